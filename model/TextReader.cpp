@@ -31,7 +31,9 @@ std::string quoted(std::string_view item) {
   return text + "'";
 }
 
-std::string systemError() { return std::strerror(errno); }
+std::string systemError() {
+  return std::strerror(errno);
+}
 
 // Formatted extraction accepts one leading '+' that from_chars does not; a second sign
 // after it is not a number.
@@ -73,7 +75,9 @@ TextReader::TextReader(std::string fileName, int openFailureStatus, size_t buffe
   modified = status.st_mtim;
 }
 
-TextReader::~TextReader() { ::close(descriptor); }
+TextReader::~TextReader() {
+  ::close(descriptor);
+}
 
 bool TextReader::unchanged() const {
   struct stat status;
@@ -262,6 +266,6 @@ void TextReader::failRange(const char* what, std::string_view item) const {
 }
 
 void TextReader::failNotFinite(const char* what, std::string_view item) const {
-  failAtLastItem(std::string("value not finite or beyond its type's range for the ") + what +
-                 ": " + quoted(item));
+  failAtLastItem(std::string("value not finite or beyond its type's range for the ") + what + ": " +
+                 quoted(item));
 }

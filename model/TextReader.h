@@ -18,8 +18,7 @@ class TextReader {
 
   // A file that cannot be opened, or is not a regular file, is a Failure with
   // `openFailureStatus`.
-  TextReader(std::string fileName, int openFailureStatus,
-             size_t bufferSize = defaultBufferSize);
+  TextReader(std::string fileName, int openFailureStatus, size_t bufferSize = defaultBufferSize);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   virtual ~TextReader();

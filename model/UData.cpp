@@ -28,9 +28,8 @@ void UData::readHeader() {
 void UData::checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* what) const {
   const uint64_t remaining = stream.fileSize() - std::min(stream.offset(), stream.fileSize());
   if (count > remaining / bytesPerItem) {
-    stream.failAtLastItem(std::string(what) + " " + std::to_string(count) +
-                          " cannot fit in the " + std::to_string(remaining) +
-                          " bytes left in the file");
+    stream.failAtLastItem(std::string(what) + " " + std::to_string(count) + " cannot fit in the " +
+                          std::to_string(remaining) + " bytes left in the file");
   }
 }
 
@@ -79,4 +78,6 @@ UObject& UData::readNext(UObject& holder) {
   return holder;
 }
 
-std::string UData::describeLastObject() const { return stream.locate(lastObjectPosition); }
+std::string UData::describeLastObject() const {
+  return stream.locate(lastObjectPosition);
+}

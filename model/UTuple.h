@@ -48,7 +48,9 @@ class UTuple {
 
 // Coordinates only: same dimension and every coordinate exactly equal (NaN never is).
 bool operator==(const UTuple& a, const UTuple& b);
-inline bool operator!=(const UTuple& a, const UTuple& b) { return !(a == b); }
+inline bool operator!=(const UTuple& a, const UTuple& b) {
+  return !(a == b);
+}
 
 // "id<TAB>c0 c1 ... probability" and a flushed line end.
 std::ostream& operator<<(std::ostream& out, const UTuple& tuple);

@@ -1,5 +1,3 @@
-#include "TextReader.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +6,7 @@
 
 #include "ExpectFailure.h"
 #include "ScratchDir.h"
+#include "TextReader.h"
 
 namespace {
 
@@ -71,8 +70,9 @@ TEST(TextReader, BadItemsNameTheProblemAndTheLine) {
   const Case cases[] = {
       {"", 'u', "file ends early: expected the count"},
       {"  ", 'f', "file ends early: expected the coordinate"},
-      {"abc", 'u', "text where a number belongs: expected an unsigned integer for the count, "
-                   "found 'abc'"},
+      {"abc", 'u',
+       "text where a number belongs: expected an unsigned integer for the count, "
+       "found 'abc'"},
       {"1.5", 'u', "expected an unsigned integer"},
       {"12x", 'u', "found '12x'"},
       {"+", 'u', "text where a number belongs"},
@@ -87,7 +87,9 @@ TEST(TextReader, BadItemsNameTheProblemAndTheLine) {
       {"-infinity", 'f', "value not finite"},
       {"1e39", 'f', "beyond its type's range for the coordinate: '1e39'"},
       {"1e309", 'd', "beyond its type's range"},
-      {"\x01\x7f", 'f', "found '?" "?'"},
+      {"\x01\x7f", 'f',
+       "found '?"
+       "?'"},
   };
   ScratchDir dir;
   for (const Case& c : cases) {

@@ -1,5 +1,3 @@
-#include "UData.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -8,6 +6,7 @@
 
 #include "ExpectFailure.h"
 #include "ScratchDir.h"
+#include "UData.h"
 
 namespace {
 
@@ -36,8 +35,8 @@ TEST(UData, ReadsTheObjectsInFileOrder) {
   UData data(dir.write("set", threeObjects));
   EXPECT_EQ(data.getObjectCount(), 3u);
   EXPECT_EQ(data.getDimension(), 2u);
-  const std::vector<std::string> expected = {
-      "0 2 1\n1\t0.5 0.5 0.5\n2\t1.5 1.5 0.5\n", "1 1 0.75\n3\t2 2 1\n", "2 1 0.5\n4\t-1 3 1\n"};
+  const std::vector<std::string> expected = {"0 2 1\n1\t0.5 0.5 0.5\n2\t1.5 1.5 0.5\n",
+                                             "1 1 0.75\n3\t2 2 1\n", "2 1 0.5\n4\t-1 3 1\n"};
   EXPECT_EQ(readPass(data), expected);
   EXPECT_FALSE(data.hasNext());
   // Rewound after a pass that ended at the end of the file, any number of times.
@@ -62,8 +61,9 @@ TEST(UData, LayoutDoesNotMatter) {
 
 TEST(UData, ObjectsPastTheAnnouncedCountAreNeverRead) {
   ScratchDir dir;
-  UData data(dir.write("set", "3 1\n0 1 1 0 1 1\n1 1 1 1 2 1\n2 1 1 2 3 1\n"
-                              "3 1 1 3 x 1\n4 1 1 4 5 1\n"));
+  UData data(dir.write("set",
+                       "3 1\n0 1 1 0 1 1\n1 1 1 1 2 1\n2 1 1 2 3 1\n"
+                       "3 1 1 3 x 1\n4 1 1 4 5 1\n"));
   EXPECT_EQ(readPass(data).size(), 3u);
 }
 
@@ -117,8 +117,9 @@ TEST(UData, PassesOverFilesLargerThanTheBuffer) {
 
 TEST(UData, HolderFollowsTheSampleCount) {
   ScratchDir dir;
-  UData data(dir.write("set", "3 2\n0 2 1 1 0 0 1 2 0 0 1\n1 4 1 3 1 1 1 4 1 1 1 5 1 1 1 6 2 2 1\n"
-                              "2 0 1\n"));
+  UData data(dir.write("set",
+                       "3 2\n0 2 1 1 0 0 1 2 0 0 1\n1 4 1 3 1 1 1 4 1 1 1 5 1 1 1 6 2 2 1\n"
+                       "2 0 1\n"));
   UObject holder(0, 0, 0, 1.0);
   data.rewind();
   holder = data.readNext(holder);
@@ -150,15 +151,17 @@ TEST(UData, BadInputStopsWithWhatAndWhere) {
       {"2 2\n0 1 1 1 1 2 1\n", 2, "file ends early: expected the object id: set: object 1, line 3"},
       {"1 2\n0 1 1\n1 1 x 1", 2, "found 'x': set: object 0, line 3"},
       {"1 2\n-1 1 1 1 1 2 1", 2, "number out of range for the object id: '-1'"},
-      {"1 2\n0 1 nan 1 1 2 1", 2, "value not finite or beyond its type's range for the object "
-                                  "probability: 'nan'"},
+      {"1 2\n0 1 nan 1 1 2 1", 2,
+       "value not finite or beyond its type's range for the object "
+       "probability: 'nan'"},
       {"1 2\n0 1 1 1 1e39 2 1", 2, "for the coordinate: '1e39'"},
       {"1 2\n0 1 1 1 1 2 -inf", 2, "for the sample probability: '-inf'"},
       {"2 1\n0 1 1 5 1 1\n1 1 1 5 2 1", 2,
        "sample id 5 does not increase over the previous sample id 5: set: object 1, line 3"},
       {"2 1\n0 1 1 5 1 1\n1 1 1 4 2 1", 2, "sample id 4 does not increase"},
-      {"2 1\n0 0 1\n1 1 1 1 1 1\n", 1, "object without samples read into an empty holder: "
-                                       "set: object 0, line 2"},
+      {"2 1\n0 0 1\n1 1 1 1 1 1\n", 1,
+       "object without samples read into an empty holder: "
+       "set: object 0, line 2"},
   };
   ScratchDir dir;
   for (const Case& c : cases) {

@@ -1,10 +1,9 @@
-#include "UObject.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "ExpectFailure.h"
+#include "UObject.h"
 
 namespace {
 

@@ -1,16 +1,14 @@
-#include "UTuple.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 
 #include "ExpectFailure.h"
+#include "UTuple.h"
 
 namespace {
 
-UTuple point(std::initializer_list<float> coordinates, uint32_t id = 0,
-             double probability = 1.0) {
+UTuple point(std::initializer_list<float> coordinates, uint32_t id = 0, double probability = 1.0) {
   UTuple tuple(static_cast<uint32_t>(coordinates.size()), id);
   uint32_t i = 0;
   for (float c : coordinates) tuple.setCoordinate(i++, c);
