@@ -5,7 +5,11 @@
 
 #include "Failure.h"
 
-UData::UData(const std::string& fileName) : stream(fileName, Failure::cannotOpen) {
+UData::UData(const std::string& fileName)
+    : UData(fileName, SpillFile::Settings::fromEnvironment()) {}
+
+UData::UData(const std::string& fileName, const SpillFile::Settings& spillSettings)
+    : stream(fileName, Failure::cannotOpen), spill(spillSettings) {
   readHeader();
 }
 
@@ -38,25 +42,50 @@ void UData::rewind() {
     throw Failure(Failure::badInput, "dataset file changed while the run was reading it",
                   stream.fileName());
   }
-  stream.seek(firstObjectPosition);
+  spill.restart();
   readCount = 0;
-  sampleSeen = false;
+  // Text is parsed again only past the objects the spill file holds, and the sample ids
+  // there must still increase over the last one the spill file holds.
+  if (spill.objectCount() > 0) {
+    stream.seek(spillEndPosition);
+    sampleSeen = spillEndSampleSeen;
+    lastSampleId = spillEndSampleId;
+  } else {
+    stream.seek(firstObjectPosition);
+    sampleSeen = false;
+  }
 }
 
 UObject& UData::readNext(UObject& holder) {
-  stream.setRecord("object", readCount);
-  stream.atEnd();  // so that the recorded start is the object's first item
-  lastObjectPosition = stream.offset();
+  if (readCount < spill.objectCount()) {
+    readFromSpill(holder);
+  } else {
+    readFromText(holder);
+  }
+  ++readCount;
+  return holder;
+}
+
+// Both sources fill the holder through the same calls, so that it ends up the same,
+// down to which samples are kept and which are allocated afresh.
+void UData::prepareHolder(UObject& holder, uint32_t sampleCount) const {
   holder.setDimension(dimension);
-  const uint32_t id = stream.readUnsigned("object id");
-  const uint32_t count = stream.readUnsigned("sample count");
-  checkCountFits(count, (uint64_t{dimension} + 2) * 2, "sample count");
-  holder.setSampleCount(count);
+  holder.setSampleCount(sampleCount);
   if (!holder.hasStorage()) {
     // The caller's self-assignment of the holder would fail on this object.
     throw Failure(Failure::absentStorage, "object without samples read into an empty holder",
                   describeLastObject());
   }
+}
+
+void UData::readFromText(UObject& holder) {
+  stream.setRecord("object", readCount);
+  stream.atEnd();  // so that the recorded start is the object's first item
+  lastObjectPosition = stream.offset();
+  const uint32_t id = stream.readUnsigned("object id");
+  const uint32_t count = stream.readUnsigned("sample count");
+  checkCountFits(count, (uint64_t{dimension} + 2) * 2, "sample count");
+  prepareHolder(holder, count);
   holder.setId(id);
   holder.setProbability(stream.readDouble("object probability"));
   for (uint32_t s = 0; s < count; ++s) {
@@ -74,8 +103,26 @@ UObject& UData::readNext(UObject& holder) {
     for (uint32_t l = 0; l < dimension; ++l) coordinates[l] = stream.readFloat("coordinate");
     sample.setProbability(stream.readDouble("sample probability"));
   }
-  ++readCount;
-  return holder;
+  // Only a complete object that passed every check goes to the spill file, and only
+  // the one right after those it holds, so that it always holds a prefix.
+  if (readCount != spill.objectCount()) return;
+  spill.append(holder, lastObjectPosition);
+  if (spill.objectCount() == readCount + 1) {
+    spillEndPosition = stream.offset();
+    spillEndSampleSeen = sampleSeen;
+    spillEndSampleId = lastSampleId;
+  }
+}
+
+void UData::readFromSpill(UObject& holder) {
+  SpillFile::ObjectHeader header;
+  spill.readHeader(header);
+  stream.setRecord("object", readCount);
+  lastObjectPosition = header.textOffset;
+  prepareHolder(holder, header.sampleCount);
+  holder.setId(header.id);
+  holder.setProbability(header.probability);
+  for (uint32_t s = 0; s < header.sampleCount; ++s) spill.readSample(holder.sample(s));
 }
 
 std::string UData::describeLastObject() const {

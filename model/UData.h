@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "SpillFile.h"
 #include "TextReader.h"
 #include "UObject.h"
 
@@ -13,11 +14,19 @@
 // File: objectCount dimension, then per object: id sampleCount probability, then per
 // sample: id, `dimension` coordinates, probability; any whitespace separates items.
 //
+// The text of an object is parsed only the first time a pass reaches it; its values go
+// to a spill file (SpillFile.h), and later passes read them from there, bit for bit the
+// same, until they reach the first object not yet parsed. Every check on the text
+// applies where text is parsed, so bad content stops a run at the same object with the
+// same message whether or not the spill file is in use.
+//
 // A file that cannot be opened is a Failure with status -1. Content that is not a
 // valid dataset is a Failure with status 2 naming the file, the object and the line.
 class UData {
  public:
+  // The spill file as the environment sets it (RAVLEK_SPILL=off turns it off).
   explicit UData(const std::string& fileName);
+  UData(const std::string& fileName, const SpillFile::Settings& spillSettings);
   virtual ~UData();
 
   void rewind();
@@ -31,9 +40,14 @@ class UData {
   const std::string& getFileName() const { return stream.fileName(); }
   // Where the object read last starts: "file: object 3, line 7".
   std::string describeLastObject() const;
+  // Objects that later passes read without parsing: a prefix of the dataset.
+  uint32_t getSpilledCount() const { return spill.objectCount(); }
 
  private:
   void readHeader();
+  void readFromText(UObject& holder);
+  void readFromSpill(UObject& holder);
+  void prepareHolder(UObject& holder, uint32_t sampleCount) const;
   void checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* what) const;
 
   TextReader stream;
@@ -45,4 +59,10 @@ class UData {
   // Sample ids must increase strictly over the whole file.
   bool sampleSeen = false;
   uint32_t lastSampleId = 0;
+
+  SpillFile spill;
+  // Where parsing resumes after the objects the spill file holds.
+  uint64_t spillEndPosition = 0;
+  bool spillEndSampleSeen = false;
+  uint32_t spillEndSampleId = 0;
 };

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "UObject.h"
+
+// A binary copy of the objects of a dataset that have been parsed so far, in file order,
+// so that later passes need not turn the same text into numbers again. The file is
+// created unlinked in a temporary directory: it takes room only while it is open and
+// nothing is left behind, whatever way the process ends.
+//
+// When the file cannot be created, or a write fails (no room, or the size limit is
+// reached), the spill file is dropped: it holds no objects from then on and takes no
+// more appends, and the reader parses the text instead. Nothing is reported; results
+// never depend on it.
+//
+// Record of an object: id (u32), sample count (u32), probability (f64), offset of the
+// object's text (u64); then per sample: id (u32), the coordinates (f32 each) and the
+// probability (f64), in the byte order of this machine. The file never outlives the
+// process that wrote it, so no byte order or version needs recording.
+class SpillFile {
+ public:
+  struct Settings {
+    bool enabled = true;
+    // Where the unlinked file is created; empty means $TMPDIR, or /tmp without it.
+    std::string directory;
+    // Bytes the file may grow to; a write beyond it counts as a full disk.
+    uint64_t sizeLimit = std::numeric_limits<uint64_t>::max();
+    // Each of the write and the read-back buffer; records may be larger. 0 turns the
+    // spill file off.
+    size_t bufferSize = size_t{1} << 20;
+
+    // Enabled unless RAVLEK_SPILL is "off"; any value but "on", "off" or none is a
+    // Failure with status 2, so that a mistyped switch cannot skew a comparison.
+    static Settings fromEnvironment();
+  };
+
+  struct ObjectHeader {
+    uint32_t id = 0;
+    uint32_t sampleCount = 0;
+    double probability = 0;
+    uint64_t textOffset = 0;
+  };
+
+  explicit SpillFile(const Settings& settings);
+  SpillFile(const SpillFile&) = delete;
+  SpillFile& operator=(const SpillFile&) = delete;
+  virtual ~SpillFile();
+
+  // Objects the file holds, counted from the first object of the dataset; 0 once
+  // dropped.
+  uint32_t objectCount() const { return objects; }
+  bool isOpen() const { return descriptor >= 0; }
+  uint64_t byteSize() const { return flushedSize + pending; }
+
+  // Appends the object that follows the last one held. Does nothing once dropped; may
+  // drop the file.
+  void append(const UObject& object, uint64_t textOffset);
+
+  // Makes every append readable and goes back to the first object; may drop the file.
+  void restart();
+  // Reads the next object's record in two steps, so that the caller can prepare its
+  // holder between them. A spill file that cannot be read back is a Failure (status 2).
+  void readHeader(ObjectHeader& header);
+  void readSample(UTuple& sample) {
+    const size_t coordinateBytes = size_t{sample.getDimension()} * sizeof(float);
+    uint32_t id;
+    double probability;
+    if (sampleIdBytes + coordinateBytes + sampleProbabilityBytes <=
+        static_cast<size_t>(readLimit - readCursor)) {
+      // The usual case, a whole record in the window, with one bound check.
+      std::memcpy(&id, readCursor, sampleIdBytes);
+      std::memcpy(sample.coordinateData(), readCursor + sampleIdBytes, coordinateBytes);
+      std::memcpy(&probability, readCursor + sampleIdBytes + coordinateBytes,
+                  sampleProbabilityBytes);
+      readCursor += sampleIdBytes + coordinateBytes + sampleProbabilityBytes;
+    } else {
+      get(&id, sampleIdBytes);
+      get(sample.coordinateData(), coordinateBytes);
+      get(&probability, sampleProbabilityBytes);
+    }
+    sample.setId(id);
+    sample.setProbability(probability);
+  }
+
+ private:
+  static constexpr size_t sampleIdBytes = sizeof(uint32_t);
+  static constexpr size_t sampleProbabilityBytes = sizeof(double);
+
+  void open(std::string directory);
+  void drop();
+  void flush();
+
+  void put(const void* data, size_t length) {
+    if (length <= capacity - pending) {
+      std::memcpy(writeBuffer.get() + pending, data, length);
+      pending += length;
+    } else {
+      putSlowly(static_cast<const char*>(data), length);
+    }
+  }
+  void putSlowly(const char* data, size_t length);
+
+  void get(void* data, size_t length) {
+    if (length <= static_cast<size_t>(readLimit - readCursor)) {
+      std::memcpy(data, readCursor, length);
+      readCursor += length;
+    } else {
+      getSlowly(static_cast<char*>(data), length);
+    }
+  }
+  void getSlowly(char* data, size_t length);
+  [[noreturn]] void failRead(const std::string& what) const;
+
+  int descriptor = -1;
+  std::string place;  // names the file in messages
+  uint64_t sizeLimit;
+  uint32_t objects = 0;
+  size_t capacity = 0;
+  // Appends not yet written: they go to the file at `flushedSize`.
+  std::unique_ptr<char[]> writeBuffer;
+  size_t pending = 0;
+  uint64_t flushedSize = 0;
+  // Read-back window; `readOffset` is the file offset just past `readLimit`.
+  std::unique_ptr<char[]> readBuffer;
+  const char* readCursor = nullptr;
+  const char* readLimit = nullptr;
+  uint64_t readOffset = 0;
+};

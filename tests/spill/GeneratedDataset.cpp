@@ -1,0 +1,67 @@
+#include "GeneratedDataset.h"
+
+#include <cstdio>
+
+namespace {
+
+// splitmix64: small and the same everywhere.
+struct Sequence {
+  uint64_t state;
+  uint64_t next() {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  uint32_t below(uint32_t bound) { return static_cast<uint32_t>(next() % bound); }
+  double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
+};
+
+std::string format(const char* pattern, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+// Mostly plain coordinates around the blob's centre, now and then an odd notation.
+std::string coordinate(Sequence& random, double centre) {
+  switch (random.below(40)) {
+    case 0:
+      return "-0";
+    case 1:
+      return "1e-41";  // a subnormal float
+    case 2:
+      return format("%+.3e", centre + random.unit());
+    case 3:
+      return format("%.17g", centre + random.unit());  // more digits than a float holds
+    case 4:
+      return std::to_string(static_cast<int>(centre));
+    default:
+      return format("%.6g", centre + 2 * random.unit() - 1);
+  }
+}
+
+}  // namespace
+
+std::string generatedDataset(const DatasetShape& shape) {
+  Sequence random{shape.seed};
+  std::string text = std::to_string(shape.objects) + " " + std::to_string(shape.dimension) + "\n";
+  uint64_t sampleId = random.below(3);
+  for (uint32_t i = 0; i < shape.objects; ++i) {
+    uint32_t samples = 1 + random.below(shape.maxSamples);
+    if (shape.emptyObjects && i > 0 && random.below(10) == 0) samples = 0;
+    const uint32_t blob = random.below(shape.clusters);
+    text += std::to_string(i) + " " + std::to_string(samples) + " " +
+            format("%.9g", 0.5 + random.unit() / 2) + "\n";
+    for (uint32_t s = 0; s < samples; ++s) {
+      sampleId += 1 + random.below(3);
+      text += std::to_string(sampleId);
+      for (uint32_t l = 0; l < shape.dimension; ++l) {
+        text += ' ';
+        text += coordinate(random, 10.0 * blob * (l % 2 == 0 ? 1 : -1));
+      }
+      text += ' ' + format("%.17g", random.unit()) + "\n";
+    }
+  }
+  return text;
+}

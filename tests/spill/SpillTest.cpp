@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ExpectFailure.h"
+#include "GeneratedDataset.h"
+#include "ScratchDir.h"
+#include "UData.h"
+
+namespace {
+
+SpillFile::Settings spillOff() {
+  SpillFile::Settings settings;
+  settings.enabled = false;
+  return settings;
+}
+
+SpillFile::Settings spillWith(size_t bufferSize, uint64_t sizeLimit = ~uint64_t{0}) {
+  SpillFile::Settings settings;
+  settings.bufferSize = bufferSize;
+  settings.sizeLimit = sizeLimit;
+  return settings;
+}
+
+template <typename T>
+void appendBits(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Every field of the object as raw bits, so that -0 against 0 or a lost subnormal shows.
+std::string bitsOf(const UObject& object) {
+  std::string out;
+  appendBits(out, object.getId());
+  appendBits(out, object.getSampleCount());
+  appendBits(out, object.getDimension());
+  appendBits(out, object.getProbability());
+  for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
+    const UTuple& sample = object.sample(s);
+    appendBits(out, sample.getId());
+    appendBits(out, sample.getDimension());
+    out.append(reinterpret_cast<const char*>(sample.coordinateData()),
+               sample.getDimension() * sizeof(float));
+    appendBits(out, sample.getProbability());
+  }
+  return out;
+}
+
+constexpr size_t wholePass = ~size_t{0};
+
+// A pass of the usual shape that stops after `limit` objects, as seeding does.
+std::vector<std::string> readPass(UData& data, size_t limit = wholePass) {
+  std::vector<std::string> objects;
+  UObject object(0, 0, 0, 1.0);
+  data.rewind();
+  while (data.hasNext() && objects.size() < limit) {
+    object = data.readNext(object);
+    objects.push_back(bitsOf(object));
+  }
+  return objects;
+}
+
+std::vector<std::string> prefix(const std::vector<std::string>& objects, size_t count) {
+  return {objects.begin(),
+          objects.begin() + static_cast<ptrdiff_t>(std::min(count, objects.size()))};
+}
+
+// The failure a full pass ends with, or none.
+std::optional<Failure> failureOfPass(UData& data) {
+  try {
+    readPass(data);
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
+
+TEST(Spill, PassesHandOutTheParsedObjectsBitForBit) {
+  DatasetShape mixed;
+  mixed.emptyObjects = true;
+  DatasetShape single;
+  single.dimension = 1;
+  single.maxSamples = 1;
+  single.seed = 2;
+  DatasetShape wide;
+  wide.objects = 1500;
+  wide.dimension = 7;
+  wide.maxSamples = 12;
+  wide.seed = 3;
+  ScratchDir dir;
+  for (const DatasetShape& shape : {mixed, single, wide}) {
+    const std::string file = dir.write("set", generatedDataset(shape));
+    UData text(file, spillOff());
+    const std::vector<std::string> expected = readPass(text);
+    ASSERT_EQ(expected.size(), shape.objects);
+    EXPECT_EQ(text.getSpilledCount(), 0u);
+    // Small buffers split records at every position, and 29 bytes is less than one
+    // sample record of the wide shape.
+    for (size_t bufferSize : {size_t{29}, size_t{64}, size_t{1000}, size_t{1} << 20}) {
+      UData data(file, spillWith(bufferSize));
+      for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(readPass(data), expected)
+            << "dimension " << shape.dimension << ", buffer " << bufferSize << ", pass " << pass;
+      }
+      EXPECT_EQ(data.getSpilledCount(), shape.objects);
+    }
+  }
+}
+
+TEST(Spill, RewindsAfterPartialPassesFollowedByFullPasses) {
+  DatasetShape shape;
+  shape.objects = 300;
+  shape.emptyObjects = true;
+  ScratchDir dir;
+  const std::string file = dir.write("set", generatedDataset(shape));
+  UData text(file, spillOff());
+  const std::vector<std::string> expected = readPass(text);
+  for (size_t bufferSize : {size_t{64}, size_t{1} << 20}) {
+    UData data(file, spillWith(bufferSize));
+    size_t reached = 0;
+    for (size_t length : {size_t{2}, size_t{0}, size_t{5}, size_t{1}, size_t{5}, wholePass,
+                          size_t{7}, wholePass, size_t{150}}) {
+      EXPECT_EQ(readPass(data, length), prefix(expected, length)) << "pass of " << length;
+      reached = std::max(reached, std::min<size_t>(length, shape.objects));
+      EXPECT_EQ(data.getSpilledCount(), reached);
+    }
+  }
+  // Each partial pass reaches further than the one before: every pass reads a spilled
+  // prefix and then parses on.
+  UData data(file, spillWith(64));
+  for (size_t length = 0; length <= shape.objects; length += 37) {
+    EXPECT_EQ(readPass(data, length), prefix(expected, length)) << "pass of " << length;
+  }
+  EXPECT_EQ(readPass(data), expected);
+}
+
+TEST(Spill, WithoutRoomTheReaderParsesTheTextEveryPass) {
+  DatasetShape shape;
+  shape.objects = 30000;  // over 3 MB of spill file, over 4 MB of text
+  ScratchDir dir;
+  const std::string file = dir.write("set", generatedDataset(shape));
+  UData text(file, spillOff());
+  const std::vector<std::string> expected = readPass(text);
+  struct Case {
+    const char* what;
+    SpillFile::Settings settings;
+  };
+  SpillFile::Settings noDirectory;
+  noDirectory.directory = dir.path("absent");
+  const Case cases[] = {
+      {"cannot create", noDirectory},
+      {"no room at all", spillWith(size_t{1} << 20, 0)},
+      // Room for part of the first partial pass: dropped when the rewind writes it out.
+      {"dropped on rewind", spillWith(size_t{1} << 20, 100)},
+      // Room for one buffer: dropped in the middle of the first full pass.
+      {"dropped while parsing", spillWith(size_t{1} << 20, size_t{1} << 20)},
+  };
+  for (const Case& c : cases) {
+    UData data(file, c.settings);
+    EXPECT_EQ(readPass(data, 3), prefix(expected, 3)) << c.what;
+    EXPECT_EQ(readPass(data), expected) << c.what;
+    EXPECT_EQ(data.getSpilledCount(), 0u) << c.what;
+    EXPECT_EQ(readPass(data, 10), prefix(expected, 10)) << c.what;
+    EXPECT_EQ(readPass(data), expected) << c.what;
+  }
+}
+
+TEST(Spill, TheFileTakesNoNameInItsDirectory) {
+  ScratchDir dir;
+  const std::string file = dir.write("set", generatedDataset(DatasetShape{}));
+  const std::string spillDirectory = dir.path("spill");
+  std::filesystem::create_directory(spillDirectory);
+  SpillFile::Settings settings;
+  settings.directory = spillDirectory;
+  UData data(file, settings);
+  readPass(data);
+  readPass(data);
+  EXPECT_EQ(data.getSpilledCount(), DatasetShape{}.objects);
+  EXPECT_TRUE(std::filesystem::is_empty(spillDirectory));
+}
+
+// Objects 0 to 5 are good, with sample ids 2i and 2i + 1; what follows is not.
+std::string datasetWithBadObject6(const char* rest) {
+  std::string text = "8 2\n";
+  for (int i = 0; i < 6; ++i) {
+    text += std::to_string(i) + " 2 1\n" + std::to_string(2 * i) + " " + std::to_string(i) +
+            " 0.5 0.5\n" + std::to_string(2 * i + 1) + " -" + std::to_string(i) + " 1 0.5\n";
+  }
+  return text + rest;
+}
+
+TEST(Spill, BadContentPastTheSpilledObjectsStopsWithTheSameMessage) {
+  const char* const badObjects[] = {
+      "6 1 1\n12 x 1 1\n7 1 1\n20 1 1 1\n",
+      // The sample id before it is the last one the spill file holds.
+      "6 1 1\n11 1 1 1\n7 1 1\n20 1 1 1\n",
+      "6 1 nan\n12 1 1 1\n7 1 1\n20 1 1 1\n",
+      "6 1 1\n12 1 1e39 1\n7 1 1\n20 1 1 1\n",
+      "6 99999 1\n12 1 1 1\n7 1 1\n20 1 1 1\n",
+      "6 1 1\n12 1",
+      "",
+  };
+  ScratchDir dir;
+  for (const char* bad : badObjects) {
+    const std::string file = dir.write("set", datasetWithBadObject6(bad));
+    UData text(file, spillOff());
+    const std::optional<Failure> expected = failureOfPass(text);
+    ASSERT_TRUE(expected.has_value()) << bad;
+    ASSERT_NE(std::string(expected->what()).find("object 6"), std::string::npos)
+        << expected->what();
+    UData data(file, spillWith(64));
+    // Seeding-like passes spill exactly the good objects first.
+    readPass(data, 2);
+    readPass(data, 6);
+    EXPECT_EQ(data.getSpilledCount(), 6u);
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::optional<Failure> got = failureOfPass(data);
+      ASSERT_TRUE(got.has_value()) << bad;
+      EXPECT_STREQ(got->what(), expected->what());
+      EXPECT_EQ(got->status(), expected->status());
+      // The object that failed did not reach the spill file, not even in part.
+      EXPECT_EQ(data.getSpilledCount(), 6u);
+    }
+  }
+}
+
+TEST(Spill, AnEmptyHolderFailsOnASpilledObjectAsOnText) {
+  ScratchDir dir;
+  const std::string file = dir.write("set", "2 1\n0 0 1\n1 1 1 1 1 1\n");
+  for (const SpillFile::Settings& settings : {spillOff(), spillWith(64)}) {
+    UData data(file, settings);
+    // A holder that has samples takes the object without samples.
+    UObject holder(1, 1, 0, 1.0);
+    data.rewind();
+    while (data.hasNext()) holder = data.readNext(holder);
+    expectFailure([&] { readPass(data); }, 1,
+                  "object without samples read into an empty holder: set: object 0, line 2",
+                  dir.root().string() + "/");
+  }
+}
+
+// Sets or clears one environment variable for the life of the object.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const char* name, const char* value) : name(name) {
+    if (const char* old = std::getenv(name)) previous = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~EnvironmentVariable() {
+    if (previous) {
+      ::setenv(name, previous->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+
+ private:
+  const char* name;
+  std::optional<std::string> previous;
+};
+
+TEST(Spill, TheEnvironmentSwitchesItOff) {
+  ScratchDir dir;
+  const std::string file = dir.write("set", generatedDataset(DatasetShape{}));
+  UData reference(file, spillOff());
+  const std::vector<std::string> expected = readPass(reference);
+  struct Case {
+    const char* value;
+    uint32_t spilled;
+  };
+  for (const Case& c : {Case{nullptr, 200}, Case{"", 200}, Case{"on", 200}, Case{"off", 0}}) {
+    EnvironmentVariable variable("RAVLEK_SPILL", c.value);
+    UData data(file);
+    EXPECT_EQ(readPass(data), expected);
+    EXPECT_EQ(readPass(data), expected);
+    EXPECT_EQ(data.getSpilledCount(), c.spilled) << (c.value ? c.value : "unset");
+  }
+  for (const char* value : {"Off", "no", "0"}) {
+    EnvironmentVariable variable("RAVLEK_SPILL", value);
+    expectFailure([&] { UData data(file); }, 2,
+                  "unknown value '" + std::string(value) +
+                      "', expected on or off: environment variable RAVLEK_SPILL");
+  }
+}
+
+}  // namespace
