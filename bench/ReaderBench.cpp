@@ -13,20 +13,55 @@ void setBytesProcessed(benchmark::State& state, const std::string& path) {
                           static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
-// One full pass of the dataset reader, as every clustering pass makes it.
-void readerPass(benchmark::State& state) {
-  const std::string path = benchDataset();
-  UData data(path);
-  UObject object(0, 0, 0, 1.0);
-  for (auto _ : state) {
-    double sum = 0;
-    data.rewind();
-    while (data.hasNext()) {
-      object = data.readNext(object);
-      sum += object.sample(0).coordinate(0);
-    }
-    benchmark::DoNotOptimize(sum);
+SpillFile::Settings spillOff() {
+  SpillFile::Settings settings;
+  settings.enabled = false;
+  return settings;
+}
+
+double fullPass(UData& data, UObject& object) {
+  double sum = 0;
+  data.rewind();
+  while (data.hasNext()) {
+    object = data.readNext(object);
+    sum += object.sample(0).coordinate(0);
   }
+  return sum;
+}
+
+// One full pass of the dataset reader parsing the text, as every clustering pass made
+// it before the spill file.
+void textPass(benchmark::State& state) {
+  const std::string path = benchDataset();
+  UData data(path, spillOff());
+  UObject object(0, 0, 0, 1.0);
+  for (auto _ : state) benchmark::DoNotOptimize(fullPass(data, object));
+  setBytesProcessed(state, path);
+}
+
+// The first pass with the spill file: parsing plus writing the binary copy.
+void firstPassWritingSpill(benchmark::State& state) {
+  const std::string path = benchDataset();
+  for (auto _ : state) {
+    UData data(path, SpillFile::Settings{});
+    UObject object(0, 0, 0, 1.0);
+    benchmark::DoNotOptimize(fullPass(data, object));
+    data.rewind();  // includes writing out what is still buffered
+  }
+  setBytesProcessed(state, path);
+}
+
+// Every pass after the first, read back from the spill file.
+void passFromSpill(benchmark::State& state) {
+  const std::string path = benchDataset();
+  UData data(path, SpillFile::Settings{});
+  UObject object(0, 0, 0, 1.0);
+  fullPass(data, object);
+  if (data.getSpilledCount() != data.getObjectCount()) {
+    state.SkipWithError("the spill file does not hold the dataset");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(fullPass(data, object));
   setBytesProcessed(state, path);
 }
 
@@ -51,5 +86,7 @@ void streamExtractionPass(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(readerPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(textPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstPassWritingSpill)->Unit(benchmark::kMillisecond);
+BENCHMARK(passFromSpill)->Unit(benchmark::kMillisecond);
 BENCHMARK(streamExtractionPass)->Unit(benchmark::kMillisecond);
