@@ -64,7 +64,7 @@ TextReader::TextReader(std::string fileName, int openFailureStatus, size_t buffe
   cursor = limit = buffer.get();
   descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
-    throw Failure(openFailureStatus, "cannot open " + systemError(), name);
+    throw Failure(openFailureStatus, "cannot open: " + systemError(), name);
   }
   struct stat status;
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {

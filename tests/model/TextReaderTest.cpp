@@ -118,7 +118,7 @@ TEST(TextReader, BadItemsNameTheProblemAndTheLine) {
 TEST(TextReader, OpenFailuresCarryTheCallersStatus) {
   ScratchDir dir;
   expectFailure([&] { TextReader reader(dir.path("missing"), -1); }, -1,
-                "cannot open No such file or directory");
+                "cannot open: No such file or directory");
   expectFailure([&] { TextReader reader(dir.root().string(), 2); }, 2,
                 "cannot open: not a regular file");
 }
