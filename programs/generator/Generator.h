@@ -1,0 +1,19 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "GeneratorOptions.h"
+
+// One run of ravlek-gen: gets the exact points, writes NAME.data, NAME.real and NAME.rand
+// into the output directory and, when asked, rundm.ini and k beside them.
+class Generator {
+ public:
+  explicit Generator(GeneratorOptions options) : options(std::move(options)) {}
+
+  // Notes (columns skipped) go to `notes` as lines of their own. Bad input is a Failure
+  // with status 2, an output file that cannot be written one with status 3.
+  void run(std::ostream& notes);
+
+ private:
+  GeneratorOptions options;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "UncertaintyModel.h"
+
+// What ravlek-gen is asked to do, from its command line.
+struct GeneratorOptions {
+  bool help = false;
+
+  // The exact points: an input file, or synthetic clusters.
+  std::string inputFile;
+  bool synthetic = false;
+  uint32_t points = 1000;
+  uint32_t dimension = 2;
+  double spread = 0.05;
+  // The number of synthetic clusters and the K written to the file k.
+  uint32_t clusters = 3;
+  bool clustersGiven = false;
+
+  UncertaintyModel::Shape shape = UncertaintyModel::Shape::uniform;
+  // Half-width or standard deviation: absolute, or a fraction of each column's range.
+  double radius = 0.05;
+  bool radiusRelative = true;
+  uint32_t samples = 10;
+  uint64_t seed = 1;
+
+  std::string name;  // empty: the input file's stem, or "synthetic"
+  std::string outputDirectory = ".";
+  bool writeConfiguration = false;
+
+  // Options as "--name value" or "--name=value". A bad option, a missing or malformed
+  // value, or options that contradict each other are a Failure with status 2.
+  static GeneratorOptions parse(const std::vector<std::string_view>& arguments);
+  static const char* usage();
+
+  // The dataset name the files are called after.
+  std::string datasetName() const;
+};

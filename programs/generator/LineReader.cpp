@@ -1,0 +1,94 @@
+#include "LineReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Failure.h"
+
+namespace {
+constexpr size_t initialBufferSize = size_t{1} << 20;
+}
+
+LineReader::LineReader(std::string fileName) : name(std::move(fileName)) {
+  descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    throw Failure(Failure::badInput, std::string("cannot open input: ") + std::strerror(errno),
+                  name);
+  }
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    throw Failure(Failure::badInput, "cannot open input: not a regular file", name);
+  }
+  buffer.resize(initialBufferSize);
+}
+
+LineReader::~LineReader() {
+  ::close(descriptor);
+}
+
+std::string LineReader::where(uint64_t line) const {
+  return name + ": line " + std::to_string(line);
+}
+
+// Keeps the unread bytes, moved to the front, and reads behind them; the buffer doubles
+// when a single line fills it. False when nothing more could be read.
+bool LineReader::fill() {
+  if (endOfFile) return false;
+  if (start > 0) {
+    std::memmove(buffer.data(), buffer.data() + start, end - start);
+    end -= start;
+    start = 0;
+  }
+  if (end == buffer.size()) buffer.resize(buffer.size() * 2);
+  ssize_t got;
+  do {
+    got = ::read(descriptor, buffer.data() + end, buffer.size() - end);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    throw Failure(Failure::badInput, std::string("cannot read input: ") + std::strerror(errno),
+                  where(lines + 1));
+  }
+  if (got == 0) {
+    endOfFile = true;
+    return false;
+  }
+  end += static_cast<size_t>(got);
+  return true;
+}
+
+bool LineReader::nextLine(std::string_view& line) {
+  size_t searched = start;
+  for (;;) {
+    const void* found = std::memchr(buffer.data() + searched, '\n', end - searched);
+    if (found != nullptr) {
+      const size_t at = static_cast<size_t>(static_cast<const char*>(found) - buffer.data());
+      line = std::string_view(buffer.data() + start, at - start);
+      start = at + 1;
+      break;
+    }
+    searched = end - start;  // offset of the unsearched rest once fill() has moved it
+    if (!fill()) {
+      if (start == end) return false;
+      line = std::string_view(buffer.data() + start, end - start);  // last line, no line end
+      start = end;
+      break;
+    }
+    searched += start;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  ++lines;
+  return true;
+}
+
+bool LineReader::nextContentLine(std::string_view& line, char comment) {
+  while (nextLine(line)) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string_view::npos && line[first] != comment) return true;
+  }
+  return false;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads a text file line by line through one buffer that grows only for a line longer
+// than itself. Lines come without their line end; a carriage return before the line feed
+// (a file written on another platform) is dropped too.
+class LineReader {
+ public:
+  // A file that cannot be opened or is not a regular file is a Failure with status 2.
+  explicit LineReader(std::string fileName);
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  virtual ~LineReader();
+
+  // The view stays valid until the next call.
+  bool nextLine(std::string_view& line);
+  // The next line that holds something other than blanks and tabs and does not start
+  // (after them) with `comment`.
+  bool nextContentLine(std::string_view& line, char comment);
+  // Number of the line read last, from 1.
+  uint64_t lineNumber() const { return lines; }
+  const std::string& fileName() const { return name; }
+  // "file: line 7" for the line read last, or for a given line.
+  std::string where() const { return where(lines); }
+  std::string where(uint64_t line) const;
+
+ private:
+  bool fill();
+
+  std::string name;
+  int descriptor = -1;
+  std::vector<char> buffer;
+  size_t start = 0;  // first byte not yet handed out
+  size_t end = 0;    // one past the last byte read
+  bool endOfFile = false;
+  uint64_t lines = 0;
+};
