@@ -1,0 +1,70 @@
+// The batch driver: clusters the data, real and rand datasets named in rundm.ini one after
+// the other with the sample-level run, writes a result file for each and lists them in the
+// run list runv.ini. It prints nothing on standard output.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CycleNote.h"
+#include "Failure.h"
+#include "ResultFile.h"
+#include "RunConfiguration.h"
+#include "RunList.h"
+#include "UData.h"
+#include "UKMeans.h"
+
+namespace {
+
+const char* const program = "ravlek-batch";
+const char* const roles[] = {"data", "real", "rand"};
+
+// One dataset's reader, result file and run object; those of all three datasets live until
+// the batch ends.
+struct Position {
+  std::unique_ptr<UData> reader;
+  std::unique_ptr<ResultFile> result;
+  std::unique_ptr<UKMeans> run;
+};
+
+int runBatch() {
+  // A missing rundm.ini ends the batch only where its first dataset would be opened: the
+  // run list of an earlier batch is emptied first, so it never names stale results.
+  std::vector<std::string> names;
+  std::optional<Failure> unreadableNames;
+  try {
+    names = readDatasetNames(3);
+  } catch (const Failure& failure) {
+    unreadableNames = failure;
+  }
+  const uint32_t clusterCount = readClusterCount();
+  RunList iniout;
+
+  Position positions[3];
+  for (size_t p = 0; p < 3; ++p) {
+    if (unreadableNames) throw *unreadableNames;
+    if (p >= names.size()) {
+      throw Failure(Failure::cannotOpen,
+                    std::string("no ") + roles[p] + " dataset: rundm.ini names " +
+                        std::to_string(names.size()) + " of the three datasets",
+                    "rundm.ini");
+    }
+    Position& position = positions[p];
+    position.reader = std::make_unique<UData>(names[p]);
+    position.result = std::make_unique<ResultFile>(names[p] + ".ret");
+    iniout.add(position.result->getName());
+    position.run = std::make_unique<UKMeans>(clusterCount);
+    position.run->runBySample(*position.reader);
+    noteCycle(program, *position.run, names[p]);
+    position.result->write(
+        [&](std::ostream& out) { position.run->writeResult(out, *position.reader); });
+  }
+  iniout.close();
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  return runReportingFailures(program, runBatch);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+class UKMeans;
+
+// A run whose centroids went round a cycle was stopped by the engine; it is a finished
+// run, but the user hears of it on standard error.
+void noteCycle(const char* program, const UKMeans& run, const std::string& datasetName);
