@@ -1,0 +1,69 @@
+#include "Distance.h"
+
+#include <cmath>
+
+double integerPower(double x, int32_t n) {
+  // The magnitude in 64 bits, so that the most negative exponent has one too.
+  uint64_t e = n < 0 ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(n))
+                     : static_cast<uint64_t>(n);
+  double r = 1.0;
+  while (true) {
+    if (e & 1) r = r * x;
+    e >>= 1;
+    if (e == 0) break;
+    x = x * x;
+  }
+  return n < 0 ? 1.0 / r : r;
+}
+
+double powerDistance(std::span<const float> a, std::span<const float> b, int32_t p) {
+  double sum = 0.0;
+  const size_t dimension = a.size();
+  if (p == 2) {
+    // The binary exponentiation gives exactly m * m for the exponent 2.
+    for (size_t i = 0; i < dimension; ++i) {
+      const float diff = a[i] - b[i];
+      const double m = std::fabs(diff);
+      sum = sum + m * m;
+    }
+    return sum;
+  }
+  for (size_t i = 0; i < dimension; ++i) {
+    const float diff = a[i] - b[i];
+    const float m = std::fabs(diff);
+    sum = sum + integerPower(m, p);
+  }
+  return sum;
+}
+
+double minkowskiDistance(std::span<const float> a, std::span<const float> b, uint32_t p) {
+  // p = 0 takes the root 1/0 = infinity, as the real power function defines it.
+  return std::pow(powerDistance(a, b, static_cast<int32_t>(p)), 1.0 / static_cast<double>(p));
+}
+
+double powerDistance(const UTuple& a, const UTuple& b, int32_t p) {
+  if (a.getDimension() != b.getDimension()) return -1.0;
+  return powerDistance(coordinatesOf(a), coordinatesOf(b), p);
+}
+
+double minkowskiDistance(const UTuple& a, const UTuple& b, uint32_t p) {
+  return std::pow(powerDistance(a, b, static_cast<int32_t>(p)), 1.0 / static_cast<double>(p));
+}
+
+double expectedPowerDistance(const UObject& o, const UTuple& q, int32_t p) {
+  double sum = 0.0;
+  for (uint32_t s = 0; s < o.getSampleCount(); ++s) {
+    const UTuple& sample = o.sample(s);
+    sum = sample.getProbability() * powerDistance(sample, q, p) + sum;
+  }
+  return sum;
+}
+
+double expectedMinkowskiDistance(const UObject& o, const UTuple& q, uint32_t p) {
+  double sum = 0.0;
+  for (uint32_t s = 0; s < o.getSampleCount(); ++s) {
+    const UTuple& sample = o.sample(s);
+    sum = sample.getProbability() * minkowskiDistance(sample, q, p) + sum;
+  }
+  return sum;
+}

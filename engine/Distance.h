@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "UObject.h"
+#include "UTuple.h"
+
+// The distance measures of the clustering. Every caller passes the exponent 2, so in use
+// they are the squared Euclidean distance, the Euclidean distance and their expectations
+// over an object's samples. Coordinate differences are rounded to single precision before
+// they are widened and raised; sums are formed in double in index order, so that results
+// are the same bit for bit wherever they are computed.
+
+// x raised to n by binary exponentiation in double; 1/x^|n| for negative n.
+double integerPower(double x, int32_t n);
+
+// Sum of |a[i] - b[i]|^p over the dimension of a; -1.0 when the dimensions differ.
+double powerDistance(const UTuple& a, const UTuple& b, int32_t p);
+// powerDistance raised to 1/p. Unequal dimensions give pow(-1, 1/p), not a number for p = 2.
+double minkowskiDistance(const UTuple& a, const UTuple& b, uint32_t p);
+// Sum over the samples s of o of s.probability * powerDistance(s, q, p).
+double expectedPowerDistance(const UObject& o, const UTuple& q, int32_t p);
+// Sum over the samples s of o of s.probability * minkowskiDistance(s, q, p): the root is
+// taken per sample, before the weighting.
+double expectedMinkowskiDistance(const UObject& o, const UTuple& q, uint32_t p);
+
+// The point measures over bare coordinate blocks, for tables that keep points as plain
+// floats. The loop bound is the size of a; b must be at least as long.
+double powerDistance(std::span<const float> a, std::span<const float> b, int32_t p);
+double minkowskiDistance(std::span<const float> a, std::span<const float> b, uint32_t p);
+
+inline std::span<const float> coordinatesOf(const UTuple& tuple) {
+  return {tuple.coordinateData(), tuple.getDimension()};
+}

@@ -1,0 +1,63 @@
+#include "ExpectedPointAssignment.h"
+
+#include <algorithm>
+
+#include "Distance.h"
+#include "ObjectTables.h"
+
+namespace {
+
+// E = sum over the samples of coordinate x probability, each product rounded to single
+// precision before it is added in single precision.
+void sumExpectedPoint(const UObject& object, UTuple& point) {
+  float* e = point.coordinateData();
+  const uint32_t dimension = point.getDimension();
+  std::fill_n(e, dimension, 0.0f);
+  for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
+    const UTuple& sample = object.sample(s);
+    const float* x = sample.coordinateData();
+    const double probability = sample.getProbability();
+    for (uint32_t l = 0; l < dimension; ++l) {
+      const float term = static_cast<float>(static_cast<double>(x[l]) * probability);
+      e[l] = term + e[l];
+    }
+  }
+}
+
+}  // namespace
+
+void ExpectedPointAssignment::prepare(UData& reader, const std::vector<UCluster>&) {
+  objectCount = reader.getObjectCount();
+  dimension = reader.getDimension();
+  sizeTable(points, {objectCount, dimension}, "the expected points");
+  sizeTable(spreads, {objectCount}, "the spreads of the expected points");
+  UTuple point(dimension, 0);
+  UObject uo(0, 0, 0, 1.0);
+  reader.rewind();
+  for (uint32_t i = 0; reader.hasNext(); ++i) {
+    uo = reader.readNext(uo);
+    requireIdAtReadingPosition(uo, i, reader);
+    sumExpectedPoint(uo, point);
+    spreads[i] = expectedPowerDistance(uo, point, 2);
+    std::copy_n(point.coordinateData(), dimension, points.begin() + size_t{i} * dimension);
+  }
+}
+
+uint32_t ExpectedPointAssignment::assign(const UObject& object,
+                                         std::vector<UCluster>& clusters) const {
+  const uint32_t row = tableRowOf(object, objectCount);
+  const std::span<const float> e = expectedPoint(row);
+  double best = powerDistance(e, coordinatesOf(clusters[0].getCentroid()), 2);
+  uint32_t index = 0;
+  const uint32_t k = static_cast<uint32_t>(clusters.size());
+  for (uint32_t j = 1; j < k; ++j) {
+    const double value = powerDistance(e, coordinatesOf(clusters[j].getCentroid()), 2);
+    if (best > value) {
+      best = value;
+      index = j;
+    }
+  }
+  clusters[index].addCost(object.getProbability() * best + spreads[row]);
+  clusters[index].addSamplesOf(object);
+  return index;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "UCluster.h"
+#include "UObject.h"
+
+// Variant B: the whole object goes to the centroid with the smallest expected squared
+// Euclidean distance over its samples, and is charged that expected distance. Needs at
+// least one cluster.
+class ObjectAssignment {
+ public:
+  virtual ~ObjectAssignment() = default;
+
+  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters) const;
+};

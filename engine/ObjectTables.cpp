@@ -1,0 +1,29 @@
+#include "ObjectTables.h"
+
+#include <string>
+
+#include "Failure.h"
+
+void requireIdAtReadingPosition(const UObject& object, uint32_t position, const UData& reader) {
+  if (object.getId() == position) return;
+  throw Failure(Failure::badInput,
+                "object id " + std::to_string(object.getId()) + " is not its position " +
+                    std::to_string(position) + " in the file (ids must be 0, 1, 2, ... in order)",
+                reader.describeLastObject());
+}
+
+uint32_t tableRowOf(const UObject& object, uint32_t rowCount) {
+  if (object.getId() < rowCount) return object.getId();
+  throw Failure(Failure::badInput,
+                "object id " + std::to_string(object.getId()) + " has no entry in a table of " +
+                    std::to_string(rowCount) + " objects",
+                "");
+}
+
+void failTableTooLarge(const char* what, std::initializer_list<uint64_t> factors) {
+  std::string shape;
+  for (const uint64_t factor : factors) {
+    shape += (shape.empty() ? "" : " x ") + std::to_string(factor);
+  }
+  throw Failure(Failure::badInput, std::string("not enough memory for ") + what, shape);
+}

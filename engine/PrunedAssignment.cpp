@@ -1,0 +1,125 @@
+#include "PrunedAssignment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <string>
+
+#include "Distance.h"
+#include "Failure.h"
+#include "ObjectTables.h"
+
+namespace {
+
+constexpr double noBound = 0.0;
+
+// How much the object's expected distance can move per unit of centroid shift.
+double shiftScaleOf(const UObject& object) {
+  double sum = 0.0;
+  for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
+    const double probability = object.sample(s).getProbability();
+    if (probability < 0.0) return noBound;
+    sum = sum + probability;
+  }
+  return std::max(sum, 1.0);
+}
+
+}  // namespace
+
+void PrunedAssignment::prepare(UData& reader, const std::vector<UCluster>& clusters) {
+  objectCount = reader.getObjectCount();
+  clusterCount = static_cast<uint32_t>(clusters.size());
+  dimension = reader.getDimension();
+  sizeTable(distances, {objectCount, clusterCount}, "the cached distances of the pruned run");
+  sizeTable(centroids, {objectCount, clusterCount, dimension},
+            "the cached centroids of the pruned run");
+  sizeTable(shiftScales, {objectCount}, "the bound factors of the pruned run");
+  shifts.assign(clusterCount, 0.0);
+  candidates.clear();
+  candidates.reserve(clusterCount);
+  pruneCount = 0;
+  UObject uo(0, 0, 0, 1.0);
+  reader.rewind();
+  for (uint32_t i = 0; reader.hasNext(); ++i) {
+    uo = reader.readNext(uo);
+    requireIdAtReadingPosition(uo, i, reader);
+    shiftScales[i] = shiftScaleOf(uo);
+    for (uint32_t j = 0; j < clusterCount; ++j) {
+      const UTuple& centroid = clusters[j].getCentroid();
+      refresh(i, j, expectedMinkowskiDistance(uo, centroid, 2), centroid);
+    }
+  }
+}
+
+std::span<float> PrunedAssignment::cachedCentroid(uint32_t row, uint32_t cluster) {
+  return {centroids.data() + (rowStart(row) + cluster) * dimension, dimension};
+}
+
+void PrunedAssignment::refresh(uint32_t row, uint32_t cluster, double distance,
+                               const UTuple& centroid) {
+  distances[rowStart(row) + cluster] = distance;
+  std::copy_n(centroid.coordinateData(), dimension, cachedCentroid(row, cluster).begin());
+}
+
+// Every cluster whose lower bound does not exceed the smallest upper bound. The one that
+// gives the smallest upper bound always survives, so the list is never empty.
+void PrunedAssignment::collectCandidates(uint32_t row, const std::vector<UCluster>& clusters) {
+  candidates.clear();
+  const double scale = shiftScales[row];
+  const double* cached = distances.data() + rowStart(row);
+  if (scale == noBound) {
+    for (uint32_t j = 0; j < clusterCount; ++j) candidates.push_back(j);
+    return;
+  }
+  double minUpper = std::numeric_limits<double>::infinity();
+  for (uint32_t j = 0; j < clusterCount; ++j) {
+    shifts[j] = scale * minkowskiDistance(cachedCentroid(row, j),
+                                          coordinatesOf(clusters[j].getCentroid()), 2);
+    const double upper = cached[j] + shifts[j];
+    if (upper < minUpper) minUpper = upper;
+  }
+  for (uint32_t j = 0; j < clusterCount; ++j) {
+    double lower = cached[j] - shifts[j];
+    if (!(lower > 0)) lower = 0;
+    if (minUpper < lower) {
+      ++pruneCount;
+    } else {
+      candidates.push_back(j);
+    }
+  }
+}
+
+uint32_t PrunedAssignment::assign(const UObject& object, std::vector<UCluster>& clusters) {
+  const uint32_t row = tableRowOf(object, objectCount);
+  if (clusters.size() != clusterCount) failOtherClusters(clusters.size());
+  collectCandidates(row, clusters);
+  uint32_t best = candidates.front();
+  double bestDistance = std::numeric_limits<double>::infinity();
+  for (const uint32_t j : candidates) {
+    const UTuple& centroid = clusters[j].getCentroid();
+    const double e = expectedMinkowskiDistance(object, centroid, 2);
+    refresh(row, j, e, centroid);
+    if (bestDistance > e) {
+      bestDistance = e;
+      best = j;
+    }
+  }
+  clusters[best].addCost(bestDistance);
+  clusters[best].addSamplesOf(object);
+  return best;
+}
+
+void PrunedAssignment::failOtherClusters(size_t count) const {
+  throw Failure(Failure::badInput,
+                "the pruning tables hold " + std::to_string(clusterCount) +
+                    " clusters, the run has " + std::to_string(count),
+                "");
+}
+
+void PrunedAssignment::close() {
+  std::cout << "prun:" << pruneCount << std::endl;
+  distances = {};
+  centroids = {};
+  shiftScales = {};
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "UCluster.h"
+#include "UData.h"
+#include "UObject.h"
+
+// Variant C: the object goes to the centroid with the smallest expected Euclidean
+// distance, but a cluster whose lower bound exceeds the smallest upper bound is skipped
+// without computing that distance. The bounds come from the distance last computed to a
+// cluster and how far its centroid has moved since (triangle inequality), so every object
+// keeps, for every cluster, that distance and a copy of the centroid it was computed to.
+//
+// The expected distance moves by at most (sum of |sample probability|) times the centroid's
+// shift. The shift is scaled by that sum when it exceeds 1, so that a skipped cluster is
+// never nearer than the one chosen; an object with a negative sample probability has
+// expected distances that no bound holds for, and all its clusters are computed.
+class PrunedAssignment {
+ public:
+  virtual ~PrunedAssignment() = default;
+
+  // Fills the tables from every object of the dataset and the seeded centroids.
+  void prepare(UData& reader, const std::vector<UCluster>& clusters);
+  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
+  // Writes "prun:<count>" to standard output and releases the tables.
+  void close();
+
+  // (object, cluster) pairs skipped since prepare.
+  uint64_t getPruneCount() const { return pruneCount; }
+  double cachedDistance(uint32_t object, uint32_t cluster) const {
+    return distances[rowStart(object) + cluster];
+  }
+
+ private:
+  size_t rowStart(uint32_t row) const { return size_t{row} * clusterCount; }
+  std::span<float> cachedCentroid(uint32_t row, uint32_t cluster);
+  void refresh(uint32_t row, uint32_t cluster, double distance, const UTuple& centroid);
+  void collectCandidates(uint32_t row, const std::vector<UCluster>& clusters);
+  [[noreturn]] void failOtherClusters(size_t count) const;
+
+  uint32_t objectCount = 0;
+  uint32_t clusterCount = 0;
+  uint32_t dimension = 0;
+  std::vector<double> distances;  // objectCount x clusterCount
+  std::vector<float> centroids;   // objectCount x clusterCount x dimension
+  // Per object: the factor on a centroid's shift, or 0 when no bound holds.
+  std::vector<double> shiftScales;
+  uint64_t pruneCount = 0;
+  // Working lists of one assignment, sized once.
+  std::vector<double> shifts;
+  std::vector<uint32_t> candidates;
+};

@@ -1,0 +1,13 @@
+#include "UCluster.h"
+
+#include <algorithm>
+
+bool UCluster::contains(uint32_t sampleId) const {
+  const auto at = std::lower_bound(members.begin(), members.end(), sampleId);
+  return at != members.end() && !(sampleId < *at);
+}
+
+void UCluster::addSamplesOf(const UObject& object) {
+  for (uint32_t s = 0; s < object.getSampleCount(); ++s)
+    members.push_back(object.sample(s).getId());
+}

@@ -1,0 +1,223 @@
+#include "UKMeans.h"
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+#include "Failure.h"
+
+UKMeans::UKMeans(uint32_t k) : k(k) {}
+
+UKMeans::~UKMeans() = default;
+
+namespace {
+
+bool equalsACentroid(const UTuple& tuple, const std::vector<UCluster>& clusters) {
+  for (const UCluster& cluster : clusters) {
+    if (tuple == cluster.getCentroid()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void UKMeans::initialize(UData& reader) {
+  std::vector<UCluster> seeded;
+  seeded.reserve(std::min(k, reader.getObjectCount()));
+  UObject object(0, 0, 0, 1.0);
+  reader.rewind();
+  while (reader.hasNext() && seeded.size() < k) {
+    object = reader.readNext(object);
+    if (object.getSampleCount() == 0) {
+      throw Failure(Failure::indexOutOfRange, "object without samples cannot give a seed",
+                    reader.describeLastObject());
+    }
+    const UTuple& first = object.sample(0);
+    if (equalsACentroid(first, seeded)) continue;
+    seeded.emplace_back();
+    seeded.back().setCentroid(first);
+  }
+  clusters = std::move(seeded);
+  k = static_cast<uint32_t>(clusters.size());
+}
+
+void UKMeans::rejectRunWithoutClusters(const UData& reader) const {
+  if (k == 0 && reader.getObjectCount() > 0) {
+    throw Failure(Failure::badInput, "k is 0: there is no cluster to assign the objects to",
+                  reader.getFileName());
+  }
+}
+
+void UKMeans::requireClusters(const UData& reader) const {
+  rejectRunWithoutClusters(reader);
+  if (clusters.size() != k) {
+    throw Failure(Failure::badInput, "a pass needs seeded clusters: initialize comes first",
+                  reader.getFileName());
+  }
+}
+
+uint32_t UKMeans::assignSample(const UTuple& sample) {
+  if (clusters.empty()) throw Failure(Failure::badInput, "no cluster to assign to", "");
+  return SampleAssignment().assign(sample, clusters);
+}
+
+uint32_t UKMeans::assignObject(const UObject& object) {
+  if (clusters.empty()) throw Failure(Failure::badInput, "no cluster to assign to", "");
+  return ObjectAssignment().assign(object, clusters);
+}
+
+uint32_t UKMeans::assignWithPruning(const UObject& object, PrunedAssignment& rule) {
+  if (clusters.empty()) throw Failure(Failure::badInput, "no cluster to assign to", "");
+  return rule.assign(object, clusters);
+}
+
+uint32_t UKMeans::assignByExpectedPoint(const UObject& object,
+                                        const ExpectedPointAssignment& rule) {
+  if (clusters.empty()) throw Failure(Failure::badInput, "no cluster to assign to", "");
+  return rule.assign(object, clusters);
+}
+
+bool UKMeans::iterateBySample(UData& reader) {
+  SampleAssignment rule;
+  return iterate(rule, reader);
+}
+
+bool UKMeans::iterateByObject(UData& reader) {
+  ObjectAssignment rule;
+  return iterate(rule, reader);
+}
+
+bool UKMeans::iterateWithPruning(UData& reader, PrunedAssignment& rule) {
+  return iterate(rule, reader);
+}
+
+bool UKMeans::iterateByExpectedPoint(UData& reader, const ExpectedPointAssignment& rule) {
+  return iterate(rule, reader);
+}
+
+void UKMeans::runBySample(UData& reader) {
+  SampleAssignment rule;
+  run(rule, reader);
+}
+
+void UKMeans::runByObject(UData& reader) {
+  ObjectAssignment rule;
+  run(rule, reader);
+}
+
+void UKMeans::runWithPruning(UData& reader) {
+  PrunedAssignment rule;
+  run(rule, reader);
+}
+
+void UKMeans::runByExpectedPoint(UData& reader) {
+  ExpectedPointAssignment rule;
+  run(rule, reader);
+}
+
+UCluster& UKMeans::getCluster(uint32_t index) {
+  if (index >= clusters.size()) {
+    throw Failure(
+        Failure::indexOutOfRange, "cluster index out of range",
+        "index " + std::to_string(index) + " of " + std::to_string(clusters.size()) + " clusters");
+  }
+  return clusters[index];
+}
+
+// Sums start at zero and costs and members are rebuilt by every pass. The accumulators
+// are allocated by the first pass of a run and reused by the others.
+void UKMeans::startPass(uint32_t dimension) {
+  accumulators.resize(k);
+  for (uint32_t i = 0; i < k; ++i) {
+    UTuple& sum = accumulators[i];
+    sum.setDimension(dimension);
+    std::fill_n(sum.coordinateData(), dimension, 0.0f);
+    sum.setId(0);
+    sum.setProbability(1.0);
+    clusters[i].setCost(0.0);
+    clusters[i].clearMembers();
+  }
+}
+
+void UKMeans::turnSumsIntoMeans() {
+  for (uint32_t i = 0; i < k; ++i) {
+    const uint32_t n = clusters[i].getMemberCount();
+    if (n == 0) {
+      keepCentroidOfEmptyCluster(i);
+      continue;
+    }
+    UTuple& mean = accumulators[i];
+    float* x = mean.coordinateData();
+    for (uint32_t l = 0; l < mean.getDimension(); ++l) {
+      x[l] = static_cast<float>(static_cast<double>(x[l]) / static_cast<double>(n));
+    }
+  }
+}
+
+// A cluster that received no sample has no mean. It keeps its centroid, which is no
+// change, so the run still ends and a cycle test is never broken by it.
+void UKMeans::keepCentroidOfEmptyCluster(uint32_t cluster) {
+  UTuple& mean = accumulators[cluster];
+  const UTuple& centroid = clusters[cluster].getCentroid();
+  std::copy_n(centroid.coordinateData(), mean.getDimension(), mean.coordinateData());
+}
+
+bool UKMeans::meansEqualCentroids() const {
+  for (uint32_t i = 0; i < k; ++i) {
+    if (accumulators[i] != clusters[i].getCentroid()) return false;
+  }
+  return true;
+}
+
+bool UKMeans::moveCentroids() {
+  bool changed = false;
+  for (uint32_t i = 0; i < k; ++i) {
+    if (accumulators[i] != clusters[i].getCentroid()) {
+      clusters[i].setCentroid(accumulators[i]);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void UKMeans::addCostsToTotal() {
+  for (uint32_t i = 0; i < k; ++i) totalCost = clusters[i].getCost() + totalCost;
+}
+
+uint32_t UKMeans::clusterIndexOf(uint32_t sampleId) const {
+  for (uint32_t i = 0; i < clusters.size(); ++i) {
+    if (clusters[i].contains(sampleId)) return i;
+  }
+  return k;
+}
+
+void UKMeans::writeClusterLine(std::ostream& out, uint32_t index, uint32_t dimension) const {
+  if (index >= clusters.size()) {
+    throw Failure(Failure::indexOutOfRange, "cluster without a centroid: the run has not seeded it",
+                  "cluster " + std::to_string(index));
+  }
+  const UCluster& cluster = clusters[index];
+  out << 'C' << index << '\t' << cluster.getCost() << '\t';
+  for (uint32_t l = 0; l < dimension; ++l) out << cluster.getCentroid().coordinate(l) << '\t';
+  out << std::endl;
+}
+
+void UKMeans::writeResult(std::ostream& out, UData& reader) const {
+  const uint32_t dimension = reader.getDimension();
+  out << reader.getObjectCount() << '\t' << dimension << '\t' << k << '\t' << totalCost
+      << std::endl;
+  for (uint32_t i = 0; i < k; ++i) writeClusterLine(out, i, dimension);
+  UObject object(0, 0, 0, 1.0);
+  reader.rewind();
+  while (reader.hasNext()) {
+    object = reader.readNext(object);
+    out << object.getId() << '\t' << object.getSampleCount() << '\t' << object.getProbability()
+        << std::endl;
+    for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
+      const UTuple& sample = object.sample(s);
+      out << '\t' << clusterIndexOf(sample.getId()) << '\t' << sample.getId() << '\t';
+      for (uint32_t l = 0; l < sample.getDimension(); ++l) out << sample.coordinate(l) << '\t';
+      out << sample.getProbability() << std::endl;
+    }
+  }
+}
