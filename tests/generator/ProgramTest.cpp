@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+#include "ScratchDir.h"
+
+namespace {
+
+const std::vector<std::string> demo = {"--synthetic", "--points",       "300",        "--name",
+                                       "demo",        "--write-config", "--clusters", "3"};
+
+TEST(RavlekGen, PreparesAnExperimentSilently) {
+  ScratchDir dir;
+  const ProgramResult result = runProgram(RAVLEK_GEN, dir.root(), demo);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.read("rundm.ini"), "demo.data demo.real demo.rand\n");
+  EXPECT_EQ(dir.read("k"), "3\n");
+  EXPECT_EQ(dir.read("demo.real").substr(0, 6), "300 2\n");
+
+  // The same seed gives the same bytes, another seed other ones.
+  const std::string data = dir.read("demo.data");
+  std::vector<std::string> elsewhere = demo;
+  elsewhere.push_back("--output-dir=runs/again");
+  EXPECT_EQ(runProgram(RAVLEK_GEN, dir.root(), elsewhere).status, 0);
+  EXPECT_EQ(dir.read("runs/again/demo.data"), data);
+  EXPECT_EQ(dir.read("runs/again/rundm.ini"), "demo.data demo.real demo.rand\n");
+  elsewhere.push_back("--seed=2");
+  EXPECT_EQ(runProgram(RAVLEK_GEN, dir.root(), elsewhere).status, 0);
+  EXPECT_NE(dir.read("runs/again/demo.data"), data);
+}
+
+TEST(RavlekGen, NotesSkippedColumnsOnStandardError) {
+  ScratchDir dir;
+  dir.write("iris.csv", "a,b,species,colour\n1,2,setosa,red\n3,4,virginica,blue\n");
+  const ProgramResult result =
+      runProgram(RAVLEK_GEN, dir.root(), {"--input", "iris.csv", "--write-config", "--clusters=2"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "ravlek-gen: note: skipped 2 columns without numbers: 'species', 'colour': iris.csv\n");
+  EXPECT_EQ(dir.read("rundm.ini"), "iris.data iris.real iris.rand\n");
+  EXPECT_EQ(dir.read("k"), "2\n");
+}
+
+TEST(RavlekGen, HelpGoesToStandardOutput) {
+  ScratchDir dir;
+  const ProgramResult result = runProgram(RAVLEK_GEN, dir.root(), {"--synthetic", "--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.rfind("Usage: ravlek-gen", 0), 0u);
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(dir.exists("synthetic.data"));
+}
+
+TEST(RavlekGen, RefusesBadCommandLinesWithOneLineAndStatusTwo) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{}, "give exactly one of --input FILE and --synthetic: command line"},
+      {{"--synthetic", "--input=a.csv"}, "give exactly one of --input FILE and --synthetic"},
+      {{"--synthetic", "--bogus"}, "unknown option (see --help): --bogus"},
+      {{"--synthetic", "points"},
+       "unexpected argument (options start with --; see --help): points"},
+      {{"--synthetic", "--points"}, "missing value: --points"},
+      {{"--synthetic=yes"}, "option takes no value: --synthetic"},
+      {{"--synthetic", "--points=0"}, "expected a whole number of at least 1, found '0': --points"},
+      {{"--synthetic", "--samples", "-3"}, "expected a whole number of at least 1, found '-3'"},
+      {{"--synthetic", "--seed=1x"}, "expected a whole number of at least 0, found '1x': --seed"},
+      {{"--synthetic", "--radius=-1"}, "expected a finite number of at least 0, found '-1'"},
+      {{"--synthetic", "--spread=inf"}, "expected a finite number of at least 0, found 'inf'"},
+      {{"--synthetic", "--model=box"}, "expected uniform or gaussian, found 'box': --model"},
+      {{"--synthetic", "--radius=1", "--relative-radius=0.1"}, "at most one of --radius and"},
+      {{"--input=a.csv", "--points=5"}, "--points, --dimension and --spread need --synthetic"},
+      {{"--input=a.csv", "--write-config"}, "--write-config with --input needs --clusters K"},
+      {{"--synthetic", "--name=my set"}, "dataset name given by --name must be non-empty"},
+      {{"--synthetic", "--name=../up"}, "without blanks, control characters or '/'"},
+      {{"--input=my data.csv"}, "dataset name taken from the input file must be non-empty"},
+      {{"--input=absent.csv"}, "cannot open input: No such file or directory: absent.csv"},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    const ProgramResult result = runProgram(RAVLEK_GEN, dir.root(), c.arguments);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("ravlek-gen: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  }
+}
+
+TEST(RavlekGen, AnOutputThatCannotBeWrittenIsStatusThree) {
+  ScratchDir dir;
+  dir.write("file", "");
+  const ProgramResult result =
+      runProgram(RAVLEK_GEN, dir.root(), {"--synthetic", "--output-dir", "file/sub"});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err.rfind("ravlek-gen: cannot create the output directory", 0), 0u)
+      << result.err;
+}
+
+}  // namespace
