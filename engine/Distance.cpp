@@ -16,18 +16,9 @@ double integerPower(double x, int32_t n) {
   return n < 0 ? 1.0 / r : r;
 }
 
-double powerDistance(std::span<const float> a, std::span<const float> b, int32_t p) {
+double powerDistanceByIntegerPower(std::span<const float> a, std::span<const float> b, int32_t p) {
   double sum = 0.0;
   const size_t dimension = a.size();
-  if (p == 2) {
-    // The binary exponentiation gives exactly m * m for the exponent 2.
-    for (size_t i = 0; i < dimension; ++i) {
-      const float diff = a[i] - b[i];
-      const double m = std::fabs(diff);
-      sum = sum + m * m;
-    }
-    return sum;
-  }
   for (size_t i = 0; i < dimension; ++i) {
     const float diff = a[i] - b[i];
     const float m = std::fabs(diff);
@@ -39,11 +30,6 @@ double powerDistance(std::span<const float> a, std::span<const float> b, int32_t
 double minkowskiDistance(std::span<const float> a, std::span<const float> b, uint32_t p) {
   // p = 0 takes the root 1/0 = infinity, as the real power function defines it.
   return std::pow(powerDistance(a, b, static_cast<int32_t>(p)), 1.0 / static_cast<double>(p));
-}
-
-double powerDistance(const UTuple& a, const UTuple& b, int32_t p) {
-  if (a.getDimension() != b.getDimension()) return -1.0;
-  return powerDistance(coordinatesOf(a), coordinatesOf(b), p);
 }
 
 double minkowskiDistance(const UTuple& a, const UTuple& b, uint32_t p) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -16,7 +17,7 @@
 double integerPower(double x, int32_t n);
 
 // Sum of |a[i] - b[i]|^p over the dimension of a; -1.0 when the dimensions differ.
-double powerDistance(const UTuple& a, const UTuple& b, int32_t p);
+inline double powerDistance(const UTuple& a, const UTuple& b, int32_t p);
 // powerDistance raised to 1/p. Unequal dimensions give pow(-1, 1/p), not a number for p = 2.
 double minkowskiDistance(const UTuple& a, const UTuple& b, uint32_t p);
 // Sum over the samples s of o of s.probability * powerDistance(s, q, p).
@@ -27,9 +28,30 @@ double expectedMinkowskiDistance(const UObject& o, const UTuple& q, uint32_t p);
 
 // The point measures over bare coordinate blocks, for tables that keep points as plain
 // floats. The loop bound is the size of a; b must be at least as long.
-double powerDistance(std::span<const float> a, std::span<const float> b, int32_t p);
+inline double powerDistance(std::span<const float> a, std::span<const float> b, int32_t p);
 double minkowskiDistance(std::span<const float> a, std::span<const float> b, uint32_t p);
 
 inline std::span<const float> coordinatesOf(const UTuple& tuple) {
   return {tuple.coordinateData(), tuple.getDimension()};
+}
+
+// Any exponent but 2, which every caller uses and which is inlined below.
+double powerDistanceByIntegerPower(std::span<const float> a, std::span<const float> b, int32_t p);
+
+inline double powerDistance(std::span<const float> a, std::span<const float> b, int32_t p) {
+  if (p != 2) return powerDistanceByIntegerPower(a, b, p);
+  // The binary exponentiation gives exactly m * m for the exponent 2.
+  double sum = 0.0;
+  const size_t dimension = a.size();
+  for (size_t i = 0; i < dimension; ++i) {
+    const float diff = a[i] - b[i];
+    const double m = std::fabs(diff);
+    sum = sum + m * m;
+  }
+  return sum;
+}
+
+inline double powerDistance(const UTuple& a, const UTuple& b, int32_t p) {
+  if (a.getDimension() != b.getDimension()) return -1.0;
+  return powerDistance(coordinatesOf(a), coordinatesOf(b), p);
 }
