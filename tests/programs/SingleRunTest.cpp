@@ -137,3 +137,30 @@ TEST(SingleRun, AResultThatCannotBeWrittenIsStatusThree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Unnormalised probabilities make the expected points and the plain sample means disagree:
+// the two centroids of variant D swap for ever unless the run stops on the cycle.
+const char* const swapping =
+    "4 1\n"
+    "0 2 1\n0 7 1\n1 4 0.75\n"
+    "1 2 1\n2 5 0.25\n3 9 0.5\n"
+    "2 2 1\n4 6 0.25\n5 9 1\n"
+    "3 2 1\n6 4 1\n7 8 0.75\n";
+
+TEST(SingleRun, ARunStoppedOnACycleFinishesWithANote) {
+  ScratchDir dir;
+  dir.write("set.txt", swapping);
+  dir.write("rundm.ini", "set.txt");
+  dir.write("k", "2");
+  const ProgramResult run = runProgram(RAVLEK, dir.root());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(std::regex_match(run.out, std::regex("time slash:[0-9]+\n"))) << run.out;
+  EXPECT_EQ(run.err, "ravlek: centroids cycle, the run stopped after pass 3: set.txt\n");
+  const std::string result = dir.read("set.txt.ret");
+  EXPECT_EQ(result.rfind("4\t1\t2\t", 0), 0u) << result;
+  EXPECT_NE(result.find("C0\t"), std::string::npos);
+}
+
+}  // namespace
