@@ -1,6 +1,7 @@
 #include "GeneratedDataset.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -53,6 +54,10 @@ std::string generatedDataset(const DatasetShape& shape) {
     const uint32_t blob = random.below(shape.clusters);
     text += std::to_string(i) + " " + std::to_string(samples) + " " +
             format("%.9g", 0.5 + random.unit() / 2) + "\n";
+    // Sample probabilities sum to about 1, as the clustering expects of real data.
+    std::vector<double> weights(samples);
+    double weightSum = 0;
+    for (double& weight : weights) weightSum += weight = 0.5 + random.unit();
     for (uint32_t s = 0; s < samples; ++s) {
       sampleId += 1 + random.below(3);
       text += std::to_string(sampleId);
@@ -60,7 +65,7 @@ std::string generatedDataset(const DatasetShape& shape) {
         text += ' ';
         text += coordinate(random, 10.0 * blob * (l % 2 == 0 ? 1 : -1));
       }
-      text += ' ' + format("%.17g", random.unit()) + "\n";
+      text += ' ' + format("%.17g", weights[s] / weightSum) + "\n";
     }
   }
   return text;

@@ -1,0 +1,60 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "BenchDataset.h"
+#include "UData.h"
+#include "UKMeans.h"
+
+namespace {
+
+SpillFile::Settings spillSetting(bool enabled) {
+  SpillFile::Settings settings;
+  settings.enabled = enabled;
+  return settings;
+}
+
+// What the variant D program does from opening the dataset to the end of the
+// clustering: arguments K and whether the spill file is on, side by side.
+void clusteringRunD(benchmark::State& state) {
+  const std::string path = benchDataset();
+  const uint32_t k = static_cast<uint32_t>(state.range(0));
+  uint32_t passes = 0;
+  for (auto _ : state) {
+    UData reader(path, spillSetting(state.range(1) != 0));
+    UKMeans ukmeans(k);
+    ukmeans.runByExpectedPoint(reader);
+    passes = ukmeans.passCount();
+    benchmark::DoNotOptimize(ukmeans.getTotalCost());
+  }
+  state.counters["passes"] = passes;
+}
+
+// The same and then the result file, which reads the dataset once more and writes all of
+// it as text.
+void wholeRunD(benchmark::State& state) {
+  const std::string path = benchDataset();
+  const std::string resultPath =
+      (std::filesystem::temp_directory_path() / "ravlek-bench-run.ret").string();
+  const uint32_t k = static_cast<uint32_t>(state.range(0));
+  for (auto _ : state) {
+    UData reader(path, spillSetting(state.range(1) != 0));
+    UKMeans ukmeans(k);
+    ukmeans.runByExpectedPoint(reader);
+    std::ofstream result(resultPath, std::ios::trunc);
+    ukmeans.writeResult(result, reader);
+  }
+  std::filesystem::remove(resultPath);
+}
+
+}  // namespace
+
+BENCHMARK(clusteringRunD)
+    ->ArgNames({"k", "spill"})
+    ->ArgsProduct({{8, 32}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(wholeRunD)
+    ->ArgNames({"k", "spill"})
+    ->ArgsProduct({{8, 32}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "GeneratedDataset.h"
+#include "ScratchDir.h"
+#include "UData.h"
+#include "UKMeans.h"
+
+namespace {
+
+struct Variant {
+  const char* name;
+  void (UKMeans::*run)(UData&);
+};
+const Variant variants[] = {
+    {"A", &UKMeans::runBySample},
+    {"B", &UKMeans::runByObject},
+    {"C", &UKMeans::runWithPruning},
+    {"D", &UKMeans::runByExpectedPoint},
+};
+
+struct RunOutput {
+  std::string console;
+  std::string resultFile;
+  uint32_t passes = 0;
+  uint32_t spilled = 0;
+};
+
+RunOutput runVariant(const Variant& variant, const std::string& file, uint32_t k,
+                     const SpillFile::Settings& spill) {
+  UData reader(file, spill);
+  UKMeans ukmeans(k);
+  RunOutput output;
+  testing::internal::CaptureStdout();  // variant C prints its prune count
+  (ukmeans.*variant.run)(reader);
+  output.console = testing::internal::GetCapturedStdout();
+  std::ostringstream result;
+  ukmeans.writeResult(result, reader);
+  output.resultFile = result.str();
+  output.passes = ukmeans.passCount();
+  output.spilled = reader.getSpilledCount();
+  return output;
+}
+
+TEST(SpillRun, EveryVariantWritesTheSameResultFileWithAndWithoutTheSpillFile) {
+  DatasetShape small;
+  small.objects = 400;
+  small.dimension = 2;
+  small.maxSamples = 5;
+  DatasetShape wide;
+  wide.objects = 1000;
+  wide.dimension = 5;
+  wide.maxSamples = 8;
+  wide.clusters = 6;
+  wide.seed = 7;
+  DatasetShape exact;  // one sample per object, as the reference datasets have
+  exact.objects = 300;
+  exact.dimension = 1;
+  exact.maxSamples = 1;
+  exact.seed = 11;
+  SpillFile::Settings off;
+  off.enabled = false;
+  SpillFile::Settings on;
+  on.bufferSize = 256;  // records straddle the buffer's end all the time
+  ScratchDir dir;
+  for (const DatasetShape& shape : {small, wide, exact}) {
+    const std::string file = dir.write("set", generatedDataset(shape));
+    for (uint32_t k : {1u, 3u, 8u}) {
+      for (const Variant& variant : variants) {
+        const RunOutput text = runVariant(variant, file, k, off);
+        const RunOutput spilled = runVariant(variant, file, k, on);
+        const std::string where = std::string("variant ") + variant.name + ", k " +
+                                  std::to_string(k) + ", dimension " +
+                                  std::to_string(shape.dimension);
+        EXPECT_EQ(spilled.resultFile, text.resultFile) << where;
+        EXPECT_EQ(spilled.console, text.console) << where;
+        EXPECT_EQ(spilled.passes, text.passes) << where;
+        EXPECT_EQ(spilled.spilled, shape.objects) << where;
+        EXPECT_EQ(text.spilled, 0u) << where;
+      }
+    }
+  }
+}
+
+}  // namespace
