@@ -133,6 +133,57 @@ void SpillFile::readHeader(ObjectHeader& header) {
   get(&header.textOffset, sizeof header.textOffset);
 }
 
+namespace {
+// One sample record that lies whole in memory.
+void decodeSample(const char* record, uint32_t dimension, UTuple& sample) {
+  uint32_t id;
+  double probability;
+  std::memcpy(&id, record, sizeof id);
+  record += sizeof id;
+  // Element by element: for the few coordinates of usual datasets this beats a call.
+  float* coordinates = sample.coordinateData();
+  for (uint32_t l = 0; l < dimension; ++l) {
+    std::memcpy(coordinates + l, record, sizeof(float));
+    record += sizeof(float);
+  }
+  std::memcpy(&probability, record, sizeof probability);
+  sample.setId(id);
+  sample.setProbability(probability);
+}
+}  // namespace
+
+void SpillFile::readSamples(UObject& holder) {
+  const uint32_t count = holder.getSampleCount();
+  if (count == 0) return;
+  const uint32_t dimension = holder.getDimension();
+  const size_t recordBytes =
+      sampleIdBytes + size_t{dimension} * sizeof(float) + sampleProbabilityBytes;
+  UTuple* samples = &holder.sample(0);
+  for (uint32_t s = 0; s < count;) {
+    // The records that lie whole in the window need no check each.
+    const size_t whole = static_cast<size_t>(readLimit - readCursor) / recordBytes;
+    if (whole == 0) {
+      readSampleSlowly(samples[s++]);
+      continue;
+    }
+    const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(count, s + uint64_t{whole}));
+    for (; s < end; ++s) {
+      decodeSample(readCursor, dimension, samples[s]);
+      readCursor += recordBytes;
+    }
+  }
+}
+
+void SpillFile::readSampleSlowly(UTuple& sample) {
+  uint32_t id;
+  double probability;
+  get(&id, sampleIdBytes);
+  get(sample.coordinateData(), size_t{sample.getDimension()} * sizeof(float));
+  get(&probability, sampleProbabilityBytes);
+  sample.setId(id);
+  sample.setProbability(probability);
+}
+
 void SpillFile::getSlowly(char* data, size_t length) {
   for (;;) {
     const size_t part = std::min(length, static_cast<size_t>(readLimit - readCursor));

@@ -66,26 +66,8 @@ class SpillFile {
   // Reads the next object's record in two steps, so that the caller can prepare its
   // holder between them. A spill file that cannot be read back is a Failure (status 2).
   void readHeader(ObjectHeader& header);
-  void readSample(UTuple& sample) {
-    const size_t coordinateBytes = size_t{sample.getDimension()} * sizeof(float);
-    uint32_t id;
-    double probability;
-    if (sampleIdBytes + coordinateBytes + sampleProbabilityBytes <=
-        static_cast<size_t>(readLimit - readCursor)) {
-      // The usual case, a whole record in the window, with one bound check.
-      std::memcpy(&id, readCursor, sampleIdBytes);
-      std::memcpy(sample.coordinateData(), readCursor + sampleIdBytes, coordinateBytes);
-      std::memcpy(&probability, readCursor + sampleIdBytes + coordinateBytes,
-                  sampleProbabilityBytes);
-      readCursor += sampleIdBytes + coordinateBytes + sampleProbabilityBytes;
-    } else {
-      get(&id, sampleIdBytes);
-      get(sample.coordinateData(), coordinateBytes);
-      get(&probability, sampleProbabilityBytes);
-    }
-    sample.setId(id);
-    sample.setProbability(probability);
-  }
+  // Every sample of the holder, which has the object's sample count and dimension.
+  void readSamples(UObject& holder);
 
  private:
   static constexpr size_t sampleIdBytes = sizeof(uint32_t);
@@ -114,6 +96,7 @@ class SpillFile {
     }
   }
   void getSlowly(char* data, size_t length);
+  void readSampleSlowly(UTuple& sample);
   [[noreturn]] void failRead(const std::string& what) const;
 
   int descriptor = -1;

@@ -122,7 +122,7 @@ void UData::readFromSpill(UObject& holder) {
   prepareHolder(holder, header.sampleCount);
   holder.setId(header.id);
   holder.setProbability(header.probability);
-  for (uint32_t s = 0; s < header.sampleCount; ++s) spill.readSample(holder.sample(s));
+  spill.readSamples(holder);
 }
 
 std::string UData::describeLastObject() const {
