@@ -39,7 +39,10 @@ UObject& UObject::operator=(const UObject& other) {
     // Every pass assigns the reader's holder to itself; that copies nothing, but the
     // fault of assigning into absent storage stays what it is.
     if (!samples) failAbsentStorage();
-    for (uint32_t i = 0; i < sampleCount; ++i) samples[i] = samples[i];
+    // A sample's self-assignment, too, changes nothing but fails without storage.
+    for (uint32_t i = 0; i < sampleCount; ++i) {
+      if (!samples[i].hasStorage()) samples[i] = samples[i];
+    }
     return *this;
   }
   probability = other.probability;

@@ -19,6 +19,7 @@ void ResultFile::write(const std::function<void(std::ostream&)>& writer) {
   stream.open(name, std::ios::trunc);
   if (!stream) fail("cannot create the result file");
   writer(stream);
+  stream.flush();
   if (!stream) fail("cannot write the result file");
   stream.close();
   if (!stream) fail("cannot write the result file");
