@@ -62,17 +62,28 @@ double parseOutOfRangeLikeExtraction<double>(std::string_view item) {
 TextReader::TextReader(std::string fileName, int openFailureStatus, size_t bufferSize)
     : name(std::move(fileName)), capacity(bufferSize), buffer(new char[bufferSize]) {
   cursor = limit = buffer.get();
-  descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // A name may lead to a FIFO, whose open waits for a writer for ever, or to a device,
+  // whose open alone can act on it: such files are refused before they are opened, and
+  // the open itself never waits, for a name that changes in between.
+  struct stat status;
+  if (::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    failNotRegular(openFailureStatus);
+  descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (descriptor < 0) {
     throw Failure(openFailureStatus, "cannot open: " + systemError(), name);
   }
-  struct stat status;
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
-    throw Failure(openFailureStatus, "cannot open: not a regular file", name);
+    failNotRegular(openFailureStatus);
   }
   size = static_cast<uint64_t>(status.st_size);
   modified = status.st_mtim;
+  device = status.st_dev;
+  inode = status.st_ino;
+}
+
+void TextReader::failNotRegular(int status) const {
+  throw Failure(status, "cannot open: not a regular file", name);
 }
 
 TextReader::~TextReader() {
@@ -82,8 +93,13 @@ TextReader::~TextReader() {
 bool TextReader::unchanged() const {
   struct stat status;
   if (::fstat(descriptor, &status) != 0) return false;
-  return static_cast<uint64_t>(status.st_size) == size &&
-         status.st_mtim.tv_sec == modified.tv_sec && status.st_mtim.tv_nsec == modified.tv_nsec;
+  if (static_cast<uint64_t>(status.st_size) != size || status.st_mtim.tv_sec != modified.tv_sec ||
+      status.st_mtim.tv_nsec != modified.tv_nsec) {
+    return false;
+  }
+  // A file moved over the name, or the name removed, leaves this reader on a file that is
+  // no longer the one the name stands for.
+  return ::stat(name.c_str(), &status) == 0 && status.st_dev == device && status.st_ino == inode;
 }
 
 void TextReader::seek(uint64_t target) {

@@ -38,7 +38,8 @@ class TextReader {
   const std::string& fileName() const { return name; }
   // Size of the file when it was opened.
   uint64_t fileSize() const { return size; }
-  // False once the file's size or modification time differs from when it was opened.
+  // False once the file's size or modification time differs from when it was opened, or
+  // once its name leads to another file or to none.
   bool unchanged() const;
 
   static constexpr uint64_t noIndex = ~uint64_t{0};
@@ -55,6 +56,7 @@ class TextReader {
  private:
   bool nextItem(std::string_view& item);
   bool refill(const char* keepFrom);
+  [[noreturn]] void failNotRegular(int status) const;
   [[noreturn]] void failEarlyEnd(const char* what) const;
   [[noreturn]] void failText(const char* expected, const char* what, std::string_view item) const;
   [[noreturn]] void failRange(const char* what, std::string_view item) const;
@@ -65,6 +67,8 @@ class TextReader {
   int descriptor = -1;
   uint64_t size = 0;
   timespec modified{};
+  dev_t device = 0;
+  ino_t inode = 0;
   size_t capacity;
   std::unique_ptr<char[]> buffer;
   const char* cursor;

@@ -37,11 +37,15 @@ void UData::checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* wh
   }
 }
 
-void UData::rewind() {
+void UData::requireUnchangedFile() const {
   if (!stream.unchanged()) {
     throw Failure(Failure::badInput, "dataset file changed while the run was reading it",
                   stream.fileName());
   }
+}
+
+void UData::rewind() {
+  requireUnchangedFile();
   spill.restart();
   readCount = 0;
   // Text is parsed again only past the objects the spill file holds, and the sample ids
@@ -63,6 +67,9 @@ UObject& UData::readNext(UObject& holder) {
     readFromText(holder);
   }
   ++readCount;
+  // Objects read from the spill file never look at the text, so a change during a pass
+  // would go unseen until the next rewind, and after the last pass there is none.
+  if (readCount == objectCount) requireUnchangedFile();
   return holder;
 }
 

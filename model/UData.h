@@ -45,6 +45,7 @@ class UData {
 
  private:
   void readHeader();
+  void requireUnchangedFile() const;
   void readFromText(UObject& holder);
   void readFromSpill(UObject& holder);
   void prepareHolder(UObject& holder, uint32_t sampleCount) const;
