@@ -31,6 +31,9 @@ void ExpectedPointAssignment::prepare(UData& reader, const std::vector<UCluster>
   dimension = reader.getDimension();
   sizeTable(points, {objectCount, dimension}, "the expected points");
   sizeTable(spreads, {objectCount}, "the spreads of the expected points");
+  // Only a dataset with objects needs the working point. The header's dimension of an
+  // empty one is bounded by nothing, not even the file's size, and must not size memory.
+  if (objectCount == 0) return;
   UTuple point(dimension, 0);
   UObject uo(0, 0, 0, 1.0);
   reader.rewind();
