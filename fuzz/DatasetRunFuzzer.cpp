@@ -1,0 +1,100 @@
+// Fuzzes the dataset reader through whole clustering runs: every variant clusters the
+// input and writes its result file, once parsing the text on every pass and once through
+// the spill file with small buffers, so that records straddle buffer ends and, with a size
+// limit, the spill file is dropped part way. Any outcome may be a Failure; the two readers
+// must agree on it, result file or message, byte for byte.
+//
+// Input: byte 0 gives K - 1 (bits 0 to 2) and the spill buffer size (bits 3 to 4), byte 1
+// a size limit for the spill file in units of 8 bytes (0: none); the rest is the dataset.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "Failure.h"
+#include "FuzzDirectory.h"
+#include "UData.h"
+#include "UKMeans.h"
+
+namespace {
+
+// Larger inputs only make each run slower; every reading path is open to small ones.
+constexpr size_t largestDataset = 4096;
+const char* const datasetName = "set.txt";
+
+struct Variant {
+  const char* name;
+  void (UKMeans::*run)(UData&);
+};
+const Variant variants[] = {
+    {"A", &UKMeans::runBySample},
+    {"B", &UKMeans::runByObject},
+    {"C", &UKMeans::runWithPruning},
+    {"D", &UKMeans::runByExpectedPoint},
+};
+
+// The result file of a run, or its failure's status and message.
+std::string outcomeOf(const Variant& variant, uint32_t k, const SpillFile::Settings& spill) {
+  try {
+    UData reader(datasetName, spill);
+    UKMeans run(k);
+    (run.*variant.run)(reader);
+    std::ostringstream result;
+    run.writeResult(result, reader);
+    return "result\n" + result.str();
+  } catch (const Failure& failure) {
+    return "failure " + std::to_string(failure.status()) + ": " + failure.what();
+  }
+}
+
+SpillFile::Settings spillOff() {
+  SpillFile::Settings settings;
+  settings.enabled = false;
+  return settings;
+}
+
+SpillFile::Settings smallSpill(uint8_t control, uint8_t limit) {
+  static constexpr size_t bufferSizes[] = {1, 7, 64, 4096};
+  SpillFile::Settings settings;
+  settings.bufferSize = bufferSizes[(control >> 3) & 3];
+  if (limit != 0) settings.sizeLimit = uint64_t{limit} * 8;
+  return settings;
+}
+
+[[noreturn]] void reportDisagreement(const Variant& variant, const std::string& parsed,
+                                     const std::string& spilled) {
+  std::fprintf(stderr,
+               "variant %s: the spill file changes the outcome\n--- text:\n%s\n--- spill:\n%s\n",
+               variant.name, parsed.c_str(), spilled.c_str());
+  std::abort();
+}
+
+FuzzDirectory& workingDirectory() {
+  static FuzzDirectory directory;
+  return directory;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  workingDirectory();
+  // Variant C reports its pruning count on standard output; libFuzzer reports on standard
+  // error, so nothing is lost.
+  std::cout.rdbuf(nullptr);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2 || size - 2 > largestDataset) return -1;
+  const uint32_t k = (data[0] & 7u) + 1;
+  const SpillFile::Settings spill = smallSpill(data[0], data[1]);
+  workingDirectory().write(datasetName, data + 2, size - 2);
+  for (const Variant& variant : variants) {
+    const std::string parsed = outcomeOf(variant, k, spillOff());
+    const std::string spilled = outcomeOf(variant, k, spill);
+    if (parsed != spilled) reportDisagreement(variant, parsed, spilled);
+  }
+  return 0;
+}
