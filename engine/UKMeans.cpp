@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Failure.h"
+#include "MemberCursor.h"
+#include "ResultLine.h"
 
 UKMeans::UKMeans(uint32_t k) : k(k) {}
 
@@ -191,33 +193,44 @@ uint32_t UKMeans::clusterIndexOf(uint32_t sampleId) const {
   return k;
 }
 
-void UKMeans::writeClusterLine(std::ostream& out, uint32_t index, uint32_t dimension) const {
+void UKMeans::writeClusterLine(ResultLine& line, std::ostream& out, uint32_t index,
+                               uint32_t dimension) const {
   if (index >= clusters.size()) {
     throw Failure(Failure::indexOutOfRange, "cluster without a centroid: the run has not seeded it",
                   "cluster " + std::to_string(index));
   }
   const UCluster& cluster = clusters[index];
-  out << 'C' << index << '\t' << cluster.getCost() << '\t';
-  for (uint32_t l = 0; l < dimension; ++l) out << cluster.getCentroid().coordinate(l) << '\t';
-  out << std::endl;
+  line.text('C').number(uint64_t{index}).text('\t').number(cluster.getCost()).text('\t');
+  for (uint32_t l = 0; l < dimension; ++l) {
+    line.number(static_cast<double>(cluster.getCentroid().coordinate(l))).text('\t');
+  }
+  line.writeTo(out);
 }
 
+// Lines end in a bare newline: a flush per line would cost a system call per line and
+// change nothing in the file, so the caller flushes once, when it closes the stream.
 void UKMeans::writeResult(std::ostream& out, UData& reader) const {
   const uint32_t dimension = reader.getDimension();
-  out << reader.getObjectCount() << '\t' << dimension << '\t' << k << '\t' << totalCost
-      << std::endl;
-  for (uint32_t i = 0; i < k; ++i) writeClusterLine(out, i, dimension);
+  ResultLine line;
+  line.number(uint64_t{reader.getObjectCount()}).text('\t').number(uint64_t{dimension});
+  line.text('\t').number(uint64_t{k}).text('\t').number(totalCost).writeTo(out);
+  for (uint32_t i = 0; i < k; ++i) writeClusterLine(line, out, i, dimension);
+  MemberCursor members(clusters);
   UObject object(0, 0, 0, 1.0);
   reader.rewind();
   while (reader.hasNext()) {
     object = reader.readNext(object);
-    out << object.getId() << '\t' << object.getSampleCount() << '\t' << object.getProbability()
-        << std::endl;
+    line.number(uint64_t{object.getId()}).text('\t').number(uint64_t{object.getSampleCount()});
+    line.text('\t').number(object.getProbability()).writeTo(out);
     for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
       const UTuple& sample = object.sample(s);
-      out << '\t' << clusterIndexOf(sample.getId()) << '\t' << sample.getId() << '\t';
-      for (uint32_t l = 0; l < sample.getDimension(); ++l) out << sample.coordinate(l) << '\t';
-      out << sample.getProbability() << std::endl;
+      const uint32_t cluster = std::min(members.clusterOf(sample.getId()), k);
+      line.text('\t').number(uint64_t{cluster}).text('\t').number(uint64_t{sample.getId()});
+      line.text('\t');
+      for (uint32_t l = 0; l < sample.getDimension(); ++l) {
+        line.number(static_cast<double>(sample.coordinate(l))).text('\t');
+      }
+      line.number(sample.getProbability()).writeTo(out);
     }
   }
 }

@@ -16,6 +16,8 @@
 #include "UObject.h"
 #include "UTuple.h"
 
+class ResultLine;
+
 // An assignment rule decides where one sample (variant A) or one whole object (variants B
 // to D) goes, charges the cluster and appends the sample ids to its members. A rule may
 // also have a preparation step, run once after seeding, and a closing step, run once after
@@ -100,7 +102,8 @@ class UKMeans {
   bool meansEqualCentroids() const;
   bool moveCentroids();
   void addCostsToTotal();
-  void writeClusterLine(std::ostream& out, uint32_t index, uint32_t dimension) const;
+  void writeClusterLine(ResultLine& line, std::ostream& out, uint32_t index,
+                        uint32_t dimension) const;
 
   uint32_t k;
   double totalCost = 0.0;

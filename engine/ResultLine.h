@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+// One line of the result file, built in a reused buffer and handed to the stream whole.
+// Numbers come out exactly as the stream's default formatting writes them (integers in
+// decimal, floating-point values as printf's %g with six significant digits), without
+// the cost of a formatted insertion per number.
+class ResultLine {
+ public:
+  ResultLine();
+  virtual ~ResultLine() = default;
+
+  ResultLine& number(uint64_t value);
+  // A coordinate (float) is written as the double it widens to, as the stream does.
+  ResultLine& number(double value);
+  ResultLine& text(char c) {
+    line.push_back(c);
+    return *this;
+  }
+  // Ends the line with a newline, writes it and starts the next one.
+  void writeTo(std::ostream& out);
+
+ private:
+  std::string line;
+};
