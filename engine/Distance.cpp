@@ -53,3 +53,38 @@ double expectedMinkowskiDistance(const UObject& o, const UTuple& q, uint32_t p) 
   }
   return sum;
 }
+
+namespace {
+inline double squaredTerm(float a, float b) {
+  const float diff = a - b;
+  const double m = std::fabs(diff);
+  return m * m;
+}
+}  // namespace
+
+void squaredDistancesToCentroids(std::span<const float> point,
+                                 const std::vector<UCluster>& clusters, double* distances) {
+  const size_t dimension = point.size();
+  const float* x = point.data();
+  const size_t k = clusters.size();
+  size_t j = 0;
+  for (; j + 4 <= k; j += 4) {
+    const float* c0 = clusters[j].getCentroid().coordinateData();
+    const float* c1 = clusters[j + 1].getCentroid().coordinateData();
+    const float* c2 = clusters[j + 2].getCentroid().coordinateData();
+    const float* c3 = clusters[j + 3].getCentroid().coordinateData();
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (size_t i = 0; i < dimension; ++i) {
+      s0 = s0 + squaredTerm(x[i], c0[i]);
+      s1 = s1 + squaredTerm(x[i], c1[i]);
+      s2 = s2 + squaredTerm(x[i], c2[i]);
+      s3 = s3 + squaredTerm(x[i], c3[i]);
+    }
+    distances[j] = s0;
+    distances[j + 1] = s1;
+    distances[j + 2] = s2;
+    distances[j + 3] = s3;
+  }
+  for (; j < k; ++j)
+    distances[j] = powerDistance(point, coordinatesOf(clusters[j].getCentroid()), 2);
+}

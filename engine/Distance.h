@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "UCluster.h"
 #include "UObject.h"
 #include "UTuple.h"
 
@@ -54,4 +56,33 @@ inline double powerDistance(std::span<const float> a, std::span<const float> b, 
 inline double powerDistance(const UTuple& a, const UTuple& b, int32_t p) {
   if (a.getDimension() != b.getDimension()) return -1.0;
   return powerDistance(coordinatesOf(a), coordinatesOf(b), p);
+}
+
+// For the assignment rules, which need every cluster's distance to one point:
+// distances[j] = powerDistance(point, centroid of cluster j, 2), the same bit for bit (the
+// difference's sign plays no part, so the order of the two points does not either). Each
+// distance still sums its coordinates in index order, but four of them run side by side,
+// so that no sum waits for the one before it. The centroids have the point's dimension.
+void squaredDistancesToCentroids(std::span<const float> point,
+                                 const std::vector<UCluster>& clusters, double* distances);
+
+// The index of the smallest of `count` values (count >= 1), the lowest index among equal
+// ones: what a search finds that starts at the first value and replaces its best only on a
+// strictly smaller one, so that a NaN is never chosen unless it comes first. The smallest
+// value is found first, four lanes side by side (a minimum rounds nothing, so the order of
+// its comparisons does not matter), then its first index.
+inline uint32_t indexOfSmallest(const double* values, uint32_t count) {
+  const double first = values[0];
+  if (first != first) return 0;
+  double lanes[4] = {first, first, first, first};
+  uint32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    for (uint32_t l = 0; l < 4; ++l) lanes[l] = values[j + l] < lanes[l] ? values[j + l] : lanes[l];
+  }
+  for (; j < count; ++j) lanes[0] = values[j] < lanes[0] ? values[j] : lanes[0];
+  double smallest = lanes[0];
+  for (uint32_t l = 1; l < 4; ++l) smallest = lanes[l] < smallest ? lanes[l] : smallest;
+  uint32_t index = 0;
+  while (!(values[index] == smallest)) ++index;
+  return index;
 }

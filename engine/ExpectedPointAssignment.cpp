@@ -49,17 +49,11 @@ void ExpectedPointAssignment::prepare(UData& reader, const std::vector<UCluster>
 uint32_t ExpectedPointAssignment::assign(const UObject& object,
                                          std::vector<UCluster>& clusters) const {
   const uint32_t row = tableRowOf(object, objectCount);
-  const std::span<const float> e = expectedPoint(row);
-  double best = powerDistance(e, coordinatesOf(clusters[0].getCentroid()), 2);
-  uint32_t index = 0;
   const uint32_t k = static_cast<uint32_t>(clusters.size());
-  for (uint32_t j = 1; j < k; ++j) {
-    const double value = powerDistance(e, coordinatesOf(clusters[j].getCentroid()), 2);
-    if (best > value) {
-      best = value;
-      index = j;
-    }
-  }
+  if (distances.size() < k) distances.resize(k);
+  squaredDistancesToCentroids(expectedPoint(row), clusters, distances.data());
+  const uint32_t index = indexOfSmallest(distances.data(), k);
+  const double best = distances[index];
   clusters[index].addCost(object.getProbability() * best + spreads[row]);
   clusters[index].addSamplesOf(object);
   return index;

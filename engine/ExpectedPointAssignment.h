@@ -31,4 +31,6 @@ class ExpectedPointAssignment {
   uint32_t dimension = 0;
   std::vector<float> points;  // objectCount x dimension
   std::vector<double> spreads;
+  // The expected point's squared distance to every centroid, reused for every object.
+  mutable std::vector<double> distances;
 };

@@ -14,4 +14,10 @@ class ObjectAssignment {
   virtual ~ObjectAssignment() = default;
 
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters) const;
+
+ private:
+  // Per cluster, one sample's squared distance and the object's running expectation;
+  // sized once, reused for every object.
+  mutable std::vector<double> distances;
+  mutable std::vector<double> expected;
 };

@@ -13,4 +13,8 @@ class SampleAssignment {
   virtual ~SampleAssignment() = default;
 
   uint32_t assign(const UTuple& sample, std::vector<UCluster>& clusters) const;
+
+ private:
+  // The sample's squared distance to every centroid; sized once, reused for every sample.
+  mutable std::vector<double> distances;
 };
