@@ -165,7 +165,11 @@ void UKMeans::computeMeans(Rule& rule, UData& reader) {
       }
     } else {
       const uint32_t cluster = rule.assign(object, clusters);
-      for (uint32_t s = 0; s < object.getSampleCount(); ++s) accumulate(cluster, object.sample(s));
+      const uint32_t count = object.getSampleCount();
+      if (count > 0) {
+        const UTuple* samples = &object.sample(0);
+        for (uint32_t s = 0; s < count; ++s) accumulate(cluster, samples[s]);
+      }
     }
   }
   turnSumsIntoMeans();
