@@ -15,6 +15,7 @@
 
 #include "Failure.h"
 #include "FuzzDirectory.h"
+#include "RunVariant.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -24,19 +25,8 @@ namespace {
 constexpr size_t largestDataset = 4096;
 const char* const datasetName = "set.txt";
 
-struct Variant {
-  const char* name;
-  void (UKMeans::*run)(UData&);
-};
-const Variant variants[] = {
-    {"A", &UKMeans::runBySample},
-    {"B", &UKMeans::runByObject},
-    {"C", &UKMeans::runWithPruning},
-    {"D", &UKMeans::runByExpectedPoint},
-};
-
 // The result file of a run, or its failure's status and message.
-std::string outcomeOf(const Variant& variant, uint32_t k, const SpillFile::Settings& spill) {
+std::string outcomeOf(const RunVariant& variant, uint32_t k, const SpillFile::Settings& spill) {
   try {
     UData reader(datasetName, spill);
     UKMeans run(k);
@@ -63,11 +53,11 @@ SpillFile::Settings smallSpill(uint8_t control, uint8_t limit) {
   return settings;
 }
 
-[[noreturn]] void reportDisagreement(const Variant& variant, const std::string& parsed,
+[[noreturn]] void reportDisagreement(const RunVariant& variant, const std::string& parsed,
                                      const std::string& spilled) {
   std::fprintf(stderr,
                "variant %s: the spill file changes the outcome\n--- text:\n%s\n--- spill:\n%s\n",
-               variant.name, parsed.c_str(), spilled.c_str());
+               variant.label, parsed.c_str(), spilled.c_str());
   std::abort();
 }
 
@@ -91,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t k = (data[0] & 7u) + 1;
   const SpillFile::Settings spill = smallSpill(data[0], data[1]);
   workingDirectory().write(datasetName, data + 2, size - 2);
-  for (const Variant& variant : variants) {
+  for (const RunVariant& variant : runVariants) {
     const std::string parsed = outcomeOf(variant, k, spillOff());
     const std::string spilled = outcomeOf(variant, k, spill);
     if (parsed != spilled) reportDisagreement(variant, parsed, spilled);

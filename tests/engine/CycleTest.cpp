@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CentroidCycleWatch.h"
+#include "CyclingDataset.h"
 #include "EngineTestSupport.h"
 #include "ScratchDir.h"
 #include "UKMeans.h"
@@ -52,18 +53,9 @@ TEST(CentroidCycleWatch, MeetsEveryCycleSoonAfterItBegins) {
   EXPECT_EQ(watch(2000, 2, 1000).step, 0u);
 }
 
-// With unnormalised probabilities the expected points (10, 5.75, 10.5, 10) and the plain
-// means of the samples disagree: the two centroids swap between 6.33 and 7 for ever.
-const char* const swapping =
-    "4 1\n"
-    "0 2 1\n0 7 1\n1 4 0.75\n"
-    "1 2 1\n2 5 0.25\n3 9 0.5\n"
-    "2 2 1\n4 6 0.25\n5 9 1\n"
-    "3 2 1\n6 4 1\n7 8 0.75\n";
-
 TEST(CycleDetection, ARunWhoseCentroidsCycleEndsOnTheLastPass) {
   ScratchDir dir;
-  UData data(dir.write("set", swapping));
+  UData data(dir.write("set", cyclingDataset));
   UKMeans run(2);
   run.runByExpectedPoint(data);
   ASSERT_TRUE(run.stoppedOnCycle());

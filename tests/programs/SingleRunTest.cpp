@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "CyclingDataset.h"
 #include "ProgramFixtures.h"
 #include "RunProgram.h"
 #include "ScratchDir.h"
@@ -136,22 +137,9 @@ TEST(SingleRun, AResultThatCannotBeWrittenIsStatusThree) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// Unnormalised probabilities make the expected points and the plain sample means disagree:
-// the two centroids of variant D swap for ever unless the run stops on the cycle.
-const char* const swapping =
-    "4 1\n"
-    "0 2 1\n0 7 1\n1 4 0.75\n"
-    "1 2 1\n2 5 0.25\n3 9 0.5\n"
-    "2 2 1\n4 6 0.25\n5 9 1\n"
-    "3 2 1\n6 4 1\n7 8 0.75\n";
-
 TEST(SingleRun, ARunStoppedOnACycleFinishesWithANote) {
   ScratchDir dir;
-  dir.write("set.txt", swapping);
+  dir.write("set.txt", cyclingDataset);
   dir.write("rundm.ini", "set.txt");
   dir.write("k", "2");
   const ProgramResult run = runProgram(RAVLEK, dir.root());

@@ -4,22 +4,12 @@
 #include <string>
 
 #include "GeneratedDataset.h"
+#include "RunVariant.h"
 #include "ScratchDir.h"
 #include "UData.h"
 #include "UKMeans.h"
 
 namespace {
-
-struct Variant {
-  const char* name;
-  void (UKMeans::*run)(UData&);
-};
-const Variant variants[] = {
-    {"A", &UKMeans::runBySample},
-    {"B", &UKMeans::runByObject},
-    {"C", &UKMeans::runWithPruning},
-    {"D", &UKMeans::runByExpectedPoint},
-};
 
 struct RunOutput {
   std::string console;
@@ -28,7 +18,7 @@ struct RunOutput {
   uint32_t spilled = 0;
 };
 
-RunOutput runVariant(const Variant& variant, const std::string& file, uint32_t k,
+RunOutput runVariant(const RunVariant& variant, const std::string& file, uint32_t k,
                      const SpillFile::Settings& spill) {
   UData reader(file, spill);
   UKMeans ukmeans(k);
@@ -68,10 +58,10 @@ TEST(SpillRun, EveryVariantWritesTheSameResultFileWithAndWithoutTheSpillFile) {
   for (const DatasetShape& shape : {small, wide, exact}) {
     const std::string file = dir.write("set", generatedDataset(shape));
     for (uint32_t k : {1u, 3u, 8u}) {
-      for (const Variant& variant : variants) {
+      for (const RunVariant& variant : runVariants) {
         const RunOutput text = runVariant(variant, file, k, off);
         const RunOutput spilled = runVariant(variant, file, k, on);
-        const std::string where = std::string("variant ") + variant.name + ", k " +
+        const std::string where = std::string("variant ") + variant.label + ", k " +
                                   std::to_string(k) + ", dimension " +
                                   std::to_string(shape.dimension);
         EXPECT_EQ(spilled.resultFile, text.resultFile) << where;
