@@ -11,8 +11,5 @@ void UCluster::addSamplesOf(const UObject& object) {
   const uint32_t count = object.getSampleCount();
   if (count == 0) return;
   const UTuple* samples = &object.sample(0);
-  const size_t first = members.size();
-  members.resize(first + count);
-  uint32_t* ids = members.data() + first;
-  for (uint32_t s = 0; s < count; ++s) ids[s] = samples[s].getId();
+  for (uint32_t s = 0; s < count; ++s) members.push_back(samples[s].getId());
 }
