@@ -51,7 +51,7 @@ uint32_t ExpectedPointAssignment::assign(const UObject& object,
   const uint32_t row = tableRowOf(object, objectCount);
   const uint32_t k = static_cast<uint32_t>(clusters.size());
   if (distances.size() < k) distances.resize(k);
-  squaredDistancesToCentroids(expectedPoint(row), clusters, distances.data());
+  centroidBlock.squaredDistances(expectedPoint(row), clusters, distances.data());
   const uint32_t index = indexOfSmallest(distances.data(), k);
   const double best = distances[index];
   clusters[index].addCost(object.getProbability() * best + spreads[row]);

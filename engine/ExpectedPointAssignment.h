@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "CentroidBlock.h"
 #include "UCluster.h"
 #include "UData.h"
 #include "UObject.h"
@@ -19,6 +20,8 @@ class ExpectedPointAssignment {
 
   // Fills the tables from every object of the dataset.
   void prepare(UData& reader, const std::vector<UCluster>& clusters);
+  // The centroids stay put for a pass: their block is built once per pass.
+  void beginPass(const std::vector<UCluster>& clusters) { centroidBlock.rebuild(clusters); }
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters) const;
 
   std::span<const float> expectedPoint(uint32_t object) const {
@@ -27,6 +30,7 @@ class ExpectedPointAssignment {
   double spread(uint32_t object) const { return spreads[object]; }
 
  private:
+  CentroidBlock centroidBlock;
   uint32_t objectCount = 0;
   uint32_t dimension = 0;
   std::vector<float> points;  // objectCount x dimension

@@ -15,7 +15,7 @@ uint32_t ObjectAssignment::assign(const UObject& object, std::vector<UCluster>& 
   std::fill_n(expected.begin(), k, 0.0);
   for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
     const UTuple& sample = object.sample(s);
-    squaredDistancesToCentroids(coordinatesOf(sample), clusters, distances.data());
+    centroidBlock.squaredDistances(coordinatesOf(sample), clusters, distances.data());
     const double probability = sample.getProbability();
     for (uint32_t j = 0; j < k; ++j) expected[j] = probability * distances[j] + expected[j];
   }

@@ -5,7 +5,7 @@
 uint32_t SampleAssignment::assign(const UTuple& sample, std::vector<UCluster>& clusters) const {
   const uint32_t k = static_cast<uint32_t>(clusters.size());
   if (distances.size() < k) distances.resize(k);
-  squaredDistancesToCentroids(coordinatesOf(sample), clusters, distances.data());
+  centroidBlock.squaredDistances(coordinatesOf(sample), clusters, distances.data());
   const double probability = sample.getProbability();
   for (uint32_t j = 0; j < k; ++j) distances[j] = probability * distances[j];
   const uint32_t index = indexOfSmallest(distances.data(), k);

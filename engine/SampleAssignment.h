@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CentroidBlock.h"
 #include "UCluster.h"
 #include "UTuple.h"
 
@@ -12,9 +13,12 @@ class SampleAssignment {
  public:
   virtual ~SampleAssignment() = default;
 
+  // The centroids stay put for a pass: their block is built once per pass.
+  void beginPass(const std::vector<UCluster>& clusters) { centroidBlock.rebuild(clusters); }
   uint32_t assign(const UTuple& sample, std::vector<UCluster>& clusters) const;
 
  private:
+  CentroidBlock centroidBlock;
   // The sample's squared distance to every centroid; sized once, reused for every sample.
   mutable std::vector<double> distances;
 };

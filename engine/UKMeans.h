@@ -154,6 +154,9 @@ template <AssignmentRule Rule>
 void UKMeans::computeMeans(Rule& rule, UData& reader) {
   requireClusters(reader);
   startPass(reader.getDimension());
+  if constexpr (requires { rule.beginPass(std::as_const(clusters)); }) {
+    rule.beginPass(std::as_const(clusters));
+  }
   UObject object(0, 0, 0, 1.0);
   reader.rewind();
   while (reader.hasNext()) {

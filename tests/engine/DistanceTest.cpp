@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <random>
+#include <vector>
 
+#include "CentroidBlock.h"
 #include "Distance.h"
 
 namespace {
@@ -72,6 +75,56 @@ TEST(Distance, ExpectedMeasures) {
   const UObject empty;
   EXPECT_EQ(expectedPowerDistance(empty, origin, 2), 0.0);
   EXPECT_EQ(expectedMinkowskiDistance(empty, origin, 2), 0.0);
+}
+
+// Every way of computing one point's distances to all centroids gives powerDistance's
+// value bit for bit, for any number of clusters (full and partial groups of four), also
+// when the block was built for other centroids.
+TEST(Distance, AllCentroidsAtOnceEqualThePointMeasure) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> coordinate(-1e3f, 1e3f);
+  for (uint32_t dimension = 1; dimension <= 6; ++dimension) {
+    for (uint32_t k = 1; k <= 9; ++k) {
+      std::vector<UCluster> clusters(k);
+      for (UCluster& cluster : clusters) {
+        UTuple centroid(dimension, 0);
+        for (uint32_t i = 0; i < dimension; ++i) centroid.setCoordinate(i, coordinate(random));
+        cluster.setCentroid(centroid);
+      }
+      UTuple x(dimension, 0);
+      for (uint32_t i = 0; i < dimension; ++i) x.setCoordinate(i, coordinate(random));
+      CentroidBlock stale;
+      std::vector<UCluster> others(k + 1, clusters[0]);
+      stale.rebuild(others);
+      CentroidBlock block;
+      block.rebuild(clusters);
+      std::vector<double> direct(k), blocked(k), fallback(k);
+      squaredDistancesToCentroids(coordinatesOf(x), clusters, direct.data());
+      block.squaredDistances(coordinatesOf(x), clusters, blocked.data());
+      stale.squaredDistances(coordinatesOf(x), clusters, fallback.data());
+      for (uint32_t j = 0; j < k; ++j) {
+        const double expected = powerDistance(x, clusters[j].getCentroid(), 2);
+        ASSERT_EQ(direct[j], expected) << dimension << " " << k << " " << j;
+        ASSERT_EQ(blocked[j], expected) << dimension << " " << k << " " << j;
+        ASSERT_EQ(fallback[j], expected) << dimension << " " << k << " " << j;
+      }
+    }
+  }
+}
+
+TEST(Distance, IndexOfSmallestIsTheFirstStrictMinimum) {
+  const double nan = std::nan("");
+  struct Case {
+    std::vector<double> values;
+    uint32_t index;
+  };
+  const Case cases[] = {
+      {{3}, 0},         {{2, 1, 1, 5}, 1},     {{0.0, -0.0}, 0},     {{5, 4, 3, 2, 1, 0.5}, 5},
+      {{nan, 1, 0}, 0}, {{2, nan, 1, nan}, 2}, {{1, 1, 1, 1, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(indexOfSmallest(c.values.data(), static_cast<uint32_t>(c.values.size())), c.index);
+  }
 }
 
 }  // namespace
