@@ -6,8 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <type_traits>
 
 #include "Failure.h"
+
+// The header goes to the file and comes back as one block of bytes.
+static_assert(sizeof(SpillFile::ObjectHeader) == 40, "the object header has no padding");
+static_assert(std::is_trivially_copyable_v<SpillFile::ObjectHeader>);
 
 SpillFile::Settings SpillFile::Settings::fromEnvironment() {
   Settings settings;
@@ -60,22 +66,49 @@ void SpillFile::drop() {
   readOffset = 0;
 }
 
+// Ids are compared in 64 bits, so that an id following the largest one can never look
+// consecutive by wrapping to 0; probabilities by their bits, so that -0 and 0, or NaNs of
+// different payloads, never share a record.
+SpillFile::ObjectHeader SpillFile::headerOf(const UObject& object, uint64_t textOffset) {
+  ObjectHeader header;
+  header.id = object.getId();
+  header.sampleCount = object.getSampleCount();
+  header.probability = object.getProbability();
+  header.textOffset = textOffset;
+  if (header.sampleCount == 0) return header;
+  const UTuple& first = object.sample(0);
+  header.firstSampleId = first.getId();
+  header.sampleProbability = first.getProbability();
+  bool consecutive = true;
+  bool shared = true;
+  for (uint32_t s = 1; s < header.sampleCount; ++s) {
+    const UTuple& sample = object.sample(s);
+    const double probability = sample.getProbability();
+    consecutive = consecutive && uint64_t{header.firstSampleId} + s == sample.getId();
+    shared =
+        shared && std::memcmp(&probability, &header.sampleProbability, sizeof probability) == 0;
+  }
+  header.layout = (consecutive ? consecutiveIds : perSampleFields) |
+                  (shared ? sharedProbability : perSampleFields);
+  if (!consecutive) header.firstSampleId = 0;
+  if (!shared) header.sampleProbability = 0;
+  return header;
+}
+
 void SpillFile::append(const UObject& object, uint64_t textOffset) {
   if (!isOpen()) return;
-  const ObjectHeader header{object.getId(), object.getSampleCount(), object.getProbability(),
-                            textOffset};
-  put(&header.id, sizeof header.id);
-  put(&header.sampleCount, sizeof header.sampleCount);
-  put(&header.probability, sizeof header.probability);
-  put(&header.textOffset, sizeof header.textOffset);
+  const ObjectHeader header = headerOf(object, textOffset);
+  put(&header, sizeof header);
+  const bool idsInRecords = (header.layout & consecutiveIds) == 0;
+  const bool probabilitiesInRecords = (header.layout & sharedProbability) == 0;
   const size_t coordinateBytes = size_t{object.getDimension()} * sizeof(float);
   for (uint32_t s = 0; s < header.sampleCount; ++s) {
     const UTuple& sample = object.sample(s);
     const uint32_t id = sample.getId();
     const double probability = sample.getProbability();
-    put(&id, sampleIdBytes);
+    if (idsInRecords) put(&id, sampleIdBytes);
     put(sample.coordinateData(), coordinateBytes);
-    put(&probability, sampleProbabilityBytes);
+    if (probabilitiesInRecords) put(&probability, sampleProbabilityBytes);
   }
   // A drop on the way leaves the rest of the record in a buffer nobody reads.
   if (isOpen()) ++objects;
@@ -127,59 +160,110 @@ void SpillFile::restart() {
 }
 
 void SpillFile::readHeader(ObjectHeader& header) {
-  get(&header.id, sizeof header.id);
-  get(&header.sampleCount, sizeof header.sampleCount);
-  get(&header.probability, sizeof header.probability);
-  get(&header.textOffset, sizeof header.textOffset);
+  get(&header, sizeof header);
 }
 
 namespace {
-// One sample record that lies whole in memory.
-void decodeSample(const char* record, uint32_t dimension, UTuple& sample) {
-  uint32_t id;
-  double probability;
-  std::memcpy(&id, record, sizeof id);
-  record += sizeof id;
-  // Element by element: for the few coordinates of usual datasets this beats a call.
-  float* coordinates = sample.coordinateData();
-  for (uint32_t l = 0; l < dimension; ++l) {
-    std::memcpy(coordinates + l, record, sizeof(float));
-    record += sizeof(float);
+// One sample record that lies whole in memory; the fields it lacks come from the header.
+// A dimension known at compile time makes the coordinates one fixed-size copy; the
+// general loop, vectorised behind checks for overlap, made a pass at dimension 4 about a
+// third slower.
+template <bool idInRecord, bool probabilityInRecord, uint32_t fixedDimension>
+void decodeSample(const char* record, uint32_t dimension, uint32_t id, double probability,
+                  UTuple& sample) {
+  if constexpr (idInRecord) {
+    std::memcpy(&id, record, sizeof id);
+    record += sizeof id;
   }
-  std::memcpy(&probability, record, sizeof probability);
+  float* coordinates = sample.coordinateData();
+  if constexpr (fixedDimension != 0) {
+    std::memcpy(coordinates, record, fixedDimension * sizeof(float));
+    record += fixedDimension * sizeof(float);
+  } else {
+    // Element by element: for the few coordinates of usual datasets this beats a call.
+    for (uint32_t l = 0; l < dimension; ++l) {
+      std::memcpy(coordinates + l, record, sizeof(float));
+      record += sizeof(float);
+    }
+  }
+  if constexpr (probabilityInRecord) std::memcpy(&probability, record, sizeof probability);
   sample.setId(id);
   sample.setProbability(probability);
 }
 }  // namespace
 
-void SpillFile::readSamples(UObject& holder) {
-  const uint32_t count = holder.getSampleCount();
-  if (count == 0) return;
-  const uint32_t dimension = holder.getDimension();
-  const size_t recordBytes =
-      sampleIdBytes + size_t{dimension} * sizeof(float) + sampleProbabilityBytes;
+void SpillFile::readSamples(const ObjectHeader& header, UObject& holder) {
+  if (header.sampleCount == 0) return;
   UTuple* samples = &holder.sample(0);
+  const uint32_t dimension = holder.getDimension();
+  // One branch per object, so that the loop over its samples has none on the layout.
+  switch (header.layout) {
+    case consecutiveIds | sharedProbability:
+      return readSampleRecordsOfDimension<false, false>(header, samples, dimension);
+    case consecutiveIds:
+      return readSampleRecordsOfDimension<false, true>(header, samples, dimension);
+    case sharedProbability:
+      return readSampleRecordsOfDimension<true, false>(header, samples, dimension);
+    case perSampleFields:
+      return readSampleRecordsOfDimension<true, true>(header, samples, dimension);
+    default:
+      failRead("unknown record layout " + std::to_string(header.layout));
+  }
+}
+
+// The dimensions of most uncertain datasets get a loop of their own.
+template <bool idsInRecords, bool probabilitiesInRecords>
+void SpillFile::readSampleRecordsOfDimension(const ObjectHeader& header, UTuple* samples,
+                                             uint32_t dimension) {
+  switch (dimension) {
+    case 1:
+      return readSampleRecords<idsInRecords, probabilitiesInRecords, 1>(header, samples, 1);
+    case 2:
+      return readSampleRecords<idsInRecords, probabilitiesInRecords, 2>(header, samples, 2);
+    case 3:
+      return readSampleRecords<idsInRecords, probabilitiesInRecords, 3>(header, samples, 3);
+    case 4:
+      return readSampleRecords<idsInRecords, probabilitiesInRecords, 4>(header, samples, 4);
+    default:
+      return readSampleRecords<idsInRecords, probabilitiesInRecords, 0>(header, samples, dimension);
+  }
+}
+
+template <bool idsInRecords, bool probabilitiesInRecords, uint32_t fixedDimension>
+void SpillFile::readSampleRecords(const ObjectHeader& header, UTuple* samples, uint32_t dimension) {
+  const uint32_t count = header.sampleCount;
+  const uint32_t firstId = header.firstSampleId;
+  const double sharedProbability = header.sampleProbability;
+  const size_t recordBytes = (idsInRecords ? sampleIdBytes : 0) +
+                             size_t{dimension} * sizeof(float) +
+                             (probabilitiesInRecords ? sampleProbabilityBytes : 0);
   for (uint32_t s = 0; s < count;) {
     // The records that lie whole in the window need no check each.
     const size_t whole = static_cast<size_t>(readLimit - readCursor) / recordBytes;
     if (whole == 0) {
-      readSampleSlowly(samples[s++]);
+      readSampleSlowly(header, s, samples[s]);
+      ++s;
       continue;
     }
     const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(count, s + uint64_t{whole}));
+    // A local cursor: the copies into the samples could otherwise alias the member and
+    // force it to memory after every record.
+    const char* record = readCursor;
     for (; s < end; ++s) {
-      decodeSample(readCursor, dimension, samples[s]);
-      readCursor += recordBytes;
+      decodeSample<idsInRecords, probabilitiesInRecords, fixedDimension>(
+          record, dimension, firstId + s, sharedProbability, samples[s]);
+      record += recordBytes;
     }
+    readCursor = record;
   }
 }
 
-void SpillFile::readSampleSlowly(UTuple& sample) {
-  uint32_t id;
-  double probability;
-  get(&id, sampleIdBytes);
+void SpillFile::readSampleSlowly(const ObjectHeader& header, uint32_t index, UTuple& sample) {
+  uint32_t id = header.firstSampleId + index;
+  double probability = header.sampleProbability;
+  if ((header.layout & consecutiveIds) == 0) get(&id, sampleIdBytes);
   get(sample.coordinateData(), size_t{sample.getDimension()} * sizeof(float));
-  get(&probability, sampleProbabilityBytes);
+  if ((header.layout & sharedProbability) == 0) get(&probability, sampleProbabilityBytes);
   sample.setId(id);
   sample.setProbability(probability);
 }

@@ -18,10 +18,15 @@
 // more appends, and the reader parses the text instead. Nothing is reported; results
 // never depend on it.
 //
-// Record of an object: id (u32), sample count (u32), probability (f64), offset of the
-// object's text (u64); then per sample: id (u32), the coordinates (f32 each) and the
-// probability (f64), in the byte order of this machine. The file never outlives the
-// process that wrote it, so no byte order or version needs recording.
+// Record of an object: its header (ObjectHeader, as it lies in memory), then per sample:
+// the id unless the header gives it, the coordinates (f32 each), and the probability
+// unless the header gives it, in the byte order of this machine. The file never outlives
+// the process that wrote it, so no byte order or version needs recording.
+//
+// Most datasets number the samples of an object consecutively and give them all one
+// probability; the header then carries the first sample id or the shared probability
+// once, and a sample record at dimension 4 takes 16 bytes instead of 28: a pass from the
+// file moves a third fewer bytes.
 class SpillFile {
  public:
   struct Settings {
@@ -39,11 +44,25 @@ class SpillFile {
     static Settings fromEnvironment();
   };
 
+  // Which sample fields the header gives for every sample of the object.
+  enum Layout : uint32_t {
+    perSampleFields = 0,
+    // Sample s has the id firstSampleId + s (never past the largest id).
+    consecutiveIds = 1,
+    // Every sample's probability has the bits of sampleProbability.
+    sharedProbability = 2,
+  };
+
+  // Written and read as one block, without padding. firstSampleId and sampleProbability
+  // are 0 unless the layout names them.
   struct ObjectHeader {
     uint32_t id = 0;
     uint32_t sampleCount = 0;
+    uint32_t layout = perSampleFields;
+    uint32_t firstSampleId = 0;
     double probability = 0;
     uint64_t textOffset = 0;
+    double sampleProbability = 0;
   };
 
   explicit SpillFile(const Settings& settings);
@@ -66,12 +85,20 @@ class SpillFile {
   // Reads the next object's record in two steps, so that the caller can prepare its
   // holder between them. A spill file that cannot be read back is a Failure (status 2).
   void readHeader(ObjectHeader& header);
-  // Every sample of the holder, which has the object's sample count and dimension.
-  void readSamples(UObject& holder);
+  // Every sample of the holder, which has the sample count of `header` and the
+  // object's dimension.
+  void readSamples(const ObjectHeader& header, UObject& holder);
 
  private:
   static constexpr size_t sampleIdBytes = sizeof(uint32_t);
   static constexpr size_t sampleProbabilityBytes = sizeof(double);
+
+  static ObjectHeader headerOf(const UObject& object, uint64_t textOffset);
+  template <bool idsInRecords, bool probabilitiesInRecords>
+  void readSampleRecordsOfDimension(const ObjectHeader& header, UTuple* samples,
+                                    uint32_t dimension);
+  template <bool idsInRecords, bool probabilitiesInRecords, uint32_t fixedDimension>
+  void readSampleRecords(const ObjectHeader& header, UTuple* samples, uint32_t dimension);
 
   void open(std::string directory);
   void drop();
@@ -96,7 +123,7 @@ class SpillFile {
     }
   }
   void getSlowly(char* data, size_t length);
-  void readSampleSlowly(UTuple& sample);
+  void readSampleSlowly(const ObjectHeader& header, uint32_t index, UTuple& sample);
   [[noreturn]] void failRead(const std::string& what) const;
 
   int descriptor = -1;

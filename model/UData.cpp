@@ -129,7 +129,7 @@ void UData::readFromSpill(UObject& holder) {
   prepareHolder(holder, header.sampleCount);
   holder.setId(header.id);
   holder.setProbability(header.probability);
-  spill.readSamples(holder);
+  spill.readSamples(header, holder);
 }
 
 std::string UData::describeLastObject() const {
