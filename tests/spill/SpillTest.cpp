@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -241,6 +242,111 @@ TEST(Spill, AnEmptyHolderFailsOnASpilledObjectAsOnText) {
     expectFailure([&] { readPass(data); }, 1,
                   "object without samples read into an empty holder: set: object 0, line 2",
                   dir.root().string() + "/");
+  }
+}
+
+// Objects whose sample ids and probabilities the spill file may store once, or not: runs
+// of ids with and without gaps up to the largest id, and probabilities 0 against -0.
+const char* const recordLayoutDataset =
+    "9 2\n"
+    "0 3 0.5\n10 1 2 0.25\n11 -0 1e-41 0.25\n12 5 6 0.25\n"  // consecutive, shared
+    "1 3 1\n13 1 1 0.1\n14 1 1 0.2\n15 1 1 0.7\n"            // consecutive, differing
+    "2 3 1\n17 1 1 0.5\n18 1 1 0.5\n20 1 1 0.5\n"            // gap at the end, shared
+    "3 2 1\n21 1 1 0\n22 1 1 -0\n"                           // 0 and -0 are not shared
+    "4 2 -0\n23 1 1 -0\n24 1 1 -0\n"                         // -0 shared
+    "5 0 1\n"
+    "6 1 0.3\n30 3.5 -2 1\n"
+    "7 3 1\n4294967290 1 1 0.2\n4294967292 1 1 0.2\n4294967293 1 1 0.6\n"
+    "8 2 1\n4294967294 1 1 0.5\n4294967295 1 1 0.5\n";  // consecutive up to the largest id
+
+// Every object's bits and the place that messages about it name.
+std::vector<std::string> readPassWithPlaces(UData& data) {
+  std::vector<std::string> objects;
+  UObject object(0, 0, 0, 1.0);
+  data.rewind();
+  while (data.hasNext()) {
+    object = data.readNext(object);
+    objects.push_back(bitsOf(object) + data.describeLastObject());
+  }
+  return objects;
+}
+
+TEST(Spill, CompactRecordsGiveBackTheParsedObjectsThroughTinyBuffers) {
+  ScratchDir dir;
+  const std::string file = dir.write("set", recordLayoutDataset);
+  UData text(file, spillOff());
+  const std::vector<std::string> expected = readPassWithPlaces(text);
+  ASSERT_EQ(expected.size(), 9u);
+  // Buffers of one byte, and of less than, just as and just over one object header.
+  for (size_t bufferSize :
+       {size_t{1}, size_t{7}, size_t{39}, size_t{40}, size_t{41}, size_t{64}, size_t{1} << 20}) {
+    UData data(file, spillWith(bufferSize));
+    for (int pass = 0; pass < 3; ++pass) {
+      EXPECT_EQ(readPassWithPlaces(data), expected) << "buffer " << bufferSize << ", pass " << pass;
+    }
+    EXPECT_EQ(data.getSpilledCount(), 9u);
+  }
+}
+
+double doubleWithBits(uint64_t bits) {
+  return std::bit_cast<double>(bits);
+}
+
+float floatWithBits(uint32_t bits) {
+  return std::bit_cast<float>(bits);
+}
+
+// Values no text gives: NaNs of several payloads, and sample ids that wrap past the
+// largest id, which must not pass for consecutive ones.
+TEST(Spill, CompactRecordsKeepEveryBitAndStoreOnlyWhatTheHeaderCannotGive) {
+  constexpr uint32_t dimension = 3;
+  const double nanA = doubleWithBits(0x7ff8000000000001);
+  const double nanB = doubleWithBits(0xfff0000000000002);
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> ids;
+    std::vector<double> probabilities;
+    uint64_t recordBytes;  // 40 for the header, 12 for the coordinates
+  };
+  const Case cases[] = {
+      {"ids wrapping to 0", {4294967295, 0, 1}, {0.5, 0.5, 0.5}, 40 + 3 * (4 + 12)},
+      {"NaNs of two payloads", {5, 6, 7}, {nanA, nanB, nanA}, 40 + 3 * (12 + 8)},
+      {"one NaN shared", {8, 9}, {nanB, nanB}, 40 + 2 * 12},
+      {"0 and -0", {10, 11}, {0.0, -0.0}, 40 + 2 * (12 + 8)},
+      {"-0 shared, a gap", {12, 14}, {-0.0, -0.0}, 40 + 2 * (4 + 12)},
+      {"up to the largest id", {4294967294, 4294967295}, {0.25, 0.25}, 40 + 2 * 12},
+      {"no samples", {}, {}, 40},
+  };
+  std::vector<UObject> objects;
+  for (const Case& c : cases) {
+    const auto count = static_cast<uint32_t>(c.ids.size());
+    UObject& object = objects.emplace_back(dimension, count, 100 + objects.size(), nanB);
+    for (uint32_t s = 0; s < count; ++s) {
+      UTuple& sample = object.sample(s);
+      sample.setId(c.ids[s]);
+      sample.setProbability(c.probabilities[s]);
+      sample.setCoordinate(0, floatWithBits(0x7fc00000 + s + 1));
+      sample.setCoordinate(1, -0.0f);
+      sample.setCoordinate(2, floatWithBits(1 + s));  // subnormal
+    }
+  }
+  for (size_t bufferSize : {size_t{1}, size_t{13}, size_t{40}, size_t{41}, size_t{1} << 20}) {
+    SpillFile spill(spillWith(bufferSize));
+    uint64_t expectedBytes = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      spill.append(objects[i], 1000 * i + 7);
+      expectedBytes += cases[i].recordBytes;
+      EXPECT_EQ(spill.byteSize(), expectedBytes) << cases[i].what;
+    }
+    spill.restart();
+    for (size_t i = 0; i < objects.size(); ++i) {
+      SpillFile::ObjectHeader header;
+      spill.readHeader(header);
+      EXPECT_EQ(header.textOffset, 1000 * i + 7) << cases[i].what;
+      UObject holder(dimension, header.sampleCount, header.id, header.probability);
+      spill.readSamples(header, holder);
+      EXPECT_EQ(bitsOf(holder), bitsOf(objects[i])) << cases[i].what << ", buffer " << bufferSize;
+    }
   }
 }
 
