@@ -78,11 +78,13 @@ UObject& UData::readNext(UObject& holder) {
 void UData::prepareHolder(UObject& holder, uint32_t sampleCount) const {
   holder.setDimension(dimension);
   holder.setSampleCount(sampleCount);
-  if (!holder.hasStorage()) {
-    // The caller's self-assignment of the holder would fail on this object.
-    throw Failure(Failure::absentStorage, "object without samples read into an empty holder",
-                  describeLastObject());
-  }
+  // The caller's self-assignment of the holder would fail on this object.
+  if (!holder.hasStorage()) failEmptyHolder();
+}
+
+void UData::failEmptyHolder() const {
+  throw Failure(Failure::absentStorage, "object without samples read into an empty holder",
+                describeLastObject());
 }
 
 void UData::readFromText(UObject& holder) {

@@ -49,6 +49,7 @@ class UData {
   void readFromText(UObject& holder);
   void readFromSpill(UObject& holder);
   void prepareHolder(UObject& holder, uint32_t sampleCount) const;
+  [[noreturn]] void failEmptyHolder() const;
   void checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* what) const;
 
   TextReader stream;

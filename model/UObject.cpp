@@ -59,14 +59,12 @@ UObject& UObject::operator=(const UObject& other) {
 
 UObject::~UObject() = default;
 
-void UObject::setDimension(uint32_t value) {
-  if (value == dimension) return;
+void UObject::changeDimension(uint32_t value) {
   for (uint32_t i = 0; i < sampleCount && samples; ++i) samples[i].setDimension(value);
   dimension = value;
 }
 
-void UObject::setSampleCount(uint32_t count) {
-  if (count == sampleCount) return;
+void UObject::replaceSamples(uint32_t count) {
   samples.reset();
   samples = allocateSamples(count, dimension);
   sampleCount = count;

@@ -18,9 +18,14 @@ class UObject {
   virtual ~UObject();
 
   // Gives every existing sample the new dimension; their coordinate values are lost.
-  void setDimension(uint32_t dimension);
+  // The reader sets both for every object it reads, mostly to what they are already.
+  void setDimension(uint32_t value) {
+    if (value != dimension) changeDimension(value);
+  }
   // A changed count replaces the samples by fresh ones of the object's dimension.
-  void setSampleCount(uint32_t count);
+  void setSampleCount(uint32_t count) {
+    if (count != sampleCount) replaceSamples(count);
+  }
   void clear();
 
   // Checked access: an index at or past the sample count ends with status -1.
@@ -38,6 +43,8 @@ class UObject {
   uint32_t getDimension() const { return dimension; }
 
  private:
+  void changeDimension(uint32_t value);
+  void replaceSamples(uint32_t count);
   [[noreturn]] void failIndex(uint32_t index) const;
   [[noreturn]] void failAbsentStorage() const;
 
