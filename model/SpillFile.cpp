@@ -194,6 +194,9 @@ void decodeSample(const char* record, uint32_t dimension, uint32_t id, double pr
 
 void SpillFile::readSamples(const ObjectHeader& header, UObject& holder) {
   if (header.sampleCount == 0) return;
+  // A holder with fewer samples than the record fails here (index out of range) rather
+  // than being written past.
+  if (holder.getSampleCount() < header.sampleCount) holder.sample(header.sampleCount - 1);
   UTuple* samples = &holder.sample(0);
   const uint32_t dimension = holder.getDimension();
   // One branch per object, so that the loop over its samples has none on the layout.

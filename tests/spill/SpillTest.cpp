@@ -348,6 +348,14 @@ TEST(Spill, CompactRecordsKeepEveryBitAndStoreOnlyWhatTheHeaderCannotGive) {
       EXPECT_EQ(bitsOf(holder), bitsOf(objects[i])) << cases[i].what << ", buffer " << bufferSize;
     }
   }
+  // A holder too small for the record is refused, not written past.
+  SpillFile spill(spillWith(64));
+  spill.append(objects[0], 0);
+  spill.restart();
+  SpillFile::ObjectHeader header;
+  spill.readHeader(header);
+  UObject holder(dimension, header.sampleCount - 1);
+  expectFailure([&] { spill.readSamples(header, holder); }, -1, "sample index out of range");
 }
 
 // Sets or clears one environment variable for the life of the object.
