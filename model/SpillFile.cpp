@@ -219,6 +219,10 @@ template <bool idsInRecords, bool probabilitiesInRecords>
 void SpillFile::readSampleRecordsOfDimension(const ObjectHeader& header, UTuple* samples,
                                              uint32_t dimension) {
   switch (dimension) {
+    case 0:
+      // Records of no coordinates may take no bytes at all: nothing to count whole ones by.
+      for (uint32_t s = 0; s < header.sampleCount; ++s) readSampleSlowly(header, s, samples[s]);
+      return;
     case 1:
       return readSampleRecords<idsInRecords, probabilitiesInRecords, 1>(header, samples, 1);
     case 2:

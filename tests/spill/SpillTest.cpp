@@ -348,11 +348,21 @@ TEST(Spill, CompactRecordsKeepEveryBitAndStoreOnlyWhatTheHeaderCannotGive) {
       EXPECT_EQ(bitsOf(holder), bitsOf(objects[i])) << cases[i].what << ", buffer " << bufferSize;
     }
   }
-  // A holder too small for the record is refused, not written past.
   SpillFile spill(spillWith(64));
+  // Samples without coordinates, whose ids and probability the header gives: records of
+  // no bytes at all.
+  UObject flat(0, 2, 1, 1.0);
+  flat.sample(0).setId(3);
+  flat.sample(1).setId(4);
+  spill.append(flat, 0);
   spill.append(objects[0], 0);
   spill.restart();
   SpillFile::ObjectHeader header;
+  spill.readHeader(header);
+  UObject flatHolder(0, header.sampleCount, header.id, header.probability);
+  spill.readSamples(header, flatHolder);
+  EXPECT_EQ(bitsOf(flatHolder), bitsOf(flat));
+  // A holder too small for the record is refused, not written past.
   spill.readHeader(header);
   UObject holder(dimension, header.sampleCount - 1);
   expectFailure([&] { spill.readSamples(header, holder); }, -1, "sample index out of range");
