@@ -107,7 +107,8 @@ void SpillFile::append(const UObject& object, uint64_t textOffset) {
     const uint32_t id = sample.getId();
     const double probability = sample.getProbability();
     if (idsInRecords) put(&id, sampleIdBytes);
-    put(sample.coordinateData(), coordinateBytes);
+    // Samples of dimension 0 have no block to copy from.
+    if (coordinateBytes != 0) put(sample.coordinateData(), coordinateBytes);
     if (probabilitiesInRecords) put(&probability, sampleProbabilityBytes);
   }
   // A drop on the way leaves the rest of the record in a buffer nobody reads.
@@ -269,7 +270,9 @@ void SpillFile::readSampleSlowly(const ObjectHeader& header, uint32_t index, UTu
   uint32_t id = header.firstSampleId + index;
   double probability = header.sampleProbability;
   if ((header.layout & consecutiveIds) == 0) get(&id, sampleIdBytes);
-  get(sample.coordinateData(), size_t{sample.getDimension()} * sizeof(float));
+  if (sample.getDimension() != 0) {
+    get(sample.coordinateData(), size_t{sample.getDimension()} * sizeof(float));
+  }
   if ((header.layout & sharedProbability) == 0) get(&probability, sampleProbabilityBytes);
   sample.setId(id);
   sample.setProbability(probability);
