@@ -26,11 +26,12 @@ void sumExpectedPoint(const UObject& object, UTuple& point) {
 
 }  // namespace
 
-void ExpectedPointAssignment::prepare(UData& reader, const std::vector<UCluster>&) {
+void ExpectedPointAssignment::prepare(UData& reader, const std::vector<UCluster>& clusters) {
   objectCount = reader.getObjectCount();
   dimension = reader.getDimension();
   sizeTable(points, {objectCount, dimension}, "the expected points");
   sizeTable(spreads, {objectCount}, "the spreads of the expected points");
+  bounds.reset(objectCount, static_cast<uint32_t>(clusters.size()), dimension);
   // Only a dataset with objects needs the working point. The header's dimension of an
   // empty one is bounded by nothing, not even the file's size, and must not size memory.
   if (objectCount == 0) return;
@@ -46,15 +47,42 @@ void ExpectedPointAssignment::prepare(UData& reader, const std::vector<UCluster>
   }
 }
 
+void ExpectedPointAssignment::beginPass(const std::vector<UCluster>& clusters) {
+  centroidBlock.rebuild(clusters);
+  bounds.beginPass(clusters);
+}
+
+uint32_t ExpectedPointAssignment::assign(const UObject& object, std::vector<UCluster>& clusters) {
+  const uint32_t row = tableRowOf(object, objectCount);
+  const std::span<const float> point = expectedPoint(row);
+  if (bounds.hasBound(row)) {
+    const uint32_t kept = bounds.previousCluster(row);
+    const double distance = powerDistance(point, coordinatesOf(clusters[kept].getCentroid()), 2);
+    if (bounds.stillNearest(row, distance)) return charge(object, row, kept, distance, clusters);
+  }
+  const uint32_t index = nearestByEveryDistance(point, clusters);
+  bounds.record(row, index, distances.data(), static_cast<uint32_t>(clusters.size()));
+  return charge(object, row, index, distances[index], clusters);
+}
+
 uint32_t ExpectedPointAssignment::assign(const UObject& object,
                                          std::vector<UCluster>& clusters) const {
   const uint32_t row = tableRowOf(object, objectCount);
+  const uint32_t index = nearestByEveryDistance(expectedPoint(row), clusters);
+  return charge(object, row, index, distances[index], clusters);
+}
+
+uint32_t ExpectedPointAssignment::nearestByEveryDistance(
+    std::span<const float> point, const std::vector<UCluster>& clusters) const {
   const uint32_t k = static_cast<uint32_t>(clusters.size());
   if (distances.size() < k) distances.resize(k);
-  centroidBlock.squaredDistances(expectedPoint(row), clusters, distances.data());
-  const uint32_t index = indexOfSmallest(distances.data(), k);
-  const double best = distances[index];
-  clusters[index].addCost(object.getProbability() * best + spreads[row]);
-  clusters[index].addSamplesOf(object);
-  return index;
+  centroidBlock.squaredDistances(point, clusters, distances.data());
+  return indexOfSmallest(distances.data(), k);
+}
+
+uint32_t ExpectedPointAssignment::charge(const UObject& object, uint32_t row, uint32_t cluster,
+                                         double distance, std::vector<UCluster>& clusters) const {
+  clusters[cluster].addCost(object.getProbability() * distance + spreads[row]);
+  clusters[cluster].addSamplesOf(object);
+  return cluster;
 }

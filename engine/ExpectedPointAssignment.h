@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CentroidBlock.h"
+#include "NearestCentroidBounds.h"
 #include "UCluster.h"
 #include "UData.h"
 #include "UObject.h"
@@ -14,14 +15,23 @@
 // squared distance to E), both computed once per run. The object goes to the centroid
 // nearest to E by squared distance and is charged its own probability times that distance
 // plus its spread: one point distance per cluster, whatever the number of samples.
+//
+// Within a run the expected points stay where they are and only the centroids move, so
+// the run's passes keep distance bounds (NearestCentroidBounds) and skip the clusters that
+// cannot be nearest. The choices and charges are the same bit for bit as computing every
+// distance, which is what assigning through a const rule does.
 class ExpectedPointAssignment {
  public:
   virtual ~ExpectedPointAssignment() = default;
 
   // Fills the tables from every object of the dataset.
   void prepare(UData& reader, const std::vector<UCluster>& clusters);
-  // The centroids stay put for a pass: their block is built once per pass.
-  void beginPass(const std::vector<UCluster>& clusters) { centroidBlock.rebuild(clusters); }
+  // The centroids stay put for a pass: their block is built once per pass, and the bounds
+  // learn how far each moved.
+  void beginPass(const std::vector<UCluster>& clusters);
+  // Within a run's passes: every object of the dataset once per pass, after beginPass.
+  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
+  // On its own, at any time: computes every cluster's distance.
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters) const;
 
   std::span<const float> expectedPoint(uint32_t object) const {
@@ -30,7 +40,13 @@ class ExpectedPointAssignment {
   double spread(uint32_t object) const { return spreads[object]; }
 
  private:
+  uint32_t nearestByEveryDistance(std::span<const float> point,
+                                  const std::vector<UCluster>& clusters) const;
+  uint32_t charge(const UObject& object, uint32_t row, uint32_t cluster, double distance,
+                  std::vector<UCluster>& clusters) const;
+
   CentroidBlock centroidBlock;
+  NearestCentroidBounds bounds;
   uint32_t objectCount = 0;
   uint32_t dimension = 0;
   std::vector<float> points;  // objectCount x dimension

@@ -1,0 +1,109 @@
+#include "NearestCentroidBounds.h"
+
+#include <cmath>
+
+#include "Distance.h"
+#include "ObjectTables.h"
+
+namespace {
+
+// The largest float not above v (v >= 0), so that a bound stays a bound when it is stored.
+float roundedDown(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) > v) f = std::nextafter(f, 0.0f);
+  return f;
+}
+
+// One rounding of a double operation is at most 2^-53 of its result; this factor covers a
+// few of them, and the relative error bound covers far more.
+constexpr double roundingSlack = 0x1p-50;
+
+}  // namespace
+
+void NearestCentroidBounds::reset(uint32_t pointCount, uint32_t clusterCount,
+                                  uint32_t pointDimension) {
+  dimension = pointDimension;
+  // A coordinate difference rounded to single precision is off by at most 2^-24 of itself,
+  // so its square by about 2^-23; the squares are exact in double, and their sum in index
+  // order adds at most 2^-53 per term. Twice the sum of both leaves room for the roundings
+  // of the bound arithmetic itself.
+  relativeError = 0x1p-22 + static_cast<double>(dimension) * 0x1p-52;
+  havePrevious = false;
+  usable = false;
+  if (clusterCount < fewestClusters || pointCount == 0) {
+    std::vector<uint32_t>().swap(nearest);
+    std::vector<float>().swap(lower);
+    std::vector<float>().swap(previousCentroids);
+    return;
+  }
+  sizeTable(nearest, {pointCount}, "the nearest clusters of the expected points");
+  sizeTable(lower, {pointCount}, "the distance bounds of the expected points");
+  sizeTable(previousCentroids, {clusterCount, dimension}, "the centroids of the last pass");
+}
+
+void NearestCentroidBounds::beginPass(const std::vector<UCluster>& clusters) {
+  if (!enabled()) return;
+  usable = false;
+  if (clusters.size() * size_t{dimension} != previousCentroids.size()) return;
+  for (const UCluster& cluster : clusters) {
+    if (cluster.getCentroid().getDimension() != dimension) return;
+  }
+  if (havePrevious) measureMoves(clusters);
+  keepCentroids(clusters);
+  havePrevious = true;
+}
+
+void NearestCentroidBounds::measureMoves(const std::vector<UCluster>& clusters) {
+  largestMove = secondMove = 0.0;
+  largestMover = 0;
+  for (uint32_t j = 0; j < clusters.size(); ++j) {
+    const std::span<const float> before(previousCentroids.data() + size_t{j} * dimension,
+                                        dimension);
+    const double squared = powerDistance(coordinatesOf(clusters[j].getCentroid()), before, 2);
+    if (!std::isfinite(squared)) return;
+    const double move = std::sqrt(squared) * (1.0 + relativeError);
+    if (move > largestMove) {
+      secondMove = largestMove;
+      largestMove = move;
+      largestMover = j;
+    } else if (move > secondMove) {
+      secondMove = move;
+    }
+  }
+  usable = true;
+}
+
+void NearestCentroidBounds::keepCentroids(const std::vector<UCluster>& clusters) {
+  float* kept = previousCentroids.data();
+  for (const UCluster& cluster : clusters) {
+    const float* centroid = cluster.getCentroid().coordinateData();
+    for (uint32_t i = 0; i < dimension; ++i) *kept++ = centroid[i];
+  }
+}
+
+bool NearestCentroidBounds::stillNearest(uint32_t point, double best) {
+  const uint32_t cluster = nearest[point];
+  const double move = cluster == largestMover ? secondMove : largestMove;
+  const double bound = (static_cast<double>(lower[point]) - move) * (1.0 - roundingSlack);
+  if (!(bound > 0.0)) {
+    lower[point] = 0.0f;
+    return false;
+  }
+  lower[point] = roundedDown(bound);
+  // Every other cluster's computed squared distance is at least this.
+  const double otherDistancesFrom = bound * bound * (1.0 - relativeError);
+  return best < otherDistancesFrom;
+}
+
+void NearestCentroidBounds::record(uint32_t point, uint32_t cluster, const double* distances,
+                                   uint32_t count) {
+  if (!enabled()) return;
+  nearest[point] = cluster;
+  double second = INFINITY;
+  bool finite = true;
+  for (uint32_t j = 0; j < count; ++j) {
+    finite = finite && std::isfinite(distances[j]);
+    if (j != cluster && distances[j] < second) second = distances[j];
+  }
+  lower[point] = finite ? roundedDown(std::sqrt(second) * (1.0 - relativeError)) : 0.0f;
+}

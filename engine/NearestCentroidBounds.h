@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "UCluster.h"
+
+// Lets a rule that assigns fixed points to their nearest centroid skip most distances once
+// the centroids settle. Per point it keeps the cluster it went to and a lower bound on its
+// true Euclidean distance to every other centroid. When the centroids move, the bound
+// drops by the farthest move among the other centroids (the triangle inequality); while
+// the point's computed squared distance to its cluster stays below the bound, no other
+// cluster can be nearer, and only that one distance is needed.
+//
+// The answers are exactly those of computing every distance: the bounds hold for the
+// real distances, and the test leaves a margin larger than the rounding of any computed
+// squared distance, so that a kept cluster's computed distance is strictly below every
+// other computed distance. Whatever is not finite turns the bounds off, for that point or
+// for the pass.
+//
+// Every point must be looked at once in every pass: either kept (stillNearest) or placed
+// afresh (record).
+class NearestCentroidBounds {
+ public:
+  virtual ~NearestCentroidBounds() = default;
+
+  // With few clusters computing every distance costs about what the bookkeeping does, so
+  // the bounds are kept only for more clusters than this.
+  static constexpr uint32_t fewestClusters = 5;
+
+  // Drops every bound; sizes the tables for `pointCount` points when there are enough
+  // clusters, else frees them.
+  void reset(uint32_t pointCount, uint32_t clusterCount, uint32_t dimension);
+  // Takes the centroids of the coming pass and how far each moved since the last one.
+  void beginPass(const std::vector<UCluster>& clusters);
+
+  // Whether the bounds can answer for `point` in this pass, and the cluster they kept.
+  bool hasBound(uint32_t point) const { return usable && lower[point] > 0.0f; }
+  uint32_t previousCluster(uint32_t point) const { return nearest[point]; }
+  // Lowers the point's bound by the moves of this pass; true when its previous cluster,
+  // at computed squared distance `best`, is still certainly the nearest.
+  bool stillNearest(uint32_t point, double best);
+  // After computing every distance: the cluster chosen and all the squared distances.
+  void record(uint32_t point, uint32_t cluster, const double* distances, uint32_t count);
+
+ private:
+  bool enabled() const { return !nearest.empty(); }
+  void measureMoves(const std::vector<UCluster>& clusters);
+  void keepCentroids(const std::vector<UCluster>& clusters);
+
+  uint32_t dimension = 0;
+  // Relative error bound of a computed squared distance against the real one, doubled.
+  double relativeError = 0.0;
+  std::vector<uint32_t> nearest;
+  // Rounded down to single precision: half the memory, and still a lower bound.
+  std::vector<float> lower;
+  // Centroids of the last pass, cluster by cluster.
+  std::vector<float> previousCentroids;
+  bool havePrevious = false;
+  // Whether this pass's moves are known (every centroid finite, same clusters as before).
+  bool usable = false;
+  // The two largest moves of this pass and the cluster of the largest.
+  double largestMove = 0.0;
+  double secondMove = 0.0;
+  uint32_t largestMover = 0;
+};
