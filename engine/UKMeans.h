@@ -97,6 +97,7 @@ class UKMeans {
   void computeMeans(Rule& rule, UData& reader);
   void startPass(uint32_t dimension);
   void accumulate(uint32_t cluster, const UTuple& sample);
+  void accumulateObject(uint32_t cluster, const UObject& object);
   void turnSumsIntoMeans();
   void keepCentroidOfEmptyCluster(uint32_t cluster);
   bool meansEqualCentroids() const;
@@ -167,12 +168,7 @@ void UKMeans::computeMeans(Rule& rule, UData& reader) {
         accumulate(rule.assign(sample, clusters), sample);
       }
     } else {
-      const uint32_t cluster = rule.assign(object, clusters);
-      const uint32_t count = object.getSampleCount();
-      if (count > 0) {
-        const UTuple* samples = &object.sample(0);
-        for (uint32_t s = 0; s < count; ++s) accumulate(cluster, samples[s]);
-      }
+      accumulateObject(rule.assign(object, clusters), object);
     }
   }
   turnSumsIntoMeans();
