@@ -8,6 +8,93 @@
 namespace {
 // Longest %g form with six significant digits: sign, six digits, point, "e-308".
 constexpr size_t longestNumber = 32;
+
+// Powers of ten that doubles hold exactly.
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int largestExactPower = 22;
+
+// x (positive, finite) times 10^(5 - exponent), correctly rounded once; false when the
+// power is not exact in double.
+bool scaleToSixDigits(double x, int exponent, double& scaled) {
+  const int shift = 5 - exponent;
+  if (shift >= 0 && shift <= largestExactPower) {
+    scaled = x * exactPowersOfTen[shift];
+    return true;
+  }
+  if (shift < 0 && -shift <= largestExactPower) {
+    scaled = x / exactPowersOfTen[-shift];
+    return true;
+  }
+  return false;
+}
+
+// printf's %g with six significant digits for the common case, written at `out`; nullptr
+// where it cannot be sure of the digits (a value this close to halfway between two
+// six-digit numbers, or out of the range of exact powers), which the exact conversion
+// then handles. The one rounding of the scaling is below 2^-53 of a number under 10^7,
+// so a fraction farther than 10^-8 from one half rounds the same as the exact value.
+char* sixSignificantDigits(double value, char* out) {
+  if (value == 0.0 || !std::isfinite(value)) return nullptr;
+  const bool negative = std::signbit(value);
+  const double x = std::fabs(value);
+  // 10^exponent <= x < 10^(exponent + 1), estimated from the binary exponent, then
+  // corrected by the scaled value's size.
+  int exponent = static_cast<int>(std::floor(std::ilogb(x) * 0.30102999566398119521));
+  double scaled;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 3 || !scaleToSixDigits(x, exponent, scaled)) return nullptr;
+    // The choice of exponent is a rounding, too.
+    if (std::fabs(scaled - 99999.5) <= 1e-7 || std::fabs(scaled - 999999.5) <= 1e-7) return nullptr;
+    if (scaled < 99999.5) {
+      --exponent;
+    } else if (scaled >= 999999.5) {
+      ++exponent;
+    } else {
+      break;
+    }
+  }
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) <= 1e-8) return nullptr;
+  uint32_t digits = static_cast<uint32_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  if (digits == 1000000) {
+    digits = 100000;
+    ++exponent;
+  }
+  char text[6];
+  for (int i = 5; i >= 0; --i, digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
+  int significant = 6;
+  while (significant > 1 && text[significant - 1] == '0') --significant;
+
+  if (negative) *out++ = '-';
+  if (exponent < -4 || exponent >= 6) {
+    *out++ = text[0];
+    if (significant > 1) {
+      *out++ = '.';
+      for (int i = 1; i < significant; ++i) *out++ = text[i];
+    }
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    *out++ = static_cast<char>('0' + magnitude / 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+  } else if (exponent >= 0) {
+    for (int i = 0; i <= exponent; ++i) *out++ = text[i];
+    if (significant > exponent + 1) {
+      *out++ = '.';
+      for (int i = exponent + 1; i < significant; ++i) *out++ = text[i];
+    }
+  } else {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = -1; i > exponent; --i) *out++ = '0';
+    for (int i = 0; i < significant; ++i) *out++ = text[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 ResultLine::ResultLine() {
@@ -23,7 +110,9 @@ ResultLine& ResultLine::number(uint64_t value) {
 
 ResultLine& ResultLine::number(double value) {
   char digits[longestNumber];
-  if (std::isfinite(value)) {
+  if (char* end = sixSignificantDigits(value, digits)) {
+    line.append(digits, end);
+  } else if (std::isfinite(value)) {
     // to_chars with a precision is specified as printf's conversion with that precision.
     const auto end =
         std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -47,6 +49,55 @@ TEST(ResultLine, NumbersAsTheStreamWritesThem) {
   line.text('C').number(uint64_t{12}).text('\t').number(uint64_t{4294967295}).writeTo(out);
   line.number(uint64_t{0}).writeTo(out);
   EXPECT_EQ(out.str(), "C12\t4294967295\n0\n");
+}
+
+std::string exactlyConverted(double value) {
+  char digits[64];
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
+  return std::string(digits, end) + '\n';
+}
+
+// Most numbers take a shortcut to their six digits; it must agree with the exact conversion
+// everywhere, above all next to the roundings it has to decide: halfway between two
+// six-digit numbers and at the powers of ten where the exponent changes.
+TEST(ResultLine, SixDigitsExactlyAtEveryRounding) {
+  std::vector<double> values;
+  for (int k = -30; k <= 30; ++k) {
+    for (const double mantissa : {1.0, 9.999995, 9.99999, 1.000005, 1.234565, 5.0}) {
+      const double center = mantissa * std::pow(10.0, k);
+      double below = center, above = center;
+      for (int step = 0; step < 3; ++step) {
+        values.push_back(below);
+        values.push_back(above);
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, INFINITY);
+      }
+    }
+  }
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<uint32_t> sixDigits(100000, 999999);
+  std::uniform_int_distribution<int> exponent(-25, 25);
+  for (int i = 0; i < 100000; ++i) {
+    // n + 1/2 at a random scale: a tie where the scale is exact, else within an ulp of one.
+    const double halfway = (sixDigits(random) + 0.5) * std::pow(10.0, exponent(random));
+    values.push_back(halfway);
+    values.push_back(std::nextafter(halfway, 0.0));
+    values.push_back(std::nextafter(halfway, INFINITY));
+    uint64_t bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    values.push_back(any);
+    const uint32_t floatBits = static_cast<uint32_t>(random());
+    float anyFloat;
+    std::memcpy(&anyFloat, &floatBits, sizeof anyFloat);
+    values.push_back(anyFloat);
+  }
+  for (const double value : values) {
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(lined(value), exactlyConverted(value)) << value;
+    ASSERT_EQ(lined(-value), exactlyConverted(-value)) << -value;
+  }
 }
 
 // The cursor answers what a search of every member list answers.
