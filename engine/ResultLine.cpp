@@ -1,5 +1,6 @@
 #include "ResultLine.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -36,12 +37,15 @@ bool scaleToSixDigits(double x, int exponent, double& scaled) {
 // then handles. The one rounding of the scaling is below 2^-53 of a number under 10^7,
 // so a fraction farther than 10^-8 from one half rounds the same as the exact value.
 char* sixSignificantDigits(double value, char* out) {
-  if (value == 0.0 || !std::isfinite(value)) return nullptr;
-  const bool negative = std::signbit(value);
-  const double x = std::fabs(value);
-  // 10^exponent <= x < 10^(exponent + 1), estimated from the binary exponent, then
-  // corrected by the scaled value's size.
-  int exponent = static_cast<int>(std::floor(std::ilogb(x) * 0.30102999566398119521));
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
+  // Zero, subnormal numbers, infinities and NaN take the exact conversion.
+  if (biasedExponent == 0 || biasedExponent == 0x7ff) return nullptr;
+  const bool negative = (bits >> 63) != 0;
+  const double x = std::bit_cast<double>(bits & ~(uint64_t{1} << 63));
+  // 10^exponent <= x < 10^(exponent + 1): floor(binary exponent x log10(2)) is at most one
+  // too small, which the scaled value's size corrects.
+  int exponent = ((biasedExponent - 1023) * 78913) >> 18;
   double scaled;
   for (int attempt = 0;; ++attempt) {
     if (attempt == 3 || !scaleToSixDigits(x, exponent, scaled)) return nullptr;
@@ -55,10 +59,10 @@ char* sixSignificantDigits(double value, char* out) {
       break;
     }
   }
-  const double whole = std::floor(scaled);
+  const uint32_t whole = static_cast<uint32_t>(scaled);
   const double fraction = scaled - whole;
   if (std::fabs(fraction - 0.5) <= 1e-8) return nullptr;
-  uint32_t digits = static_cast<uint32_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  uint32_t digits = whole + (fraction > 0.5 ? 1 : 0);
   if (digits == 1000000) {
     digits = 100000;
     ++exponent;
