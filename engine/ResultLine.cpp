@@ -1,10 +1,13 @@
 #include "ResultLine.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
+#include <utility>
 
 namespace {
 // Longest %g form with six significant digits: sign, six digits, point, "e-308".
@@ -102,34 +105,38 @@ char* sixSignificantDigits(double value, char* out) {
 }  // namespace
 
 ResultLine::ResultLine() {
-  line.reserve(256);
+  grow(256);
+}
+
+void ResultLine::grow(size_t bytes) {
+  const size_t wanted = std::max(capacity * 2, used + bytes);
+  std::unique_ptr<char[]> larger(new char[wanted]);
+  std::memcpy(larger.get(), buffer.get(), used);
+  buffer = std::move(larger);
+  capacity = wanted;
 }
 
 ResultLine& ResultLine::number(uint64_t value) {
-  char digits[longestNumber];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  line.append(digits, end);
+  char* start = room(longestNumber);
+  used += static_cast<size_t>(std::to_chars(start, start + longestNumber, value).ptr - start);
   return *this;
 }
 
 ResultLine& ResultLine::number(double value) {
-  char digits[longestNumber];
-  if (char* end = sixSignificantDigits(value, digits)) {
-    line.append(digits, end);
-  } else if (std::isfinite(value)) {
+  char* start = room(longestNumber);
+  char* end = sixSignificantDigits(value, start);
+  if (end == nullptr && std::isfinite(value)) {
     // to_chars with a precision is specified as printf's conversion with that precision.
-    const auto end =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
-    line.append(digits, end);
-  } else {
-    const int length = std::snprintf(digits, sizeof digits, "%g", value);
-    line.append(digits, static_cast<size_t>(length));
+    end = std::to_chars(start, start + longestNumber, value, std::chars_format::general, 6).ptr;
+  } else if (end == nullptr) {
+    end = start + std::snprintf(start, longestNumber, "%g", value);
   }
+  used += static_cast<size_t>(end - start);
   return *this;
 }
 
 void ResultLine::writeTo(std::ostream& out) {
-  line.push_back('\n');
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  line.clear();
+  text('\n');
+  out.write(buffer.get(), static_cast<std::streamsize>(used));
+  used = 0;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <string>
+#include <memory>
 
 // One line of the result file, built in a reused buffer and handed to the stream whole.
 // Numbers come out exactly as the stream's default formatting writes them (integers in
@@ -17,12 +17,22 @@ class ResultLine {
   // A coordinate (float) is written as the double it widens to, as the stream does.
   ResultLine& number(double value);
   ResultLine& text(char c) {
-    line.push_back(c);
+    *room(1) = c;
+    ++used;
     return *this;
   }
   // Ends the line with a newline, writes it and starts the next one.
   void writeTo(std::ostream& out);
 
  private:
-  std::string line;
+  // Numbers are written straight into the line, so each asks for room for the longest.
+  char* room(size_t bytes) {
+    if (capacity - used < bytes) grow(bytes);
+    return buffer.get() + used;
+  }
+  void grow(size_t bytes);
+
+  std::unique_ptr<char[]> buffer;
+  size_t used = 0;
+  size_t capacity = 0;
 };
