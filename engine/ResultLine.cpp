@@ -111,7 +111,7 @@ ResultLine::ResultLine() {
 void ResultLine::grow(size_t bytes) {
   const size_t wanted = std::max(capacity * 2, used + bytes);
   std::unique_ptr<char[]> larger(new char[wanted]);
-  std::memcpy(larger.get(), buffer.get(), used);
+  if (used > 0) std::memcpy(larger.get(), buffer.get(), used);
   buffer = std::move(larger);
   capacity = wanted;
 }
