@@ -31,7 +31,8 @@ void ExpectedPointAssignment::prepare(UData& reader, const std::vector<UCluster>
   dimension = reader.getDimension();
   sizeTable(points, {objectCount, dimension}, "the expected points");
   sizeTable(spreads, {objectCount}, "the spreads of the expected points");
-  bounds.reset(objectCount, static_cast<uint32_t>(clusters.size()), dimension);
+  bounds.reset(objectCount, keepDistanceBounds ? static_cast<uint32_t>(clusters.size()) : 0,
+               dimension);
   // Only a dataset with objects needs the working point. The header's dimension of an
   // empty one is bounded by nothing, not even the file's size, and must not size memory.
   if (objectCount == 0) return;

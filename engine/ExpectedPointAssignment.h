@@ -22,6 +22,9 @@
 // distance, which is what assigning through a const rule does.
 class ExpectedPointAssignment {
  public:
+  // Without the bounds every pass computes every distance, with the same results.
+  explicit ExpectedPointAssignment(bool keepDistanceBounds = true)
+      : keepDistanceBounds(keepDistanceBounds) {}
   virtual ~ExpectedPointAssignment() = default;
 
   // Fills the tables from every object of the dataset.
@@ -45,6 +48,7 @@ class ExpectedPointAssignment {
   uint32_t charge(const UObject& object, uint32_t row, uint32_t cluster, double distance,
                   std::vector<UCluster>& clusters) const;
 
+  bool keepDistanceBounds;
   CentroidBlock centroidBlock;
   NearestCentroidBounds bounds;
   uint32_t objectCount = 0;

@@ -2,7 +2,8 @@
 // input and writes its result file, once parsing the text on every pass and once through
 // the spill file with small buffers, so that records straddle buffer ends and, with a size
 // limit, the spill file is dropped part way. Any outcome may be a Failure; the two readers
-// must agree on it, result file or message, byte for byte.
+// must agree on it, result file or message, byte for byte. Variant D runs once more
+// without its distance bounds, which must not change its outcome either.
 //
 // Input: byte 0 gives K - 1 (bits 0 to 2) and the spill buffer size (bits 3 to 4), byte 1
 // a size limit for the spill file in units of 8 bytes (0: none); the rest is the dataset.
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "ExpectedPointAssignment.h"
 #include "Failure.h"
 #include "FuzzDirectory.h"
 #include "RunVariant.h"
@@ -26,11 +28,12 @@ constexpr size_t largestDataset = 4096;
 const char* const datasetName = "set.txt";
 
 // The result file of a run, or its failure's status and message.
-std::string outcomeOf(const RunVariant& variant, uint32_t k, const SpillFile::Settings& spill) {
+template <typename Clustering>
+std::string outcomeOf(Clustering&& cluster, uint32_t k, const SpillFile::Settings& spill) {
   try {
     UData reader(datasetName, spill);
     UKMeans run(k);
-    (run.*variant.run)(reader);
+    cluster(run, reader);
     std::ostringstream result;
     run.writeResult(result, reader);
     return "result\n" + result.str();
@@ -53,11 +56,22 @@ SpillFile::Settings smallSpill(uint8_t control, uint8_t limit) {
   return settings;
 }
 
-[[noreturn]] void reportDisagreement(const RunVariant& variant, const std::string& parsed,
-                                     const std::string& spilled) {
-  std::fprintf(stderr,
-               "variant %s: the spill file changes the outcome\n--- text:\n%s\n--- spill:\n%s\n",
-               variant.label, parsed.c_str(), spilled.c_str());
+std::string outcomeOf(const RunVariant& variant, uint32_t k, const SpillFile::Settings& spill) {
+  return outcomeOf([&](UKMeans& run, UData& reader) { (run.*variant.run)(reader); }, k, spill);
+}
+
+std::string outcomeWithoutDistanceBounds(uint32_t k) {
+  const auto everyDistance = [](UKMeans& run, UData& reader) {
+    ExpectedPointAssignment rule(false);
+    run.run(rule, reader);
+  };
+  return outcomeOf(everyDistance, k, spillOff());
+}
+
+[[noreturn]] void reportDisagreement(const char* what, const std::string& expected,
+                                     const std::string& found) {
+  std::fprintf(stderr, "%s changes the outcome\n--- expected:\n%s\n--- found:\n%s\n", what,
+               expected.c_str(), found.c_str());
   std::abort();
 }
 
@@ -81,10 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t k = (data[0] & 7u) + 1;
   const SpillFile::Settings spill = smallSpill(data[0], data[1]);
   workingDirectory().write(datasetName, data + 2, size - 2);
+  std::string byExpectedPoint;
   for (const RunVariant& variant : runVariants) {
     const std::string parsed = outcomeOf(variant, k, spillOff());
     const std::string spilled = outcomeOf(variant, k, spill);
-    if (parsed != spilled) reportDisagreement(variant, parsed, spilled);
+    if (parsed != spilled) {
+      reportDisagreement((std::string("variant ") + variant.label + "'s spill file").c_str(),
+                         parsed, spilled);
+    }
+    if (variant.run == &UKMeans::runByExpectedPoint) byExpectedPoint = parsed;
+  }
+  const std::string unbounded = outcomeWithoutDistanceBounds(k);
+  if (unbounded != byExpectedPoint) {
+    reportDisagreement("variant D's distance bounds", unbounded, byExpectedPoint);
   }
   return 0;
 }

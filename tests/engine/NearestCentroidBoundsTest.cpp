@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -79,18 +78,6 @@ TEST(NearestCentroidBounds, KeptOnlyForManyClusters) {
   EXPECT_FALSE(bounds.hasBound(0));
 }
 
-// Forwards to the rule, but assigns through its const form, which computes every distance.
-struct EveryDistance {
-  void prepare(UData& reader, const std::vector<UCluster>& clusters) {
-    rule.prepare(reader, clusters);
-  }
-  void beginPass(const std::vector<UCluster>& clusters) { rule.beginPass(clusters); }
-  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters) {
-    return std::as_const(rule).assign(object, clusters);
-  }
-  ExpectedPointAssignment rule;
-};
-
 // Objects of one to three samples on a small integer grid, where many expected points lie
 // exactly as far from two centroids, plus a few so far out that their distances overflow.
 std::string gridDataset(uint32_t seed, uint32_t objects, double mass, bool farOut) {
@@ -126,8 +113,8 @@ TEST(ExpectedPointRun, KeepsEveryChoiceOfComputingEveryDistance) {
     UData data(dir.write("set", gridDataset(c.seed, c.objects, c.mass, c.farOut)));
     UKMeans bounded(c.k), exhaustive(c.k);
     bounded.runByExpectedPoint(data);
-    EveryDistance rule;
-    exhaustive.run(rule, data);
+    ExpectedPointAssignment everyDistance(false);
+    exhaustive.run(everyDistance, data);
     EXPECT_EQ(resultText(bounded, data), resultText(exhaustive, data)) << c.seed;
     EXPECT_EQ(std::bit_cast<uint64_t>(bounded.getTotalCost()),
               std::bit_cast<uint64_t>(exhaustive.getTotalCost()))
