@@ -118,6 +118,32 @@ TEST(Run, ASingleClusterEndsOnceItSitsAtTheMean) {
   EXPECT_EQ(run.getTotalCost(), 43.0);
 }
 
+// A mean is the single-precision sum of the samples one after the other in file order,
+// whichever variant assigned them: here the small samples vanish one by one into the large
+// first one, where a sum per object first would keep them.
+TEST(Run, MeansSumTheSamplesOneAfterTheOtherInFileOrder) {
+  std::vector<float> samples = {1e8f};
+  for (int i = 0; i < 8; ++i) samples.push_back(1.0f);
+  for (int i = 0; i < 8; ++i) samples.push_back(1.0f);
+  samples.push_back(3.0f);
+  std::string text = "2 1\n0 9 1\n";
+  for (uint32_t s = 0; s < samples.size(); ++s) {
+    if (s == 9) text += "1 9 1\n";
+    text += std::to_string(s) + " " + std::to_string(samples[s]) + " 0.1\n";
+  }
+  float sum = 0.0f;
+  for (const float x : samples) sum = sum + x;
+  const float mean = static_cast<float>(static_cast<double>(sum) / samples.size());
+  ASSERT_NE(mean, static_cast<float>((1e8 + 8.0) / samples.size())) << "the fixture shows nothing";
+  ScratchDir dir;
+  UData data(dir.write("set", text));
+  for (const Variant variant : allVariants) {
+    UKMeans run(1);
+    runVariant(variant, run, data);
+    EXPECT_EQ(firstCoordinates(run), std::vector<float>{mean}) << nameOf(variant);
+  }
+}
+
 // A cluster that receives nothing in a pass keeps its centroid, and that is no change.
 TEST(Run, AnEmptyClusterKeepsItsCentroid) {
   ScratchDir dir;
