@@ -4,20 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
-
 size_t FieldSplitter::skipQuoted(std::string_view line, size_t at) const {
   const char quote = line[at];
   for (size_t i = at + 1; i < line.size(); ++i) {

@@ -31,6 +31,16 @@ class FieldSplitter {
   Quoting quoting;
 };
 
+// Blanks and tabs, which surround fields and ARFF keywords alike.
+inline bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+inline std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // A field as a coordinate: a finite decimal number (optionally quoted, optionally with a
 // leading '+') whose value also fits a 32-bit float.
 enum class NumberText { number, notANumber, outOfRange };
