@@ -54,6 +54,22 @@ double expectedMinkowskiDistance(const UObject& o, const UTuple& q, uint32_t p) 
   return sum;
 }
 
+double expectedSquaredDistance(const ObjectRecord& o, std::span<const float> q) {
+  double sum = 0.0;
+  for (uint32_t s = 0; s < o.sampleCount; ++s) {
+    sum = o.sampleProbability(s) * powerDistance({o.sample(s), o.dimension}, q, 2) + sum;
+  }
+  return sum;
+}
+
+double expectedEuclideanDistance(const ObjectRecord& o, std::span<const float> q) {
+  double sum = 0.0;
+  for (uint32_t s = 0; s < o.sampleCount; ++s) {
+    sum = o.sampleProbability(s) * minkowskiDistance({o.sample(s), o.dimension}, q, 2) + sum;
+  }
+  return sum;
+}
+
 namespace {
 inline double squaredTerm(float a, float b) {
   const float diff = a - b;

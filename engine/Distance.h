@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "RecordStore.h"
 #include "UCluster.h"
 #include "UObject.h"
 #include "UTuple.h"
@@ -27,6 +28,11 @@ double expectedPowerDistance(const UObject& o, const UTuple& q, int32_t p);
 // Sum over the samples s of o of s.probability * minkowskiDistance(s, q, p): the root is
 // taken per sample, before the weighting.
 double expectedMinkowskiDistance(const UObject& o, const UTuple& q, uint32_t p);
+
+// The expected measures over an object held in a record store, with exponent 2: the same
+// loops, bit for bit, as over the object read into a holder.
+double expectedSquaredDistance(const ObjectRecord& o, std::span<const float> q);
+double expectedEuclideanDistance(const ObjectRecord& o, std::span<const float> q);
 
 // The point measures over bare coordinate blocks, for tables that keep points as plain
 // floats. The loop bound is the size of a; b must be at least as long.

@@ -90,3 +90,28 @@ uint32_t ExpectedPointAssignment::charge(const UObject& object, uint32_t row, ui
   clusters[cluster].addSamplesOf(object);
   return cluster;
 }
+
+uint32_t ExpectedPointAssignment::assignRecord(const ObjectRecord&, uint32_t row,
+                                               const std::vector<UCluster>& clusters,
+                                               Scratch& scratch) {
+  const std::span<const float> point = expectedPoint(row);
+  if (bounds.hasBound(row)) {
+    const uint32_t kept = bounds.previousCluster(row);
+    const double distance = powerDistance(point, coordinatesOf(clusters[kept].getCentroid()), 2);
+    if (bounds.stillNearest(row, distance)) return kept;
+  }
+  const uint32_t k = static_cast<uint32_t>(clusters.size());
+  if (scratch.distances.size() < k) scratch.distances.resize(k);
+  centroidBlock.squaredDistances(point, clusters, scratch.distances.data());
+  const uint32_t index = indexOfSmallest(scratch.distances.data(), k);
+  bounds.record(row, index, scratch.distances.data(), k);
+  return index;
+}
+
+double ExpectedPointAssignment::chargeRecord(const ObjectRecord& object, uint32_t row,
+                                             uint32_t cluster,
+                                             const std::vector<UCluster>& clusters) const {
+  const double distance =
+      powerDistance(expectedPoint(row), coordinatesOf(clusters[cluster].getCentroid()), 2);
+  return object.probability * distance + spreads[row];
+}

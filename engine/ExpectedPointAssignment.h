@@ -42,6 +42,17 @@ class ExpectedPointAssignment {
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters) const;
   void finish(RunReport&) {}
 
+  // For passes over records held in memory (RecordPasses.h): the expected points are in
+  // memory already, so an assignment reads no sample at all.
+  struct Scratch {
+    std::vector<double> distances;
+  };
+  uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
+                        const std::vector<UCluster>& clusters, Scratch& scratch);
+  double chargeRecord(const ObjectRecord& object, uint32_t row, uint32_t cluster,
+                      const std::vector<UCluster>& clusters) const;
+  void collect(Scratch&) {}
+
   std::span<const float> expectedPoint(uint32_t object) const {
     return {points.data() + size_t{object} * dimension, dimension};
   }

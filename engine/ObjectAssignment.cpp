@@ -24,3 +24,27 @@ uint32_t ObjectAssignment::assign(const UObject& object, std::vector<UCluster>& 
   clusters[index].addSamplesOf(object);
   return index;
 }
+
+uint32_t ObjectAssignment::assignRecord(const ObjectRecord& object, uint32_t,
+                                        const std::vector<UCluster>& clusters,
+                                        Scratch& scratch) const {
+  const uint32_t k = static_cast<uint32_t>(clusters.size());
+  if (scratch.distances.size() < k) {
+    scratch.distances.resize(k);
+    scratch.expected.resize(k);
+  }
+  double* distances = scratch.distances.data();
+  double* expected = scratch.expected.data();
+  std::fill_n(expected, k, 0.0);
+  for (uint32_t s = 0; s < object.sampleCount; ++s) {
+    centroidBlock.squaredDistances({object.sample(s), object.dimension}, clusters, distances);
+    const double probability = object.sampleProbability(s);
+    for (uint32_t j = 0; j < k; ++j) expected[j] = probability * distances[j] + expected[j];
+  }
+  return indexOfSmallest(expected, k);
+}
+
+double ObjectAssignment::chargeRecord(const ObjectRecord& object, uint32_t, uint32_t cluster,
+                                      const std::vector<UCluster>& clusters) const {
+  return expectedSquaredDistance(object, coordinatesOf(clusters[cluster].getCentroid()));
+}

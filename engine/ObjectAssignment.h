@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CentroidBlock.h"
+#include "RecordStore.h"
 #include "RunSettings.h"
 #include "UCluster.h"
 #include "UData.h"
@@ -20,6 +21,17 @@ class ObjectAssignment {
   // Within a pass, after beginPass.
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
   void finish(RunReport&) {}
+
+  // For passes over records held in memory (RecordPasses.h).
+  struct Scratch {
+    std::vector<double> distances;
+    std::vector<double> expected;
+  };
+  uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
+                        const std::vector<UCluster>& clusters, Scratch& scratch) const;
+  double chargeRecord(const ObjectRecord& object, uint32_t row, uint32_t cluster,
+                      const std::vector<UCluster>& clusters) const;
+  void collect(Scratch&) {}
 
  private:
   CentroidBlock centroidBlock;

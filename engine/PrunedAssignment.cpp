@@ -64,6 +64,13 @@ void PrunedAssignment::refresh(uint32_t row, uint32_t cluster, double distance,
 // Every cluster whose lower bound does not exceed the smallest upper bound. The one that
 // gives the smallest upper bound always survives, so the list is never empty.
 void PrunedAssignment::collectCandidates(uint32_t row, const std::vector<UCluster>& clusters) {
+  collectCandidates(row, clusters, shifts, candidates, pruneCount);
+}
+
+void PrunedAssignment::collectCandidates(uint32_t row, const std::vector<UCluster>& clusters,
+                                         std::vector<double>& shifts,
+                                         std::vector<uint32_t>& candidates, uint64_t& pruneCount) {
+  if (shifts.size() < clusterCount) shifts.resize(clusterCount);
   candidates.clear();
   const double scale = shiftScales[row];
   const double* cached = distances.data() + rowStart(row);
@@ -107,6 +114,33 @@ uint32_t PrunedAssignment::assign(const UObject& object, std::vector<UCluster>& 
   clusters[best].addCost(bestDistance);
   clusters[best].addSamplesOf(object);
   return best;
+}
+
+uint32_t PrunedAssignment::assignRecord(const ObjectRecord& object, uint32_t row,
+                                        const std::vector<UCluster>& clusters, Scratch& scratch) {
+  if (clusters.size() != clusterCount) failOtherClusters(clusters.size());
+  std::vector<uint32_t>& candidates = scratch.candidates;
+  collectCandidates(row, clusters, scratch.shifts, candidates, scratch.pruneCount);
+  uint32_t best = candidates.front();
+  double bestDistance = std::numeric_limits<double>::infinity();
+  for (const uint32_t j : candidates) {
+    const UTuple& centroid = clusters[j].getCentroid();
+    const double e = expectedEuclideanDistance(object, coordinatesOf(centroid));
+    refresh(row, j, e, centroid);
+    if (bestDistance > e) {
+      bestDistance = e;
+      best = j;
+    }
+  }
+  return best;
+}
+
+double PrunedAssignment::chargeRecord(const ObjectRecord& object, uint32_t, uint32_t cluster,
+                                      const std::vector<UCluster>& clusters) const {
+  const double e =
+      expectedEuclideanDistance(object, coordinatesOf(clusters[cluster].getCentroid()));
+  // What the choice was charged: nothing below the starting value means that value.
+  return e < std::numeric_limits<double>::infinity() ? e : std::numeric_limits<double>::infinity();
 }
 
 void PrunedAssignment::failOtherClusters(size_t count) const {

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "RecordStore.h"
 #include "RunSettings.h"
 #include "UCluster.h"
 #include "UData.h"
@@ -29,6 +30,22 @@ class PrunedAssignment {
   // Reports the prune count and releases the tables.
   void finish(RunReport& report);
 
+  // For passes over records held in memory (RecordPasses.h); each thread counts its own
+  // skipped pairs, which collect adds up after the pass.
+  struct Scratch {
+    std::vector<double> shifts;
+    std::vector<uint32_t> candidates;
+    uint64_t pruneCount = 0;
+  };
+  uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
+                        const std::vector<UCluster>& clusters, Scratch& scratch);
+  double chargeRecord(const ObjectRecord& object, uint32_t row, uint32_t cluster,
+                      const std::vector<UCluster>& clusters) const;
+  void collect(Scratch& scratch) {
+    pruneCount += scratch.pruneCount;
+    scratch.pruneCount = 0;
+  }
+
   // (object, cluster) pairs skipped since prepare.
   uint64_t getPruneCount() const { return pruneCount; }
   double cachedDistance(uint32_t object, uint32_t cluster) const {
@@ -40,6 +57,10 @@ class PrunedAssignment {
   std::span<float> cachedCentroid(uint32_t row, uint32_t cluster);
   void refresh(uint32_t row, uint32_t cluster, double distance, const UTuple& centroid);
   void collectCandidates(uint32_t row, const std::vector<UCluster>& clusters);
+  // The same, into a thread's own lists and count.
+  void collectCandidates(uint32_t row, const std::vector<UCluster>& clusters,
+                         std::vector<double>& shifts, std::vector<uint32_t>& candidates,
+                         uint64_t& pruneCount);
   [[noreturn]] void failOtherClusters(size_t count) const;
 
   uint32_t objectCount = 0;

@@ -20,6 +20,16 @@ class SampleAssignment {
   uint32_t assign(const UTuple& sample, std::vector<UCluster>& clusters);
   void finish(RunReport&) {}
 
+  // For passes over records held in memory (RecordPasses.h).
+  struct Scratch {
+    std::vector<double> distances;
+  };
+  uint32_t assignSampleRecord(const float* sample, double probability, uint64_t index,
+                              const std::vector<UCluster>& clusters, Scratch& scratch) const;
+  double chargeSampleRecord(const float* sample, double probability, uint32_t cluster,
+                            const std::vector<UCluster>& clusters) const;
+  void collect(Scratch&) {}
+
  private:
   CentroidBlock centroidBlock;
   // The sample's squared distance to every centroid; sized once, reused for every sample.

@@ -1,5 +1,7 @@
 #include "UKMeans.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -117,6 +119,12 @@ void UKMeans::requireClusters(const UData& reader) const {
   }
 }
 
+uint32_t UKMeans::threadsFor(const RunSettings& settings) {
+  if (settings.threads != 0) return settings.threads;
+  // Every core, unless OMP_NUM_THREADS says otherwise.
+  return static_cast<uint32_t>(std::max(omp_get_max_threads(), 1));
+}
+
 UCluster& UKMeans::getCluster(uint32_t index) {
   if (index >= clusters.size()) {
     throw Failure(
@@ -130,6 +138,7 @@ UCluster& UKMeans::getCluster(uint32_t index) {
 // are allocated by the first pass of a run and reused by the others.
 void UKMeans::startPass(uint32_t dimension) {
   accumulators.resize(k);
+  sampleCounts.assign(k, 0);
   for (uint32_t i = 0; i < k; ++i) {
     UTuple& sum = accumulators[i];
     sum.setDimension(dimension);
@@ -143,7 +152,8 @@ void UKMeans::startPass(uint32_t dimension) {
 
 void UKMeans::turnSumsIntoMeans() {
   for (uint32_t i = 0; i < k; ++i) {
-    const uint32_t n = clusters[i].getMemberCount();
+    // As the member list's size, which is 32 bits.
+    const uint32_t n = static_cast<uint32_t>(sampleCounts[i]);
     if (n == 0) {
       keepCentroidOfEmptyCluster(i);
       continue;

@@ -2,10 +2,12 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "CentroidCycleWatch.h"
+#include "RecordPasses.h"
 #include "RunSettings.h"
 #include "UCluster.h"
 #include "UData.h"
@@ -82,6 +84,9 @@ class UKMeans {
   void requireClusters(const UData& reader) const;
   template <AssignmentRule Rule>
   void computeMeans(Rule& rule, UData& reader);
+  template <AssignmentRule Rule>
+  void computeMeansInMemory(Rule& rule, UData& reader, RecordPasses<Rule>& passes);
+  static uint32_t threadsFor(const RunSettings& settings);
   void startPass(uint32_t dimension);
   void accumulate(uint32_t cluster, const UTuple& sample);
   void accumulateObject(uint32_t cluster, const UObject& object);
@@ -97,7 +102,21 @@ class UKMeans {
   std::vector<UCluster> clusters;
   // Per cluster, the coordinate sums of a pass and then its means; sized once per run.
   std::vector<UTuple> accumulators;
+  // Per cluster, the samples the sums hold.
+  std::vector<uint64_t> sampleCounts;
   CentroidCycleWatch cycleWatch;
+};
+
+// The passes over records in memory, for a rule that can make them.
+template <class Rule>
+struct InMemoryPasses {
+  struct None {};
+  using type = None;
+};
+template <class Rule>
+requires AssignsRecords<Rule>
+struct InMemoryPasses<Rule> {
+  using type = std::optional<RecordPasses<Rule>>;
 };
 
 template <AssignmentRule Rule>
@@ -107,9 +126,24 @@ RunReport UKMeans::run(Rule& rule, UData& reader, const RunSettings& settings) {
   rejectRunWithoutClusters(reader);
   seed(reader, settings);
   rule.prepare(reader, std::as_const(clusters));
+  typename InMemoryPasses<Rule>::type inMemory{};
+  if constexpr (AssignsRecords<Rule>) {
+    reader.loadRecords();
+    if (const RecordStore* records = reader.records()) {
+      inMemory.emplace(*records, k, threadsFor(settings));
+    }
+  }
   cycleWatch.start(clusters);
   while (true) {
-    computeMeans(rule, reader);
+    if constexpr (AssignsRecords<Rule>) {
+      if (inMemory) {
+        computeMeansInMemory(rule, reader, *inMemory);
+      } else {
+        computeMeans(rule, reader);
+      }
+    } else {
+      computeMeans(rule, reader);
+    }
     ++report.passes;
     requireFiniteMeans(report.passes);
     const bool settled = meansEqualCentroids();
@@ -126,9 +160,24 @@ RunReport UKMeans::run(Rule& rule, UData& reader, const RunSettings& settings) {
     cycleWatch.afterMove(clusters);
     if (settings.onPass) settings.onPass({report.passes, moved});
   }
+  if constexpr (AssignsRecords<Rule>) {
+    if (inMemory) inMemory->fillMembersAndCosts(rule, clusters);
+  }
   addCostsToTotal(report.passes);
   rule.finish(report);
   return report;
+}
+
+// A pass over the records in memory: the same means as computeMeans, bit for bit; the
+// members and costs are left to the end of the run.
+template <AssignmentRule Rule>
+void UKMeans::computeMeansInMemory(Rule& rule, UData& reader, RecordPasses<Rule>& passes) {
+  requireClusters(reader);
+  reader.requireUnchangedFile();
+  startPass(reader.getDimension());
+  rule.beginPass(std::as_const(clusters));
+  passes.computeSums(rule, std::as_const(clusters), accumulators, sampleCounts);
+  turnSumsIntoMeans();
 }
 
 template <AssignmentRule Rule>
@@ -157,6 +206,7 @@ void UKMeans::computeMeans(Rule& rule, UData& reader) {
       accumulateObject(rule.assign(object, clusters), object);
     }
   }
+  for (uint32_t i = 0; i < k; ++i) sampleCounts[i] = clusters[i].getMemberCount();
   turnSumsIntoMeans();
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
@@ -15,8 +16,25 @@
 static_assert(sizeof(SpillFile::ObjectHeader) == 40, "the object header has no padding");
 static_assert(std::is_trivially_copyable_v<SpillFile::ObjectHeader>);
 
+namespace {
+uint64_t recordMemoryFromEnvironment() {
+  const char* value = std::getenv("RAVLEK_MEMORY_CAP");
+  if (value == nullptr || *value == '\0') return SpillFile::Settings::defaultRecordMemory;
+  uint64_t mebibytes = 0;
+  const char* end = value + std::strlen(value);
+  const auto [at, error] = std::from_chars(value, end, mebibytes);
+  if (error != std::errc() || at != end || mebibytes > (~uint64_t{0} >> 20)) {
+    throw Failure(Failure::badInput,
+                  "unknown value '" + std::string(value) + "', expected a whole number of MiB",
+                  "environment variable RAVLEK_MEMORY_CAP");
+  }
+  return mebibytes << 20;
+}
+}  // namespace
+
 SpillFile::Settings SpillFile::Settings::fromEnvironment() {
   Settings settings;
+  settings.recordMemory = recordMemoryFromEnvironment();
   const char* value = std::getenv("RAVLEK_SPILL");
   if (value == nullptr || *value == '\0' || std::strcmp(value, "on") == 0) return settings;
   if (std::strcmp(value, "off") == 0) {

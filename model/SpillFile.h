@@ -38,9 +38,16 @@ class SpillFile {
     // Each of the write and the read-back buffer; records may be larger. 0 turns the
     // spill file off.
     size_t bufferSize = size_t{1} << 20;
+    // Bytes the parsed records may take in memory (RecordStore.h); 0 keeps none there.
+    // While they fit, passes read the records in place and the spill file is let go once
+    // the whole dataset is held.
+    uint64_t recordMemory = defaultRecordMemory;
+    static constexpr uint64_t defaultRecordMemory = uint64_t{64} << 20;
 
     // Enabled unless RAVLEK_SPILL is "off"; any value but "on", "off" or none is a
     // Failure with status 2, so that a mistyped switch cannot skew a comparison.
+    // RAVLEK_MEMORY_CAP sets recordMemory in MiB (0 keeps no records in memory); anything
+    // but a whole number is a Failure with status 2 as well.
     static Settings fromEnvironment();
   };
 
@@ -79,6 +86,9 @@ class SpillFile {
   // Appends the object that follows the last one held. Does nothing once dropped; may
   // drop the file.
   void append(const UObject& object, uint64_t textOffset);
+
+  // Closes the file for good: the reader holds every object elsewhere.
+  void release() { drop(); }
 
   // Makes every append readable and goes back to the first object; may drop the file.
   void restart();

@@ -9,7 +9,9 @@ UData::UData(const std::string& fileName)
     : UData(fileName, SpillFile::Settings::fromEnvironment()) {}
 
 UData::UData(const std::string& fileName, const SpillFile::Settings& spillSettings)
-    : stream(fileName, Failure::cannotOpen), spill(spillSettings) {
+    : stream(fileName, Failure::cannotOpen),
+      spill(spillSettings),
+      recordStore(spillSettings.recordMemory) {
   readHeader();
 }
 
@@ -60,8 +62,25 @@ void UData::rewind() {
   }
 }
 
+bool UData::holdsEveryRecord() const {
+  return objectCount > 0 && recordStore.objectCount() == objectCount;
+}
+
+const RecordStore* UData::records() const {
+  return holdsEveryRecord() ? &recordStore : nullptr;
+}
+
+void UData::loadRecords() {
+  if (holdsEveryRecord() || recordStore.isDropped() || objectCount == 0) return;
+  UObject holder(0, 0, 0, 1.0);
+  rewind();
+  while (hasNext()) holder = readNext(holder);
+}
+
 UObject& UData::readNext(UObject& holder) {
-  if (readCount < spill.objectCount()) {
+  if (holdsEveryRecord()) {
+    readFromRecords(holder);
+  } else if (readCount < spill.objectCount()) {
     readFromSpill(holder);
   } else {
     readFromText(holder);
@@ -112,8 +131,13 @@ void UData::readFromText(UObject& holder) {
     for (uint32_t l = 0; l < dimension; ++l) coordinates[l] = stream.readFloat("coordinate");
     sample.setProbability(stream.readDouble("sample probability"));
   }
-  // Only a complete object that passed every check goes to the spill file, and only
-  // the one right after those it holds, so that it always holds a prefix.
+  // Only a complete object that passed every check is kept, and only the one right
+  // after those held, so that the records and the spill file always hold a prefix.
+  if (readCount == recordStore.objectCount()) {
+    recordStore.append(holder, lastObjectPosition);
+    // Every object is in memory now: the spill file is not read again.
+    if (holdsEveryRecord()) spill.release();
+  }
   if (readCount != spill.objectCount()) return;
   spill.append(holder, lastObjectPosition);
   if (spill.objectCount() == readCount + 1) {
@@ -132,6 +156,14 @@ void UData::readFromSpill(UObject& holder) {
   holder.setId(header.id);
   holder.setProbability(header.probability);
   spill.readSamples(header, holder);
+}
+
+void UData::readFromRecords(UObject& holder) {
+  stream.setRecord("object", readCount);
+  lastObjectPosition = recordStore.textOffsetOf(readCount);
+  prepareHolder(holder, static_cast<uint32_t>(recordStore.firstSampleOf(readCount + 1) -
+                                              recordStore.firstSampleOf(readCount)));
+  recordStore.copyInto(readCount, holder);
 }
 
 std::string UData::describeLastObject() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "RecordStore.h"
 #include "SpillFile.h"
 #include "TextReader.h"
 #include "UObject.h"
@@ -19,6 +20,10 @@
 // same, until they reach the first object not yet parsed. Every check on the text
 // applies where text is parsed, so bad content stops a run at the same object with the
 // same message whether or not the spill file is in use.
+//
+// While the parsed objects fit under a memory limit they are also kept in memory
+// (RecordStore.h); once all of them are, the reader hands them out from there and the
+// engine reads them in place.
 //
 // A file that cannot be opened is a Failure with status -1. Content that is not a
 // valid dataset is a Failure with status 2 naming the file, the object and the line.
@@ -43,10 +48,21 @@ class UData {
   // Objects that later passes read without parsing: a prefix of the dataset.
   uint32_t getSpilledCount() const { return spill.objectCount(); }
 
+  // Every object of the dataset in memory, once a pass has read them all and they fit
+  // under the record memory of the settings; nullptr otherwise. Read-only: the objects
+  // are those readNext hands out, bit for bit.
+  const RecordStore* records() const;
+  // Reads every object once, unless the records are already held or cannot be: after
+  // this, records() answers for good. A dataset that fails to parse fails here.
+  void loadRecords();
+  // A Failure (status 2) when the dataset file changed since it was opened.
+  void requireUnchangedFile() const;
+
  private:
   void readHeader();
-  void requireUnchangedFile() const;
   void readFromText(UObject& holder);
+  void readFromRecords(UObject& holder);
+  bool holdsEveryRecord() const;
   void readFromSpill(UObject& holder);
   void prepareHolder(UObject& holder, uint32_t sampleCount) const;
   [[noreturn]] void failEmptyHolder() const;
@@ -63,6 +79,7 @@ class UData {
   uint32_t lastSampleId = 0;
 
   SpillFile spill;
+  RecordStore recordStore;
   // Where parsing resumes after the objects the spill file holds.
   uint64_t spillEndPosition = 0;
   bool spillEndSampleSeen = false;

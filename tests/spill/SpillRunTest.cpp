@@ -51,8 +51,10 @@ TEST(SpillRun, EveryVariantWritesTheSameResultFileWithAndWithoutTheSpillFile) {
   exact.maxSamples = 1;
   exact.seed = 11;
   SpillFile::Settings off;
+  off.recordMemory = 0;  // the spill file alone
   off.enabled = false;
   SpillFile::Settings on;
+  on.recordMemory = 0;  // the spill file alone
   on.bufferSize = 256;  // records straddle the buffer's end all the time
   ScratchDir dir;
   for (const DatasetShape& shape : {small, wide, exact}) {

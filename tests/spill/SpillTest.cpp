@@ -18,12 +18,14 @@ namespace {
 
 SpillFile::Settings spillOff() {
   SpillFile::Settings settings;
+  settings.recordMemory = 0;  // the spill file alone
   settings.enabled = false;
   return settings;
 }
 
 SpillFile::Settings spillWith(size_t bufferSize, uint64_t sizeLimit = ~uint64_t{0}) {
   SpillFile::Settings settings;
+  settings.recordMemory = 0;  // the spill file alone
   settings.bufferSize = bufferSize;
   settings.sizeLimit = sizeLimit;
   return settings;
@@ -152,6 +154,7 @@ TEST(Spill, WithoutRoomTheReaderParsesTheTextEveryPass) {
     SpillFile::Settings settings;
   };
   SpillFile::Settings noDirectory;
+  noDirectory.recordMemory = 0;  // the spill file alone
   noDirectory.directory = dir.path("absent");
   const Case cases[] = {
       {"cannot create", noDirectory},
@@ -177,6 +180,7 @@ TEST(Spill, TheFileTakesNoNameInItsDirectory) {
   const std::string spillDirectory = dir.path("spill");
   std::filesystem::create_directory(spillDirectory);
   SpillFile::Settings settings;
+  settings.recordMemory = 0;  // the spill file alone
   settings.directory = spillDirectory;
   UData data(file, settings);
   readPass(data);
@@ -401,6 +405,8 @@ TEST(Spill, TheEnvironmentSwitchesItOff) {
     const char* value;
     uint32_t spilled;
   };
+  // Records kept in memory would let the spill file go.
+  EnvironmentVariable noRecords("RAVLEK_MEMORY_CAP", "0");
   for (const Case& c : {Case{nullptr, 200}, Case{"", 200}, Case{"on", 200}, Case{"off", 0}}) {
     EnvironmentVariable variable("RAVLEK_SPILL", c.value);
     UData data(file);

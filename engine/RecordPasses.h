@@ -1,0 +1,406 @@
+#pragma once
+
+#include <omp.h>
+
+#include <algorithm>
+#include <concepts>
+#include <cstdint>
+#include <vector>
+
+#include "RecordStore.h"
+#include "UCluster.h"
+#include "UTuple.h"
+
+// Rules that can work on the records a reader holds in memory (UData::records), from
+// several threads at once: assignRecord may run for different objects (or samples) at
+// the same time and touches nothing shared but the per-thread scratch it is given; the
+// charge of a cluster is asked for only after the last pass, with the centroids of that
+// pass. The choices and charges are bit for bit those of assign.
+template <class Rule>
+concept AssignsObjectRecords = requires(Rule& rule, const Rule& constRule,
+                                        const ObjectRecord& object, uint32_t row,
+                                        const std::vector<UCluster>& clusters,
+                                        typename Rule::Scratch& scratch) {
+  { rule.assignRecord(object, row, clusters, scratch) } -> std::same_as<uint32_t>;
+  { constRule.chargeRecord(object, row, row, clusters) } -> std::same_as<double>;
+  { rule.collect(scratch) } -> std::same_as<void>;
+};
+template <class Rule>
+concept AssignsSampleRecords = requires(Rule& rule, const Rule& constRule, const float* sample,
+                                        double probability, uint64_t index,
+                                        const std::vector<UCluster>& clusters,
+                                        typename Rule::Scratch& scratch) {
+  {
+    rule.assignSampleRecord(sample, probability, index, clusters, scratch)
+    } -> std::same_as<uint32_t>;
+  {
+    constRule.chargeSampleRecord(sample, probability, uint32_t{0}, clusters)
+    } -> std::same_as<double>;
+  { rule.collect(scratch) } -> std::same_as<void>;
+};
+template <class Rule>
+concept AssignsRecords = AssignsObjectRecords<Rule> || AssignsSampleRecords<Rule>;
+
+// The passes of a run over records held in memory. A pass records each unit's cluster (a
+// unit is an object, or a sample for a sample-level rule) and forms every cluster's
+// coordinate sums; members and costs are needed only from the pass that ends the run
+// and are filled in after it (fillMembersAndCosts).
+//
+// A cluster's sums depend only on its members in file order, each sample added after the
+// one before in single precision. So each cluster keeps its running sums (and sample
+// count) at the start of every block of units; a pass resumes a cluster's sums at the
+// block of the first unit that joined or left it, and a cluster whose members did not
+// change keeps its sums. Late passes, in which few units move, read few samples.
+//
+// Assignment runs over chunks of objects on every thread; the sums run over clusters, each
+// cluster summed by one thread in file order. What a unit gets depends on nothing but the
+// unit and the centroids, and every floating-point sum is formed by one thread in file
+// order, so the results are the same for any thread count and any schedule.
+template <class Rule>
+requires AssignsRecords<Rule>
+class RecordPasses {
+ public:
+  static constexpr bool bySample = AssignsSampleRecords<Rule>;
+
+  RecordPasses(const RecordStore& store, uint32_t clusterCount, uint32_t threadCount);
+
+  // One pass: assigns every unit and leaves every cluster's coordinate sums in
+  // `sums` (dimension set) and its sample count in `counts`.
+  void computeSums(Rule& rule, const std::vector<UCluster>& clusters, std::vector<UTuple>& sums,
+                   std::vector<uint64_t>& counts);
+  // The members (sample ids in file order) and costs (charged in file order) of the
+  // last pass's assignment, with the centroids that pass used.
+  void fillMembersAndCosts(const Rule& rule, std::vector<UCluster>& clusters) const;
+
+ private:
+  static constexpr uint32_t noCluster = ~uint32_t{0};
+  // A thread takes at least this many objects: below it, starting and joining threads
+  // costs more than the work.
+  static constexpr uint32_t objectsPerThread = 256;
+  static uint32_t threadsFor(uint32_t objects, uint32_t wanted) {
+    return std::max(1u, std::min(wanted, objects / objectsPerThread));
+  }
+
+  void assignUnits(Rule& rule, const std::vector<UCluster>& clusters);
+  void listMembers();
+  void sumCluster(uint32_t cluster);
+  uint64_t unitEnd(uint64_t unit) const;
+  float* checkpoint(uint32_t cluster, uint64_t block) {
+    return checkpointSums.data() + (size_t{cluster} * (blocks + 1) + block) * dimension;
+  }
+  uint64_t& checkpointCount(uint32_t cluster, uint64_t block) {
+    return checkpointCounts[size_t{cluster} * (blocks + 1) + block];
+  }
+
+  const RecordStore& store;
+  uint32_t k;
+  uint32_t threads;
+  uint32_t dimension;
+  uint64_t units;
+  uint64_t blockSize;
+  uint64_t blocks;
+  // Per unit: its cluster in the last pass.
+  std::vector<uint32_t> assignment;
+  // Per cluster and block start (and the end): sums and sample counts of its members
+  // before that block.
+  std::vector<float> checkpointSums;
+  std::vector<uint64_t> checkpointCounts;
+  // Per cluster: the first unit that joined or left it in this pass, `units` for none.
+  std::vector<uint64_t> firstChange;
+  // Every cluster's units in file order, cluster after cluster, from memberStarts[j].
+  std::vector<uint64_t> members;
+  std::vector<uint64_t> memberStarts;
+  // Per thread and cluster: units counted in the thread's stretch, then where they go.
+  std::vector<uint64_t> stretchCounts;
+  // Per thread: the same for its share, and its scratch; allocated once per run.
+  std::vector<std::vector<uint64_t>> threadFirstChange;
+  std::vector<typename Rule::Scratch> scratch;
+};
+
+namespace recordpasses {
+// sum += every sample's coordinates, one sample after the other, in single precision;
+// with the dimension known at compile time the running sums stay in registers.
+template <uint32_t fixed>
+inline void addInRegisters(float* sum, const float* x, uint64_t count) {
+  float running[fixed];
+  for (uint32_t l = 0; l < fixed; ++l) running[l] = sum[l];
+  for (uint64_t s = 0; s < count; ++s, x += fixed) {
+    for (uint32_t l = 0; l < fixed; ++l) running[l] = running[l] + x[l];
+  }
+  for (uint32_t l = 0; l < fixed; ++l) sum[l] = running[l];
+}
+
+inline void addSamples(float* sum, uint32_t dimension, const float* x, uint64_t count) {
+  switch (dimension) {
+    case 1:
+      return addInRegisters<1>(sum, x, count);
+    case 2:
+      return addInRegisters<2>(sum, x, count);
+    case 3:
+      return addInRegisters<3>(sum, x, count);
+    case 4:
+      return addInRegisters<4>(sum, x, count);
+    case 5:
+      return addInRegisters<5>(sum, x, count);
+    case 6:
+      return addInRegisters<6>(sum, x, count);
+    case 8:
+      return addInRegisters<8>(sum, x, count);
+    default:
+      for (uint64_t s = 0; s < count; ++s, x += dimension) {
+        for (uint32_t l = 0; l < dimension; ++l) sum[l] = sum[l] + x[l];
+      }
+  }
+}
+
+// Adds the samples of the units [member, end) to sum, one after the other, the running
+// sums held in registers for the whole stretch.
+template <bool bySample, uint32_t fixed>
+inline uint64_t addUnitsFixed(float* sum, const RecordStore& store, const uint64_t* member,
+                              const uint64_t* end) {
+  float running[fixed];
+  for (uint32_t l = 0; l < fixed; ++l) running[l] = sum[l];
+  uint64_t count = 0;
+  for (; member != end; ++member) {
+    uint64_t first = *member;
+    uint64_t samples = 1;
+    if constexpr (!bySample) {
+      const uint32_t object = static_cast<uint32_t>(*member);
+      first = store.firstSampleOf(object);
+      samples = store.firstSampleOf(object + 1) - first;
+    }
+    const float* x = store.sampleCoordinates(first);
+    for (uint64_t s = 0; s < samples; ++s, x += fixed) {
+      for (uint32_t l = 0; l < fixed; ++l) running[l] = running[l] + x[l];
+    }
+    count += samples;
+  }
+  for (uint32_t l = 0; l < fixed; ++l) sum[l] = running[l];
+  return count;
+}
+
+template <bool bySample>
+inline uint64_t addUnits(float* sum, uint32_t dimension, const RecordStore& store,
+                         const uint64_t* member, const uint64_t* end) {
+  switch (dimension) {
+    case 1:
+      return addUnitsFixed<bySample, 1>(sum, store, member, end);
+    case 2:
+      return addUnitsFixed<bySample, 2>(sum, store, member, end);
+    case 3:
+      return addUnitsFixed<bySample, 3>(sum, store, member, end);
+    case 4:
+      return addUnitsFixed<bySample, 4>(sum, store, member, end);
+    case 5:
+      return addUnitsFixed<bySample, 5>(sum, store, member, end);
+    case 6:
+      return addUnitsFixed<bySample, 6>(sum, store, member, end);
+    case 8:
+      return addUnitsFixed<bySample, 8>(sum, store, member, end);
+    default:
+      break;
+  }
+  uint64_t count = 0;
+  for (; member != end; ++member) {
+    uint64_t first = *member;
+    uint64_t samples = 1;
+    if constexpr (!bySample) {
+      const uint32_t object = static_cast<uint32_t>(*member);
+      first = store.firstSampleOf(object);
+      samples = store.firstSampleOf(object + 1) - first;
+    }
+    addSamples(sum, dimension, store.sampleCoordinates(first), samples);
+    count += samples;
+  }
+  return count;
+}
+
+// Units per block: 1024, or more when the checkpoints of many clusters over many units
+// would take more than about 16 MB.
+inline uint64_t blockSizeFor(uint64_t units, uint32_t clusters, uint32_t dimension) {
+  const uint64_t bytesPerCheckpoint = uint64_t{dimension} * sizeof(float) + sizeof(uint64_t);
+  uint64_t size = 1024;
+  while ((units / size + 1) * clusters * bytesPerCheckpoint > (uint64_t{16} << 20)) size *= 2;
+  return size;
+}
+}  // namespace recordpasses
+
+template <class Rule>
+requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore& store,
+                                                               uint32_t clusterCount,
+                                                               uint32_t threadCount)
+    : store(store),
+      k(clusterCount),
+      threads(threadsFor(store.objectCount(), threadCount)),
+      dimension(store.getDimension()),
+      units(bySample ? store.sampleCount() : store.objectCount()),
+      blockSize(recordpasses::blockSizeFor(units, clusterCount, store.getDimension())),
+      blocks((units + blockSize - 1) / blockSize),
+      assignment(units, noCluster),
+      checkpointSums(size_t{k} * (blocks + 1) * dimension, 0.0f),
+      checkpointCounts(size_t{k} * (blocks + 1), 0),
+      firstChange(k, units),
+      members(units),
+      memberStarts(size_t{k} + 1, 0),
+      stretchCounts(size_t{threads} * k, 0),
+      threadFirstChange(threads, std::vector<uint64_t>(k, units)),
+      scratch(threads) {}
+
+// The units of objects [.., object) end at this unit.
+template <class Rule>
+requires AssignsRecords<Rule> uint64_t RecordPasses<Rule>::unitEnd(uint64_t object)
+const {
+  return bySample ? store.firstSampleOf(static_cast<uint32_t>(object)) : object;
+}
+
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::assignUnits(Rule& rule, const std::vector<UCluster>& clusters) {
+  const int64_t objects = store.objectCount();
+  // About sixteen chunks per thread, of 16 to 2048 objects.
+  const int chunk = static_cast<int>(std::clamp<int64_t>(objects / (16 * threads), 16, 2048));
+#pragma omp parallel num_threads(threads)
+  {
+    const uint32_t t = static_cast<uint32_t>(omp_get_thread_num());
+    std::vector<uint64_t>& first = threadFirstChange[t];
+    std::fill(first.begin(), first.end(), units);
+    typename Rule::Scratch& own = scratch[t];
+    auto note = [&](uint64_t unit, uint32_t chosen) {
+      const uint32_t before = assignment[unit];
+      if (chosen == before) return;
+      assignment[unit] = chosen;
+      first[chosen] = std::min(first[chosen], unit);
+      if (before != noCluster) first[before] = std::min(first[before], unit);
+    };
+    // Chunks go to whichever thread is free, which matters on a busy machine; what a unit
+    // gets does not depend on the thread, and the first changes are minima.
+#pragma omp for schedule(dynamic, chunk)
+    for (int64_t i = 0; i < objects; ++i) {
+      const uint32_t object = static_cast<uint32_t>(i);
+      if constexpr (bySample) {
+        const uint64_t end = store.firstSampleOf(object + 1);
+        const ObjectRecord record = store.object(object);
+        for (uint64_t s = store.firstSampleOf(object); s < end; ++s) {
+          const uint32_t local = static_cast<uint32_t>(s - store.firstSampleOf(object));
+          note(s, rule.assignSampleRecord(record.sample(local), record.sampleProbability(local), s,
+                                          clusters, own));
+        }
+      } else {
+        note(object, rule.assignRecord(store.object(object), object, clusters, own));
+      }
+    }
+  }
+  std::fill(firstChange.begin(), firstChange.end(), units);
+  for (uint32_t t = 0; t < threads; ++t) {
+    rule.collect(scratch[t]);
+    for (uint32_t j = 0; j < k; ++j)
+      firstChange[j] = std::min(firstChange[j], threadFirstChange[t][j]);
+  }
+}
+
+// Lists every cluster's units in file order, one list after the other: each thread
+// counts and then places the units of its own stretch of the file, and the stretches
+// follow each other.
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::listMembers() {
+  const uint64_t stretch = (units + threads - 1) / threads;
+#pragma omp parallel num_threads(threads)
+  {
+    const uint32_t t = static_cast<uint32_t>(omp_get_thread_num());
+    const uint64_t from = std::min(units, t * stretch);
+    const uint64_t to = std::min(units, from + stretch);
+    uint64_t* count = stretchCounts.data() + size_t{t} * k;
+    std::fill_n(count, k, 0);
+    for (uint64_t unit = from; unit < to; ++unit) ++count[assignment[unit]];
+#pragma omp barrier
+#pragma omp single
+    {
+      uint64_t at = 0;
+      for (uint32_t j = 0; j < k; ++j) {
+        memberStarts[j] = at;
+        for (uint32_t u = 0; u < threads; ++u) {
+          uint64_t& c = stretchCounts[size_t{u} * k + j];
+          const uint64_t n = c;
+          c = at;
+          at += n;
+        }
+      }
+      memberStarts[k] = at;
+    }
+    for (uint64_t unit = from; unit < to; ++unit) members[count[assignment[unit]]++] = unit;
+  }
+}
+
+// Resumes the cluster's sums at the checkpoint before its first change and sums its
+// members from there to the end, renewing the checkpoints on the way.
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::sumCluster(uint32_t cluster) {
+  if (firstChange[cluster] == units) return;
+  uint64_t block = firstChange[cluster] / blockSize;
+  // The sums run in the cluster's last checkpoint, which they end up in.
+  float* running = checkpoint(cluster, blocks);
+  if (block != blocks) std::copy_n(checkpoint(cluster, block), dimension, running);
+  uint64_t count = checkpointCount(cluster, block);
+  const uint64_t* member =
+      std::lower_bound(members.data() + memberStarts[cluster],
+                       members.data() + memberStarts[cluster + 1], block * blockSize);
+  const uint64_t* const last = members.data() + memberStarts[cluster + 1];
+  for (; block < blocks; ++block) {
+    const uint64_t end = std::min(units, (block + 1) * blockSize);
+    const uint64_t* const blockEnd = std::lower_bound(member, last, end);
+    count += recordpasses::addUnits<bySample>(running, dimension, store, member, blockEnd);
+    member = blockEnd;
+    if (block + 1 < blocks) std::copy_n(running, dimension, checkpoint(cluster, block + 1));
+    checkpointCount(cluster, block + 1) = count;
+  }
+}
+
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& clusters,
+                                     std::vector<UTuple>& sums, std::vector<uint64_t>& counts) {
+  assignUnits(rule, clusters);
+  listMembers();
+  const int64_t clusterCount = k;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+  for (int64_t j = 0; j < clusterCount; ++j) sumCluster(static_cast<uint32_t>(j));
+  counts.assign(k, 0);
+  for (uint32_t j = 0; j < k; ++j) {
+    const float* total = checkpoint(j, blocks);
+    std::copy(total, total + dimension, sums[j].coordinateData());
+    counts[j] = checkpointCount(j, blocks);
+  }
+}
+
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::fillMembersAndCosts(const Rule& rule,
+                                             std::vector<UCluster>& clusters) const {
+  const int64_t clusterCount = k;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+  for (int64_t c = 0; c < clusterCount; ++c) {
+    const uint32_t j = static_cast<uint32_t>(c);
+    UCluster& cluster = clusters[j];
+    cluster.setCost(0.0);
+    cluster.clearMembers();
+    uint32_t object = 0;
+    for (uint64_t m = memberStarts[j]; m < memberStarts[j + 1]; ++m) {
+      const uint64_t unit = members[m];
+      if constexpr (bySample) {
+        while (store.firstSampleOf(object + 1) <= unit) ++object;
+        const ObjectRecord record = store.object(object);
+        const uint32_t s = static_cast<uint32_t>(unit - store.firstSampleOf(object));
+        cluster.addCost(
+            rule.chargeSampleRecord(record.sample(s), record.sampleProbability(s), j, clusters));
+        cluster.addMember(record.sampleId(s));
+      } else {
+        object = static_cast<uint32_t>(unit);
+        const ObjectRecord record = store.object(object);
+        cluster.addCost(rule.chargeRecord(record, object, j, clusters));
+        for (uint32_t s = 0; s < record.sampleCount; ++s) cluster.addMember(record.sampleId(s));
+      }
+    }
+  }
+}

@@ -1,0 +1,149 @@
+#include "RecordStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+RecordStore::RecordStore(uint64_t byteLimit) : limit(byteLimit) {
+  if (limit == 0) drop();
+}
+
+uint64_t RecordStore::byteSize() const {
+  return sampleStarts.capacity() * sizeof(uint64_t) + textOffsets.capacity() * sizeof(uint64_t) +
+         ids.capacity() * sizeof(uint32_t) + probabilities.capacity() * sizeof(double) +
+         coordinates.capacity() * sizeof(float) + firstSampleIds.capacity() * sizeof(uint32_t) +
+         sharedProbabilities.capacity() * sizeof(double) + sampleIds.capacity() * sizeof(uint32_t) +
+         sampleProbabilities.capacity() * sizeof(double);
+}
+
+void RecordStore::drop() {
+  dropped = true;
+  std::vector<uint64_t>{0}.swap(sampleStarts);
+  std::vector<uint64_t>().swap(textOffsets);
+  std::vector<uint32_t>().swap(ids);
+  std::vector<double>().swap(probabilities);
+  std::vector<float>().swap(coordinates);
+  std::vector<uint32_t>().swap(firstSampleIds);
+  std::vector<double>().swap(sharedProbabilities);
+  std::vector<uint32_t>().swap(sampleIds);
+  std::vector<double>().swap(sampleProbabilities);
+}
+
+// Grows by doubling while the limit allows, else to just what is wanted; false when even
+// that does not fit.
+template <typename T>
+bool RecordStore::reserveFor(std::vector<T>& array, size_t wanted) {
+  if (wanted <= array.capacity()) return true;
+  const uint64_t others = byteSize() - array.capacity() * sizeof(T);
+  if (others > limit) return false;
+  const uint64_t room = (limit - others) / sizeof(T);
+  if (wanted > room) return false;
+  const size_t grown = static_cast<size_t>(
+      std::min<uint64_t>(std::max<uint64_t>(wanted, uint64_t{array.capacity()} * 2), room));
+  try {
+    array.reserve(grown);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void RecordStore::expandIds() {
+  idPerSample = true;
+  if (!reserveFor(sampleIds, static_cast<size_t>(sampleCount()))) return drop();
+  for (uint32_t i = 0; i < objectCount(); ++i) {
+    for (uint64_t s = sampleStarts[i]; s < sampleStarts[i + 1]; ++s) {
+      sampleIds.push_back(firstSampleIds[i] + static_cast<uint32_t>(s - sampleStarts[i]));
+    }
+  }
+  std::vector<uint32_t>().swap(firstSampleIds);
+}
+
+void RecordStore::expandProbabilities() {
+  probabilityPerSample = true;
+  if (!reserveFor(sampleProbabilities, static_cast<size_t>(sampleCount()))) return drop();
+  for (uint32_t i = 0; i < objectCount(); ++i) {
+    sampleProbabilities.insert(sampleProbabilities.end(), sampleStarts[i + 1] - sampleStarts[i],
+                               sharedProbabilities[i]);
+  }
+  std::vector<double>().swap(sharedProbabilities);
+}
+
+void RecordStore::append(const UObject& object, uint64_t textOffset) {
+  if (dropped) return;
+  if (objectCount() == 0) dimension = object.getDimension();
+  const uint32_t count = object.getSampleCount();
+  uint32_t firstId = 0;
+  double firstProbability = 0.0;
+  bool consecutive = true;
+  bool shared = true;
+  if (count > 0) {
+    firstId = object.sample(0).getId();
+    firstProbability = object.sample(0).getProbability();
+  }
+  for (uint32_t s = 1; s < count; ++s) {
+    const UTuple& sample = object.sample(s);
+    const double probability = sample.getProbability();
+    consecutive = consecutive && uint64_t{firstId} + s == sample.getId();
+    shared = shared && std::memcmp(&probability, &firstProbability, sizeof probability) == 0;
+  }
+  if (!idPerSample && !consecutive) expandIds();
+  if (!probabilityPerSample && !shared) expandProbabilities();
+  if (dropped) return;
+  const size_t objects = objectCount() + size_t{1};
+  const size_t samples = static_cast<size_t>(sampleCount()) + count;
+  const bool room =
+      reserveFor(sampleStarts, objects + 1) && reserveFor(textOffsets, objects) &&
+      reserveFor(ids, objects) && reserveFor(probabilities, objects) &&
+      reserveFor(coordinates, samples * dimension) &&
+      (idPerSample ? reserveFor(sampleIds, samples) : reserveFor(firstSampleIds, objects)) &&
+      (probabilityPerSample ? reserveFor(sampleProbabilities, samples)
+                            : reserveFor(sharedProbabilities, objects));
+  if (!room) return drop();
+  for (uint32_t s = 0; s < count; ++s) {
+    const UTuple& sample = object.sample(s);
+    const float* x = sample.coordinateData();
+    coordinates.insert(coordinates.end(), x, x + dimension);
+    if (idPerSample) sampleIds.push_back(sample.getId());
+    if (probabilityPerSample) sampleProbabilities.push_back(sample.getProbability());
+  }
+  if (!idPerSample) firstSampleIds.push_back(firstId);
+  if (!probabilityPerSample) sharedProbabilities.push_back(firstProbability);
+  ids.push_back(object.getId());
+  probabilities.push_back(object.getProbability());
+  textOffsets.push_back(textOffset);
+  sampleStarts.push_back(samples);
+}
+
+ObjectRecord RecordStore::object(uint32_t index) const {
+  ObjectRecord record;
+  const uint64_t first = sampleStarts[index];
+  record.id = ids[index];
+  record.sampleCount = static_cast<uint32_t>(sampleStarts[index + 1] - first);
+  record.dimension = dimension;
+  record.probability = probabilities[index];
+  record.coordinates = coordinates.data() + first * dimension;
+  if (idPerSample) {
+    record.sampleIds = sampleIds.data() + first;
+  } else {
+    record.firstSampleId = firstSampleIds[index];
+  }
+  if (probabilityPerSample) {
+    record.sampleProbabilities = sampleProbabilities.data() + first;
+  } else {
+    record.sharedProbability = sharedProbabilities[index];
+  }
+  return record;
+}
+
+void RecordStore::copyInto(uint32_t index, UObject& holder) const {
+  const ObjectRecord record = object(index);
+  holder.setId(record.id);
+  holder.setProbability(record.probability);
+  for (uint32_t s = 0; s < record.sampleCount; ++s) {
+    UTuple& sample = holder.sample(s);
+    std::copy_n(record.sample(s), dimension, sample.coordinateData());
+    sample.setId(record.sampleId(s));
+    sample.setProbability(record.sampleProbability(s));
+  }
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "UObject.h"
+
+// One object of a RecordStore, seen in place: nothing is copied. The coordinates of its
+// samples lie one sample after the other; ids and probabilities come from per-sample
+// arrays, or from the object's first id and shared probability where the store keeps
+// them that way.
+struct ObjectRecord {
+  uint32_t id = 0;
+  uint32_t sampleCount = 0;
+  uint32_t dimension = 0;
+  double probability = 0.0;
+  // sampleCount x dimension
+  const float* coordinates = nullptr;
+  // nullptr: sample s has the id firstSampleId + s.
+  const uint32_t* sampleIds = nullptr;
+  uint32_t firstSampleId = 0;
+  // nullptr: every sample has sharedProbability.
+  const double* sampleProbabilities = nullptr;
+  double sharedProbability = 0.0;
+
+  const float* sample(uint32_t s) const { return coordinates + size_t{s} * dimension; }
+  uint32_t sampleId(uint32_t s) const {
+    return sampleIds != nullptr ? sampleIds[s] : firstSampleId + s;
+  }
+  double sampleProbability(uint32_t s) const {
+    return sampleProbabilities != nullptr ? sampleProbabilities[s] : sharedProbability;
+  }
+};
+
+// The objects of a dataset as the reader parsed them, in file order, held in memory in
+// flat arrays, so that passes read samples in place instead of parsing or copying them. It
+// never takes more than its byte limit: an append that would exceed it drops the store
+// (it then holds nothing and takes no more appends), and the reader goes on without it.
+//
+// Most datasets number the samples of an object consecutively and give them all one
+// probability; the store then keeps one id and one probability per object, and at
+// dimension 4 a sample takes 16 bytes instead of 28. The first object that breaks either
+// form turns it into per-sample arrays from then on.
+class RecordStore {
+ public:
+  // 0 keeps nothing.
+  explicit RecordStore(uint64_t byteLimit);
+
+  uint32_t objectCount() const { return static_cast<uint32_t>(textOffsets.size()); }
+  uint64_t sampleCount() const { return sampleStarts.back(); }
+  uint32_t getDimension() const { return dimension; }
+  bool isDropped() const { return dropped; }
+  // Bytes the arrays have taken.
+  uint64_t byteSize() const;
+
+  // Appends the object that follows the last one held; the first one fixes the
+  // dimension. Does nothing once dropped; may drop the store.
+  void append(const UObject& object, uint64_t textOffset);
+
+  ObjectRecord object(uint32_t index) const;
+  // Index of the first sample of object `index` among all samples; index = objectCount()
+  // gives the sample count.
+  uint64_t firstSampleOf(uint32_t index) const { return sampleStarts[index]; }
+  // Coordinates of the sample of that index among all samples.
+  const float* sampleCoordinates(uint64_t sample) const {
+    return coordinates.data() + sample * dimension;
+  }
+  uint64_t textOffsetOf(uint32_t index) const { return textOffsets[index]; }
+  // The holder has the object's sample count and the store's dimension.
+  void copyInto(uint32_t index, UObject& holder) const;
+
+ private:
+  void drop();
+  bool makeRoom(uint64_t extraSamples);
+  void expandIds();
+  void expandProbabilities();
+  template <typename T>
+  bool reserveFor(std::vector<T>& array, size_t wanted);
+
+  uint64_t limit;
+  bool dropped = false;
+  uint32_t dimension = 0;
+  std::vector<uint64_t> sampleStarts{0};  // objects + 1
+  std::vector<uint64_t> textOffsets;
+  std::vector<uint32_t> ids;
+  std::vector<double> probabilities;
+  std::vector<float> coordinates;
+  // Per object while every object so far has consecutive ids (resp. one probability).
+  std::vector<uint32_t> firstSampleIds;
+  std::vector<double> sharedProbabilities;
+  bool idPerSample = false;
+  bool probabilityPerSample = false;
+  std::vector<uint32_t> sampleIds;
+  std::vector<double> sampleProbabilities;
+};
