@@ -290,6 +290,18 @@ TEST(Spill, CompactRecordsGiveBackTheParsedObjectsThroughTinyBuffers) {
     }
     EXPECT_EQ(data.getSpilledCount(), 9u);
   }
+  // Held in memory, where the first object that breaks a compact form turns it into
+  // per-sample arrays; and a limit that lets the records go part way through.
+  for (uint64_t recordMemory : {uint64_t{1} << 20, uint64_t{300}}) {
+    SpillFile::Settings settings = spillOff();
+    settings.recordMemory = recordMemory;
+    UData data(file, settings);
+    for (int pass = 0; pass < 3; ++pass) {
+      EXPECT_EQ(readPassWithPlaces(data), expected)
+          << "records " << recordMemory << ", pass " << pass;
+    }
+    EXPECT_EQ(data.records() != nullptr, recordMemory > 300) << recordMemory;
+  }
 }
 
 double doubleWithBits(uint64_t bits) {

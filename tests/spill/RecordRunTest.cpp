@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CyclingDataset.h"
+#include "Failure.h"
+#include "GeneratedDataset.h"
+#include "RecordPasses.h"
+#include "ResultWriter.h"
+#include "RunVariant.h"
+#include "ScratchDir.h"
+#include "UData.h"
+#include "UKMeans.h"
+
+namespace {
+
+// Where a run's objects come from on its passes, and how many threads share them.
+struct Mode {
+  const char* name;
+  bool spill;
+  uint64_t recordMemory;
+  uint32_t threads;
+};
+
+const Mode textOnly{"text", false, 0, 1};
+const Mode modes[] = {
+    {"spill file", true, 0, 1},
+    {"records, 1 thread", false, 1 << 30, 1},
+    {"records, 2 threads", false, 1 << 30, 2},
+    {"records, 3 threads", true, 1 << 30, 3},
+    {"records, every core", false, 1 << 30, 0},
+};
+
+// Everything a run shows: the result file, the console's prune count, the passes and how
+// the run ended, the total cost's bits; or the failure it ended with.
+std::string outcome(const RunVariant& variant, const std::string& file, uint32_t k,
+                    const Mode& mode, uint32_t maxPasses = 0) {
+  SpillFile::Settings spill;
+  spill.enabled = mode.spill;
+  spill.recordMemory = mode.recordMemory;
+  UData reader(file, spill);
+  UKMeans run(k);
+  RunSettings settings;
+  settings.threads = mode.threads;
+  settings.maxPasses = maxPasses;
+  try {
+    const RunReport report = variant.run(run, reader, settings);
+    std::ostringstream text;
+    ResultWriter(run, reader).write(text);
+    text << "passes " << report.passes << " cycle " << report.stoppedOnCycle << " limit "
+         << report.stoppedAtPassLimit << " total " << std::bit_cast<uint64_t>(run.getTotalCost());
+    if (report.pruneCount) text << " prun:" << *report.pruneCount;
+    return text.str();
+  } catch (const Failure& failure) {
+    return std::string("failure ") + std::to_string(failure.status()) + ": " + failure.what();
+  }
+}
+
+void expectSameOutcomeInEveryMode(const std::string& file, uint32_t k, const std::string& what,
+                                  uint32_t maxPasses = 0) {
+  for (const RunVariant& variant : runVariants) {
+    const std::string expected = outcome(variant, file, k, textOnly, maxPasses);
+    for (const Mode& mode : modes) {
+      EXPECT_EQ(outcome(variant, file, k, mode, maxPasses), expected)
+          << what << ", k " << k << ", variant " << variant.label << ", " << mode.name;
+    }
+  }
+}
+
+// Objects whose first samples take only three distinct values, so that seeding lowers
+// any larger K to 3.
+std::string fewSeedsDataset(uint32_t objects) {
+  std::string text = std::to_string(objects) + " 2\n";
+  uint32_t sampleId = 0;
+  for (uint32_t i = 0; i < objects; ++i) {
+    text += std::to_string(i) + " 2 1\n";
+    text += std::to_string(sampleId++) + " " + std::to_string(i % 3) + " 0 0.5\n";
+    text += std::to_string(sampleId++) + " " + std::to_string((i * 7919) % 101) + ".25 " +
+            std::to_string(i % 17) + " 0.5\n";
+  }
+  return text;
+}
+
+TEST(RecordRun, EveryVariantEndsAlikeForAnyThreadCountAndAnySourceOfObjects) {
+  DatasetShape mixed;  // 1 to 5 samples per object: objects straddle every block
+  mixed.objects = 3000;
+  mixed.dimension = 2;
+  mixed.maxSamples = 5;
+  DatasetShape wide;
+  wide.objects = 1500;
+  wide.dimension = 7;  // no register kernel of its own
+  wide.maxSamples = 8;
+  wide.clusters = 6;
+  wide.seed = 7;
+  DatasetShape exact;  // one sample per object, as the reference datasets have
+  exact.objects = 2500;
+  exact.dimension = 1;
+  exact.maxSamples = 1;
+  exact.seed = 11;
+  DatasetShape holes;  // objects without samples after the first
+  holes.objects = 1200;
+  holes.emptyObjects = true;
+  holes.seed = 5;
+  ScratchDir dir;
+  for (const DatasetShape& shape : {mixed, wide, exact, holes}) {
+    const std::string file = dir.write("set", generatedDataset(shape));
+    for (uint32_t k : {1u, 3u, 8u, 20u}) {
+      expectSameOutcomeInEveryMode(file, k, "dimension " + std::to_string(shape.dimension));
+    }
+  }
+}
+
+TEST(RecordRun, CyclesLoweredKAndPassLimitsEndAlike) {
+  ScratchDir dir;
+  const std::string cycling = dir.write("cycling", cyclingDataset);
+  expectSameOutcomeInEveryMode(cycling, 2, "cycling");
+  const std::string fewSeeds = dir.write("few", fewSeedsDataset(2000));
+  expectSameOutcomeInEveryMode(fewSeeds, 5, "three seeds");
+  DatasetShape shape;
+  shape.objects = 2000;
+  const std::string file = dir.write("set", generatedDataset(shape));
+  for (uint32_t maxPasses : {1u, 2u, 3u}) {
+    expectSameOutcomeInEveryMode(file, 6, "limit " + std::to_string(maxPasses), maxPasses);
+  }
+}
+
+// A rule that takes its choices from a script, one assignment of every object per pass.
+struct ScriptedRule {
+  struct Scratch {};
+  const std::vector<uint32_t>* script = nullptr;
+  uint32_t assignRecord(const ObjectRecord&, uint32_t row, const std::vector<UCluster>&, Scratch&) {
+    return (*script)[row];
+  }
+  double chargeRecord(const ObjectRecord&, uint32_t, uint32_t, const std::vector<UCluster>&) const {
+    return 0.0;
+  }
+  void collect(Scratch&) {}
+};
+
+// The sums of one cluster, summed from the start in file order.
+std::vector<float> sumsFromScratch(const RecordStore& store, const std::vector<uint32_t>& script,
+                                   uint32_t cluster, uint64_t& count) {
+  std::vector<float> sum(store.getDimension(), 0.0f);
+  count = 0;
+  for (uint32_t i = 0; i < store.objectCount(); ++i) {
+    if (script[i] != cluster) continue;
+    for (uint64_t s = store.firstSampleOf(i); s < store.firstSampleOf(i + 1); ++s) {
+      const float* x = store.sampleCoordinates(s);
+      for (uint32_t l = 0; l < store.getDimension(); ++l) sum[l] = sum[l] + x[l];
+      ++count;
+    }
+  }
+  return sum;
+}
+
+TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMiddle) {
+  DatasetShape shape;  // several blocks of checkpoints, and sums that rounding tells apart
+  shape.objects = 5000;
+  shape.dimension = 3;
+  shape.maxSamples = 4;
+  ScratchDir dir;
+  SpillFile::Settings settings;
+  settings.enabled = false;
+  settings.recordMemory = 1 << 30;
+  UData reader(dir.write("set", generatedDataset(shape)), settings);
+  reader.loadRecords();
+  const RecordStore* store = reader.records();
+  ASSERT_NE(store, nullptr);
+  const uint32_t k = 3;
+  std::vector<UCluster> clusters(k);
+  std::vector<UTuple> sums(k, UTuple(shape.dimension, 0));
+  std::vector<uint64_t> counts;
+  std::vector<uint32_t> script(shape.objects);
+  for (uint32_t i = 0; i < shape.objects; ++i) script[i] = (i * 7 + i / 5) % k;
+  // Cluster 0's members in file order.
+  std::vector<uint32_t> members;
+  for (uint32_t i = 0; i < shape.objects; ++i) {
+    if (script[i] == 0) members.push_back(i);
+  }
+  ScriptedRule rule{&script};
+  for (uint32_t threads : {1u, 4u}) {
+    RecordPasses<ScriptedRule> passes(*store, k, threads);
+    std::vector<uint32_t> moves = {0, members.front(), members.back(), members[members.size() / 2],
+                                   0};
+    for (size_t pass = 0; pass < moves.size(); ++pass) {
+      // Pass 0 assigns the script; each later one moves one member of cluster 0 to
+      // cluster 1 (the last moves nothing, so every cluster keeps its sums).
+      if (pass > 0 && pass + 1 < moves.size()) script[moves[pass]] = 1;
+      passes.computeSums(rule, clusters, sums, counts);
+      for (uint32_t j = 0; j < k; ++j) {
+        uint64_t expectedCount = 0;
+        const std::vector<float> expected = sumsFromScratch(*store, script, j, expectedCount);
+        EXPECT_EQ(counts[j], expectedCount) << "pass " << pass << ", cluster " << j;
+        for (uint32_t l = 0; l < shape.dimension; ++l) {
+          EXPECT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
+                    std::bit_cast<uint32_t>(expected[l]))
+              << "pass " << pass << ", cluster " << j << ", coordinate " << l;
+        }
+      }
+    }
+    for (size_t pass = 1; pass + 1 < moves.size(); ++pass) script[moves[pass]] = 0;
+  }
+}
+
+TEST(RecordRun, TheMemoryCapComesFromTheEnvironment) {
+  ScratchDir dir;
+  const std::string file = dir.write("set", generatedDataset(DatasetShape{}));
+  struct Case {
+    const char* value;
+    bool held;
+  };
+  for (const Case& c : {Case{nullptr, true}, Case{"", true}, Case{"0", false}, Case{"16", true}}) {
+    if (c.value == nullptr) {
+      unsetenv("RAVLEK_MEMORY_CAP");
+    } else {
+      setenv("RAVLEK_MEMORY_CAP", c.value, 1);
+    }
+    UData data(file);
+    data.loadRecords();
+    EXPECT_EQ(data.records() != nullptr, c.held) << (c.value ? c.value : "unset");
+  }
+  for (const char* value : {"-1", "12x", "lots", "99999999999999999999"}) {
+    setenv("RAVLEK_MEMORY_CAP", value, 1);
+    try {
+      UData data(file);
+      ADD_FAILURE() << value;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.status(), 2);
+      EXPECT_EQ(std::string(failure.what()),
+                "unknown value '" + std::string(value) +
+                    "', expected a whole number of MiB: environment variable RAVLEK_MEMORY_CAP");
+    }
+  }
+  unsetenv("RAVLEK_MEMORY_CAP");
+}
+
+}  // namespace
