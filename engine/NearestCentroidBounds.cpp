@@ -1,5 +1,6 @@
 #include "NearestCentroidBounds.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Distance.h"
@@ -21,7 +22,7 @@ constexpr double roundingSlack = 0x1p-50;
 }  // namespace
 
 void NearestCentroidBounds::reset(uint32_t pointCount, uint32_t clusterCount,
-                                  uint32_t pointDimension) {
+                                  uint32_t pointDimension, uint32_t minimumClusters) {
   dimension = pointDimension;
   // A coordinate difference rounded to single precision is off by at most 2^-24 of itself,
   // so its square by about 2^-23; the squares are exact in double, and their sum in index
@@ -30,7 +31,7 @@ void NearestCentroidBounds::reset(uint32_t pointCount, uint32_t clusterCount,
   relativeError = 0x1p-22 + static_cast<double>(dimension) * 0x1p-52;
   havePrevious = false;
   usable = false;
-  if (clusterCount < fewestClusters || pointCount == 0) {
+  if (clusterCount < std::max(minimumClusters, 2u) || pointCount == 0) {
     std::vector<uint32_t>().swap(nearest);
     std::vector<float>().swap(lower);
     std::vector<float>().swap(previousCentroids);
@@ -81,15 +82,21 @@ void NearestCentroidBounds::keepCentroids(const std::vector<UCluster>& clusters)
   }
 }
 
-bool NearestCentroidBounds::stillNearest(uint32_t point, double best) {
+double NearestCentroidBounds::lowerBoundAfterMoves(uint32_t point) {
   const uint32_t cluster = nearest[point];
   const double move = cluster == largestMover ? secondMove : largestMove;
   const double bound = (static_cast<double>(lower[point]) - move) * (1.0 - roundingSlack);
   if (!(bound > 0.0)) {
     lower[point] = 0.0f;
-    return false;
+    return 0.0;
   }
   lower[point] = roundedDown(bound);
+  return bound;
+}
+
+bool NearestCentroidBounds::stillNearest(uint32_t point, double best) {
+  const double bound = lowerBoundAfterMoves(point);
+  if (!(bound > 0.0)) return false;
   // Every other cluster's computed squared distance is at least this.
   const double otherDistancesFrom = bound * bound * (1.0 - relativeError);
   return best < otherDistancesFrom;

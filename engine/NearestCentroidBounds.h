@@ -29,7 +29,8 @@ class NearestCentroidBounds {
 
   // Drops every bound; sizes the tables for `pointCount` points when there are enough
   // clusters, else frees them.
-  void reset(uint32_t pointCount, uint32_t clusterCount, uint32_t dimension);
+  void reset(uint32_t pointCount, uint32_t clusterCount, uint32_t dimension,
+             uint32_t minimumClusters = fewestClusters);
   // Takes the centroids of the coming pass and how far each moved since the last one.
   void beginPass(const std::vector<UCluster>& clusters);
 
@@ -39,6 +40,12 @@ class NearestCentroidBounds {
   // Lowers the point's bound by the moves of this pass; true when its previous cluster,
   // at computed squared distance `best`, is still certainly the nearest.
   bool stillNearest(uint32_t point, double best);
+  // Lowers the point's bound by the moves of this pass and returns it: the real
+  // Euclidean distance from the point to every centroid but its previous cluster's is at
+  // least this. 0 when nothing is known.
+  double lowerBoundAfterMoves(uint32_t point);
+  // The real squared distance lies within this relative error of the computed one.
+  double squareError() const { return relativeError; }
   // After computing every distance: the cluster chosen and all the squared distances.
   void record(uint32_t point, uint32_t cluster, const double* distances, uint32_t count);
 

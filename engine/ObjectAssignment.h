@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "CentroidBlock.h"
+#include "NearestCentroidBounds.h"
 #include "RecordStore.h"
 #include "RunSettings.h"
 #include "UCluster.h"
@@ -13,11 +15,29 @@
 // Variant B: the whole object goes to the centroid with the smallest expected squared
 // Euclidean distance over its samples, and is charged that expected distance. Needs at
 // least one cluster.
+//
+// Over records held in memory the rule keeps distance bounds. With an object's probability
+// mass W > 0 (no probability negative) and weighted sample sum m, its expected squared
+// distance to a centroid c is W |c - m/W|^2 plus a term that does not depend on c. So the
+// object is represented by q, m/W rounded to single precision, and the bounds of
+// NearestCentroidBounds on |c - q| tell when the cluster it went to last time is still
+// nearest by a margin that covers every rounding: of q, of the bounds, and of the expected
+// distances themselves, which are then not computed at all. Where the margin does not
+// decide, every expected distance is computed in the rule's own arithmetic, as always;
+// the charged cost is computed after the run. The choices are the same bit for bit.
 class ObjectAssignment {
  public:
-  void prepare(UData&, const std::vector<UCluster>&) {}
+  // Without the bounds every pass computes every expected distance.
+  explicit ObjectAssignment(bool keepDistanceBounds = true)
+      : keepDistanceBounds(keepDistanceBounds) {}
+
+  // Loads the records, and over them computes what the bounds need.
+  void prepare(UData& reader, const std::vector<UCluster>& clusters);
   // The centroids stay put for a pass: their block is built once per pass.
-  void beginPass(const std::vector<UCluster>& clusters) { centroidBlock.rebuild(clusters); }
+  void beginPass(const std::vector<UCluster>& clusters) {
+    centroidBlock.rebuild(clusters);
+    bounds.beginPass(clusters);
+  }
   // Within a pass, after beginPass.
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
   void finish(RunReport&) {}
@@ -28,12 +48,35 @@ class ObjectAssignment {
     std::vector<double> expected;
   };
   uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
-                        const std::vector<UCluster>& clusters, Scratch& scratch) const;
+                        const std::vector<UCluster>& clusters, Scratch& scratch);
   double chargeRecord(const ObjectRecord& object, uint32_t row, uint32_t cluster,
                       const std::vector<UCluster>& clusters) const;
   void collect(Scratch&) {}
 
  private:
+  // What the bounds need of one object; mass < 0 when no bound holds for it.
+  struct Representative {
+    double mass = -1.0;
+    // An upper bound on |q - m/W| in real arithmetic.
+    double offset = 0.0;
+    // An upper bound on (the term that does not depend on c) / W.
+    double spread = 0.0;
+    // Absolute rounding of the expected distances (underflow), divided by W.
+    double floor = 0.0;
+  };
+  static Representative representativeOf(const ObjectRecord& object, float* q);
+  std::span<const float> pointOf(uint32_t row) const {
+    return {points.data() + size_t{row} * dimension, dimension};
+  }
+  bool keptClusterDecides(uint32_t row, uint32_t sampleCount, double squaredToKept);
+  uint32_t everyExpectedDistance(const ObjectRecord& object, const std::vector<UCluster>& clusters,
+                                 Scratch& scratch) const;
+
+  bool keepDistanceBounds;
+  uint32_t dimension = 0;
+  std::vector<float> points;  // objects x dimension: each object's q
+  std::vector<Representative> representatives;
+  NearestCentroidBounds bounds;
   CentroidBlock centroidBlock;
   // Per cluster, one sample's squared distance and the object's running expectation;
   // sized once, reused for every object.

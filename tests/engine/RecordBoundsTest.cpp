@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ObjectAssignment.h"
+#include "SampleAssignment.h"
+#include "ScratchDir.h"
+#include "UData.h"
+
+// The bounds of variants A and B against computing every distance, on objects that sit on
+// or next to the middle between two centroids while the centroids creep towards ties:
+// every choice, in every pass, must be the same.
+namespace {
+
+std::string number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// Objects around x = 1 on the line y = 0 (the middle between centroids at 0 and 2): each
+// of two samples at x -/+ spread, with the given probabilities; some exactly at 1, some
+// an ulp or a few away.
+std::string nearTieDataset(const std::vector<std::pair<double, double>>& probabilities) {
+  const double offsets[] = {0.0,  0x1p-52, -0x1p-52, 0x1p-30, -0x1p-30,
+                            1e-9, 0x1p-23, -0x1p-23, 1e-4,    0.3};
+  const double spreads[] = {0.0, 0.5, 1.0, 3.0};
+  std::string text;
+  uint32_t objects = 0;
+  uint32_t sampleId = 0;
+  for (const auto& [p0, p1] : probabilities) {
+    for (const double offset : offsets) {
+      for (const double spread : spreads) {
+        const double x = 1.0 + offset;
+        text += std::to_string(objects++) + " 2 1\n";
+        text +=
+            std::to_string(sampleId++) + " " + number(x - spread) + " 0.25 " + number(p0) + "\n";
+        text +=
+            std::to_string(sampleId++) + " " + number(x + spread) + " -0.25 " + number(p1) + "\n";
+      }
+    }
+  }
+  return std::to_string(objects) + " 2\n" + text;
+}
+
+// Centroids 0 and 1 at (0, 0) and (2 + e, 0) with e halving towards 0 and then 0, the
+// others far off and moving a little each pass.
+std::vector<UCluster> centroidsOfPass(uint32_t pass, uint32_t k) {
+  std::vector<UCluster> clusters(k);
+  const double e = pass < 60 ? std::ldexp(1.0, -static_cast<int>(pass)) : 0.0;
+  const float values[][2] = {{0.0f, 0.0f}, {static_cast<float>(2.0 + e), 0.0f}};
+  for (uint32_t j = 0; j < k; ++j) {
+    UTuple centroid(2, 0);
+    if (j < 2) {
+      centroid.setCoordinate(0, values[j][0]);
+      centroid.setCoordinate(1, values[j][1]);
+    } else {
+      centroid.setCoordinate(0, 1.0f + static_cast<float>(j) * 0.5f);
+      centroid.setCoordinate(1, 40.0f + static_cast<float>(j) - static_cast<float>(pass) * 0.01f);
+    }
+    clusters[j].setCentroid(centroid);
+  }
+  return clusters;
+}
+
+// Objects whose expected point (or, for single samples, whose sample) lies within a few
+// float roundings of the middle plane between two centroids c0 and c1 that do not sit on
+// a grid: the computed expected distances then order the two clusters by their rounding
+// as often as by their real values, which only a margin of the bounds copes with.
+struct Random {
+  uint64_t state;
+  double unit() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) * 0x1p-53;
+  }
+};
+
+const float c0[2] = {0.3137f, -1.7291f};
+const float c1[2] = {2.4419f, 0.6673f};
+
+std::string roundingTieDataset(uint32_t objects, uint64_t seed) {
+  Random random{seed};
+  std::string text = std::to_string(objects) + " 2\n";
+  uint32_t sampleId = 0;
+  const double mid[2] = {(c0[0] + c1[0]) / 2.0, (c0[1] + c1[1]) / 2.0};
+  const double along[2] = {c1[0] - c0[0], c1[1] - c0[1]};
+  const double across[2] = {-along[1], along[0]};
+  for (uint32_t i = 0; i < objects; ++i) {
+    const double t = (random.unit() - 0.5) * 6.0;
+    const double tiny = (random.unit() - 0.5) * 1e-6;
+    const double q[2] = {mid[0] + t * across[0] + tiny * along[0],
+                         mid[1] + t * across[1] + tiny * along[1]};
+    const uint32_t samples = 1 + i % 3;
+    const double w = 0.2 + 0.6 * random.unit();
+    text += std::to_string(i) + " " + std::to_string(samples) + " 1\n";
+    double v[2] = {(random.unit() - 0.5) * 3.0, (random.unit() - 0.5) * 3.0};
+    for (uint32_t s = 0; s < samples; ++s) {
+      // Two samples weighted w and 1 - w around q keep q their weighted mean; a third
+      // one sits at q itself.
+      double x[2] = {q[0], q[1]};
+      double p = 1.0 / samples;
+      if (samples >= 2 && s < 2) {
+        const double sign = s == 0 ? 1.0 - w : -w;
+        x[0] = q[0] + sign * v[0];
+        x[1] = q[1] + sign * v[1];
+        p = (s == 0 ? w : 1.0 - w) * (samples == 3 ? 2.0 / 3.0 : 1.0);
+      }
+      text += std::to_string(sampleId++) + " " + number(x[0]) + " " + number(x[1]) + " " +
+              number(p) + "\n";
+    }
+  }
+  return text;
+}
+
+// c0 and c1 as above, moved by a few ulps each pass, and far centroids.
+std::vector<UCluster> roundingTieCentroids(uint32_t pass, uint32_t k) {
+  std::vector<UCluster> clusters(k);
+  for (uint32_t j = 0; j < k; ++j) {
+    UTuple centroid(2, 0);
+    for (uint32_t l = 0; l < 2; ++l) {
+      float value = j == 0 ? c0[l] : j == 1 ? c1[l] : 30.0f * static_cast<float>(j) + l;
+      for (uint32_t step = 0; step < (pass * (j + l + 1)) % 5; ++step) {
+        value = std::nextafter(value, pass % 2 == 0 ? 100.0f : -100.0f);
+      }
+      centroid.setCoordinate(l, value);
+    }
+    clusters[j].setCentroid(centroid);
+  }
+  return clusters;
+}
+
+const std::vector<std::pair<double, double>> probabilityCases = {
+    {0.5, 0.5}, {0.25, 0.75}, {1.0, 1.0},       {0.1, 0.2},       {3.0, 0.5},     {0.0, 1.0},
+    {0.0, 0.0}, {-0.5, 1.5},  {1e-300, 1e-300}, {1e-310, 2e-310}, {1e300, 1e300}, {1e-200, 1.0}};
+
+UData recordsOf(const std::string& file) {
+  SpillFile::Settings settings;
+  settings.enabled = false;
+  settings.recordMemory = 1 << 28;
+  return UData(file, settings);
+}
+
+struct Fixture {
+  const char* name;
+  std::string text;
+  std::vector<UCluster> (*centroids)(uint32_t pass, uint32_t k);
+};
+
+std::vector<Fixture> fixtures() {
+  return {{"exact ties", nearTieDataset(probabilityCases), centroidsOfPass},
+          {"rounding ties", roundingTieDataset(3000, 3), roundingTieCentroids}};
+}
+
+TEST(RecordBounds, ObjectLevelChoicesEqualComputingEveryExpectedDistanceNearTies) {
+  ScratchDir dir;
+  for (const Fixture& fixture : fixtures()) {
+    const std::string file = dir.write("ties", fixture.text);
+    for (uint32_t k : {2u, 3u, 7u}) {
+      UData reader = recordsOf(file);
+      std::vector<UCluster> clusters = fixture.centroids(0, k);
+      ObjectAssignment bounded, everyDistance(false);
+      bounded.prepare(reader, clusters);
+      everyDistance.prepare(reader, clusters);
+      const RecordStore* records = reader.records();
+      ASSERT_NE(records, nullptr);
+      ObjectAssignment::Scratch s1, s2;
+      for (uint32_t pass = 0; pass < 70; ++pass) {
+        clusters = fixture.centroids(pass, k);
+        bounded.beginPass(clusters);
+        everyDistance.beginPass(clusters);
+        for (uint32_t row = 0; row < records->objectCount(); ++row) {
+          const ObjectRecord object = records->object(row);
+          ASSERT_EQ(bounded.assignRecord(object, row, clusters, s1),
+                    everyDistance.assignRecord(object, row, clusters, s2))
+              << fixture.name << ", k " << k << ", pass " << pass << ", object " << row;
+        }
+      }
+    }
+  }
+}
+
+TEST(RecordBounds, SampleLevelChoicesEqualComputingEveryDistanceNearTies) {
+  ScratchDir dir;
+  for (const Fixture& fixture : fixtures()) {
+    const std::string file = dir.write("ties", fixture.text);
+    for (uint32_t k : {5u, 8u}) {
+      UData reader = recordsOf(file);
+      std::vector<UCluster> clusters = fixture.centroids(0, k);
+      SampleAssignment bounded, everyDistance(false);
+      bounded.prepare(reader, clusters);
+      everyDistance.prepare(reader, clusters);
+      const RecordStore* records = reader.records();
+      ASSERT_NE(records, nullptr);
+      SampleAssignment::Scratch s1, s2;
+      for (uint32_t pass = 0; pass < 70; ++pass) {
+        clusters = fixture.centroids(pass, k);
+        bounded.beginPass(clusters);
+        everyDistance.beginPass(clusters);
+        for (uint32_t row = 0; row < records->objectCount(); ++row) {
+          const ObjectRecord object = records->object(row);
+          for (uint32_t s = 0; s < object.sampleCount; ++s) {
+            const uint64_t index = records->firstSampleOf(row) + s;
+            ASSERT_EQ(bounded.assignSampleRecord(object.sample(s), object.sampleProbability(s),
+                                                 index, clusters, s1),
+                      everyDistance.assignSampleRecord(
+                          object.sample(s), object.sampleProbability(s), index, clusters, s2))
+                << fixture.name << ", k " << k << ", pass " << pass << ", sample " << index;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
