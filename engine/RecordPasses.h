@@ -1,13 +1,13 @@
 #pragma once
 
-#include <omp.h>
-
 #include <algorithm>
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <vector>
 
 #include "RecordStore.h"
+#include "ThreadTeam.h"
 #include "UCluster.h"
 #include "UTuple.h"
 
@@ -70,7 +70,7 @@ class RecordPasses {
                    std::vector<uint64_t>& counts);
   // The members (sample ids in file order) and costs (charged in file order) of the
   // last pass's assignment, with the centroids that pass used.
-  void fillMembersAndCosts(const Rule& rule, std::vector<UCluster>& clusters) const;
+  void fillMembersAndCosts(const Rule& rule, std::vector<UCluster>& clusters);
 
  private:
   static constexpr uint32_t noCluster = ~uint32_t{0};
@@ -83,6 +83,15 @@ class RecordPasses {
 
   void assignUnits(Rule& rule, const std::vector<UCluster>& clusters);
   void listMembers();
+  // Runs work(j) for every cluster j, each on one thread, clusters going to whichever
+  // thread is free.
+  template <class Work>
+  void forEachCluster(const Work& work) {
+    std::atomic<uint32_t> next{0};
+    team.run([&](uint32_t) {
+      for (uint32_t j; (j = next.fetch_add(1)) < k;) work(j);
+    });
+  }
   void sumCluster(uint32_t cluster);
   uint64_t unitEnd(uint64_t unit) const;
   float* checkpoint(uint32_t cluster, uint64_t block) {
@@ -115,6 +124,7 @@ class RecordPasses {
   // Per thread: the same for its share, and its scratch; allocated once per run.
   std::vector<std::vector<uint64_t>> threadFirstChange;
   std::vector<typename Rule::Scratch> scratch;
+  ThreadTeam team;
 };
 
 namespace recordpasses {
@@ -161,9 +171,24 @@ inline uint64_t addUnitsFixed(float* sum, const RecordStore& store, const uint64
   float running[fixed];
   for (uint32_t l = 0; l < fixed; ++l) running[l] = sum[l];
   uint64_t count = 0;
+  // The members lie scattered over the records: ask for a few members ahead.
+  constexpr ptrdiff_t ahead = 8;
   for (; member != end; ++member) {
     uint64_t first = *member;
     uint64_t samples = 1;
+    if (end - member > ahead) {
+      const uint64_t later = member[ahead];
+      if constexpr (bySample) {
+        __builtin_prefetch(store.sampleCoordinates(later));
+      } else {
+        const uint32_t object = static_cast<uint32_t>(later);
+        const char* from =
+            reinterpret_cast<const char*>(store.sampleCoordinates(store.firstSampleOf(object)));
+        const char* to =
+            reinterpret_cast<const char*>(store.sampleCoordinates(store.firstSampleOf(object + 1)));
+        for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
+      }
+    }
     if constexpr (!bySample) {
       const uint32_t object = static_cast<uint32_t>(*member);
       first = store.firstSampleOf(object);
@@ -244,7 +269,8 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
       memberStarts(size_t{k} + 1, 0),
       stretchCounts(size_t{threads} * k, 0),
       threadFirstChange(threads, std::vector<uint64_t>(k, units)),
-      scratch(threads) {}
+      scratch(threads),
+      team(threads) {}
 
 // The units of objects [.., object) end at this unit.
 template <class Rule>
@@ -256,12 +282,11 @@ const {
 template <class Rule>
 requires AssignsRecords<Rule>
 void RecordPasses<Rule>::assignUnits(Rule& rule, const std::vector<UCluster>& clusters) {
-  const int64_t objects = store.objectCount();
+  const uint32_t objects = store.objectCount();
   // About sixteen chunks per thread, of 16 to 2048 objects.
-  const int chunk = static_cast<int>(std::clamp<int64_t>(objects / (16 * threads), 16, 2048));
-#pragma omp parallel num_threads(threads)
-  {
-    const uint32_t t = static_cast<uint32_t>(omp_get_thread_num());
+  const uint32_t chunk = std::clamp<uint32_t>(objects / (16 * threads), 16, 2048);
+  std::atomic<uint32_t> nextChunk{0};
+  team.run([&](uint32_t t) {
     std::vector<uint64_t>& first = threadFirstChange[t];
     std::fill(first.begin(), first.end(), units);
     typename Rule::Scratch& own = scratch[t];
@@ -274,22 +299,26 @@ void RecordPasses<Rule>::assignUnits(Rule& rule, const std::vector<UCluster>& cl
     };
     // Chunks go to whichever thread is free, which matters on a busy machine; what a unit
     // gets does not depend on the thread, and the first changes are minima.
-#pragma omp for schedule(dynamic, chunk)
-    for (int64_t i = 0; i < objects; ++i) {
-      const uint32_t object = static_cast<uint32_t>(i);
-      if constexpr (bySample) {
-        const uint64_t end = store.firstSampleOf(object + 1);
-        const ObjectRecord record = store.object(object);
-        for (uint64_t s = store.firstSampleOf(object); s < end; ++s) {
-          const uint32_t local = static_cast<uint32_t>(s - store.firstSampleOf(object));
-          note(s, rule.assignSampleRecord(record.sample(local), record.sampleProbability(local), s,
-                                          clusters, own));
+    for (;;) {
+      const uint32_t from = nextChunk.fetch_add(chunk);
+      if (from >= objects) break;
+      const uint32_t to = std::min(objects, from + chunk);
+      for (uint32_t object = from; object < to; ++object) {
+        if constexpr (bySample) {
+          const uint64_t begin = store.firstSampleOf(object);
+          const uint64_t end = store.firstSampleOf(object + 1);
+          const ObjectRecord record = store.object(object);
+          for (uint64_t s = begin; s < end; ++s) {
+            const uint32_t local = static_cast<uint32_t>(s - begin);
+            note(s, rule.assignSampleRecord(record.sample(local), record.sampleProbability(local),
+                                            s, clusters, own));
+          }
+        } else {
+          note(object, rule.assignRecord(store.object(object), object, clusters, own));
         }
-      } else {
-        note(object, rule.assignRecord(store.object(object), object, clusters, own));
       }
     }
-  }
+  });
   std::fill(firstChange.begin(), firstChange.end(), units);
   for (uint32_t t = 0; t < threads; ++t) {
     rule.collect(scratch[t]);
@@ -305,31 +334,32 @@ template <class Rule>
 requires AssignsRecords<Rule>
 void RecordPasses<Rule>::listMembers() {
   const uint64_t stretch = (units + threads - 1) / threads;
-#pragma omp parallel num_threads(threads)
-  {
-    const uint32_t t = static_cast<uint32_t>(omp_get_thread_num());
+  const auto stretchOf = [&](uint32_t t) {
     const uint64_t from = std::min(units, t * stretch);
-    const uint64_t to = std::min(units, from + stretch);
+    return std::pair(from, std::min(units, from + stretch));
+  };
+  team.run([&](uint32_t t) {
     uint64_t* count = stretchCounts.data() + size_t{t} * k;
     std::fill_n(count, k, 0);
+    const auto [from, to] = stretchOf(t);
     for (uint64_t unit = from; unit < to; ++unit) ++count[assignment[unit]];
-#pragma omp barrier
-#pragma omp single
-    {
-      uint64_t at = 0;
-      for (uint32_t j = 0; j < k; ++j) {
-        memberStarts[j] = at;
-        for (uint32_t u = 0; u < threads; ++u) {
-          uint64_t& c = stretchCounts[size_t{u} * k + j];
-          const uint64_t n = c;
-          c = at;
-          at += n;
-        }
-      }
-      memberStarts[k] = at;
+  });
+  uint64_t at = 0;
+  for (uint32_t j = 0; j < k; ++j) {
+    memberStarts[j] = at;
+    for (uint32_t u = 0; u < threads; ++u) {
+      uint64_t& c = stretchCounts[size_t{u} * k + j];
+      const uint64_t n = c;
+      c = at;
+      at += n;
     }
-    for (uint64_t unit = from; unit < to; ++unit) members[count[assignment[unit]]++] = unit;
   }
+  memberStarts[k] = at;
+  team.run([&](uint32_t t) {
+    uint64_t* place = stretchCounts.data() + size_t{t} * k;
+    const auto [from, to] = stretchOf(t);
+    for (uint64_t unit = from; unit < to; ++unit) members[place[assignment[unit]]++] = unit;
+  });
 }
 
 // Resumes the cluster's sums at the checkpoint before its first change and sums its
@@ -363,9 +393,7 @@ void RecordPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& cl
                                      std::vector<UTuple>& sums, std::vector<uint64_t>& counts) {
   assignUnits(rule, clusters);
   listMembers();
-  const int64_t clusterCount = k;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-  for (int64_t j = 0; j < clusterCount; ++j) sumCluster(static_cast<uint32_t>(j));
+  forEachCluster([&](uint32_t j) { sumCluster(j); });
   counts.assign(k, 0);
   for (uint32_t j = 0; j < k; ++j) {
     const float* total = checkpoint(j, blocks);
@@ -376,12 +404,8 @@ void RecordPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& cl
 
 template <class Rule>
 requires AssignsRecords<Rule>
-void RecordPasses<Rule>::fillMembersAndCosts(const Rule& rule,
-                                             std::vector<UCluster>& clusters) const {
-  const int64_t clusterCount = k;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-  for (int64_t c = 0; c < clusterCount; ++c) {
-    const uint32_t j = static_cast<uint32_t>(c);
+void RecordPasses<Rule>::fillMembersAndCosts(const Rule& rule, std::vector<UCluster>& clusters) {
+  forEachCluster([&](uint32_t j) {
     UCluster& cluster = clusters[j];
     cluster.setCost(0.0);
     cluster.clearMembers();
@@ -402,5 +426,5 @@ void RecordPasses<Rule>::fillMembersAndCosts(const Rule& rule,
         for (uint32_t s = 0; s < record.sampleCount; ++s) cluster.addMember(record.sampleId(s));
       }
     }
-  }
+  });
 }

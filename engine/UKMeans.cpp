@@ -1,12 +1,11 @@
 #include "UKMeans.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "Failure.h"
+#include "ThreadTeam.h"
 
 UKMeans::UKMeans(uint32_t k) : k(k) {}
 
@@ -121,8 +120,7 @@ void UKMeans::requireClusters(const UData& reader) const {
 
 uint32_t UKMeans::threadsFor(const RunSettings& settings) {
   if (settings.threads != 0) return settings.threads;
-  // Every core, unless OMP_NUM_THREADS says otherwise.
-  return static_cast<uint32_t>(std::max(omp_get_max_threads(), 1));
+  return ThreadTeam::availableCores();
 }
 
 UCluster& UKMeans::getCluster(uint32_t index) {

@@ -1,0 +1,108 @@
+#include "ThreadTeam.h"
+
+#include <sched.h>
+
+#include <chrono>
+
+namespace {
+// How long a thread looks for the next piece of work before it sleeps: passes follow one
+// another within microseconds, and waking a sleeping thread can take far longer on a busy
+// machine; beyond this, sleeping leaves the core to others.
+constexpr auto spinTime = std::chrono::microseconds(200);
+
+template <class Ready>
+bool spinUntil(const Ready& ready) {
+  const auto until = std::chrono::steady_clock::now() + spinTime;
+  for (uint32_t round = 0;; ++round) {
+    if (ready()) return true;
+    if ((round & 63) == 0 && std::chrono::steady_clock::now() > until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+}  // namespace
+
+ThreadTeam::ThreadTeam(uint32_t size) {
+  for (uint32_t t = 1; t < size; ++t) workers.emplace_back([this, t] { work(t); });
+}
+
+ThreadTeam::~ThreadTeam() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+    generation.fetch_add(1);
+  }
+  wake.notify_all();
+  for (std::thread& worker : workers) worker.join();
+}
+
+uint32_t ThreadTeam::availableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<uint32_t>(count);
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
+}
+
+void ThreadTeam::keep(std::exception_ptr failure) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!firstFailure) firstFailure = failure;
+}
+
+void ThreadTeam::run(const std::function<void(uint32_t)>& task) {
+  if (workers.empty()) {
+    task(0);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    current = &task;
+    firstFailure = nullptr;
+    running.store(static_cast<uint32_t>(workers.size()));
+    generation.fetch_add(1);
+  }
+  wake.notify_all();
+  try {
+    task(0);
+  } catch (...) {
+    keep(std::current_exception());
+  }
+  if (!spinUntil([this] { return running.load() == 0; })) {
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [this] { return running.load() == 0; });
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  current = nullptr;
+  if (firstFailure) std::rethrow_exception(firstFailure);
+}
+
+void ThreadTeam::work(uint32_t index) {
+  uint64_t seen = 0;
+  for (;;) {
+    if (!spinUntil([&] { return generation.load() != seen; })) {
+      std::unique_lock<std::mutex> lock(mutex);
+      wake.wait(lock, [&] { return generation.load() != seen; });
+    }
+    const std::function<void(uint32_t)>* task;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stopping) return;
+      seen = generation.load();
+      task = current;
+    }
+    try {
+      (*task)(index);
+    } catch (...) {
+      keep(std::current_exception());
+    }
+    if (running.fetch_sub(1) == 1) {
+      // The caller may be asleep: wake it under the lock, so that the wake-up cannot fall
+      // between its test and its wait.
+      std::lock_guard<std::mutex> lock(mutex);
+      done.notify_one();
+    }
+  }
+}
