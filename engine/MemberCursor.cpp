@@ -17,3 +17,13 @@ uint32_t MemberCursor::clusterOf(uint32_t sampleId) {
   }
   return static_cast<uint32_t>(clusters.size());
 }
+
+void MemberCursor::startAt(uint32_t sampleId) {
+  for (size_t j = 0; j < clusters.size(); ++j) {
+    const std::vector<uint32_t>& members = clusters[j].getMembers();
+    positions[j] = static_cast<size_t>(std::lower_bound(members.begin(), members.end(), sampleId) -
+                                       members.begin());
+  }
+  asked = true;
+  lastId = sampleId;
+}

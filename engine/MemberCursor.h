@@ -13,6 +13,9 @@
 class MemberCursor {
  public:
   explicit MemberCursor(const std::vector<UCluster>& clusters);
+  // Starts the cursors at the first member not below the id, as if every id below it had
+  // been asked for; the answers stay the same.
+  void startAt(uint32_t sampleId);
 
   // The first cluster whose members hold the id, or the number of clusters when none
   // does: what a search of every list gives. An id below the one asked before starts the

@@ -140,3 +140,8 @@ void ResultLine::writeTo(std::ostream& out) {
   out.write(buffer.get(), static_cast<std::streamsize>(used));
   used = 0;
 }
+
+void ResultLine::writeKeptTo(std::ostream& out) {
+  out.write(buffer.get(), static_cast<std::streamsize>(used));
+  used = 0;
+}

@@ -22,6 +22,9 @@ class ResultLine {
   }
   // Ends the line with a newline, writes it and starts the next one.
   void writeTo(std::ostream& out);
+  // Ends the line and keeps it, so that many lines go out in one write (writeKeptTo).
+  void keepLine() { text('\n'); }
+  void writeKeptTo(std::ostream& out);
 
  private:
   // Numbers are written straight into the line, so each asks for room for the longest.

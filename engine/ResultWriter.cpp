@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Failure.h"
 #include "MemberCursor.h"
+#include "ThreadTeam.h"
 
 void ResultWriter::write(std::ostream& out) {
   writeHeader(out);
@@ -31,7 +33,55 @@ void ResultWriter::writeClusterLine(std::ostream& out, uint32_t index) {
   line.writeTo(out);
 }
 
+namespace {
+
+constexpr uint32_t chunkObjects = 2048;
+
+void formatRecord(const ObjectRecord& object, MemberCursor& members, uint32_t k, ResultLine& line) {
+  line.number(uint64_t{object.id}).text('\t').number(uint64_t{object.sampleCount});
+  line.text('\t').number(object.probability).keepLine();
+  for (uint32_t s = 0; s < object.sampleCount; ++s) {
+    const uint32_t id = object.sampleId(s);
+    const uint32_t cluster = std::min(members.clusterOf(id), k);
+    line.text('\t').number(uint64_t{cluster}).text('\t').number(uint64_t{id});
+    line.text('\t');
+    const float* x = object.sample(s);
+    for (uint32_t l = 0; l < object.dimension; ++l)
+      line.number(static_cast<double>(x[l])).text('\t');
+    line.number(object.sampleProbability(s)).keepLine();
+  }
+}
+
+}  // namespace
+
+// Each round formats one chunk of objects per thread and writes the chunks in order.
+void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {
+  const uint32_t k = run.getK();
+  const uint32_t team = std::max(1u, threads == 0 ? ThreadTeam::availableCores() : threads);
+  ThreadTeam workers(team);
+  std::vector<ResultLine> chunks(team);
+  const uint32_t objects = records.objectCount();
+  for (uint32_t first = 0; first < objects; first += chunkObjects * team) {
+    workers.run([&](uint32_t t) {
+      const uint32_t from = first + t * chunkObjects;
+      const uint32_t to = std::min(objects, from + chunkObjects);
+      if (from >= to) return;
+      MemberCursor members(run.getClusters());
+      const ObjectRecord start = records.object(from);
+      if (start.sampleCount > 0) members.startAt(start.sampleId(0));
+      for (uint32_t i = from; i < to; ++i) formatRecord(records.object(i), members, k, chunks[t]);
+    });
+    // As a pass would see it on reading the last object.
+    if (first + chunkObjects * team >= objects) reader.requireUnchangedFile();
+    for (ResultLine& chunk : chunks) chunk.writeKeptTo(out);
+  }
+}
+
 void ResultWriter::writeObjects(std::ostream& out) {
+  if (const RecordStore* records = reader.records();
+      records != nullptr && records->objectCount() >= 2 * chunkObjects) {
+    return writeRecords(out, *records);
+  }
   const uint32_t k = run.getK();
   MemberCursor members(run.getClusters());
   UObject object(0, 0, 0, 1.0);

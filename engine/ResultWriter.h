@@ -12,11 +12,17 @@
 // order with each sample's cluster, tab-separated, numbers as the stream's default format
 // writes them. The dataset is read once more; the run is not changed.
 //
+// With the records in memory, the object lines are formatted by several threads in chunks
+// of objects and written in file order.
+//
 // A sample that no cluster holds (its id repeats or breaks the ascending order of the
 // member lists) is written with the cluster number K.
 class ResultWriter {
  public:
-  ResultWriter(const UKMeans& run, UData& reader) : run(run), reader(reader) {}
+  // `threads` format the objects when the reader holds every record in memory; 0 means
+  // every core.
+  ResultWriter(const UKMeans& run, UData& reader, uint32_t threads = 0)
+      : run(run), reader(reader), threads(threads) {}
 
   // Leaves the stream's state to the caller; lines end in a bare newline, so the caller
   // flushes once, when it closes the stream.
@@ -26,8 +32,10 @@ class ResultWriter {
   void writeHeader(std::ostream& out);
   void writeClusterLine(std::ostream& out, uint32_t index);
   void writeObjects(std::ostream& out);
+  void writeRecords(std::ostream& out, const RecordStore& records);
 
   const UKMeans& run;
   UData& reader;
+  uint32_t threads;
   ResultLine line;
 };
