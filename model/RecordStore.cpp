@@ -48,6 +48,13 @@ bool RecordStore::reserveFor(std::vector<T>& array, size_t wanted) {
   return true;
 }
 
+// The objects held so far, scaled to all that the dataset announces, against the limit.
+bool RecordStore::mayFitAll() const {
+  if (expectedObjects == 0 || objectCount() == 0) return true;
+  const double perObject = static_cast<double>(usedBytes) / objectCount();
+  return perObject * expectedObjects <= static_cast<double>(limit);
+}
+
 void RecordStore::expandIds() {
   idPerSample = true;
   if (!reserveFor(sampleIds, static_cast<size_t>(sampleCount()))) return drop();
@@ -56,6 +63,7 @@ void RecordStore::expandIds() {
       sampleIds.push_back(firstSampleIds[i] + static_cast<uint32_t>(s - sampleStarts[i]));
     }
   }
+  usedBytes += (sampleCount() - objectCount()) * sizeof(uint32_t);
   std::vector<uint32_t>().swap(firstSampleIds);
 }
 
@@ -66,6 +74,7 @@ void RecordStore::expandProbabilities() {
     sampleProbabilities.insert(sampleProbabilities.end(), sampleStarts[i + 1] - sampleStarts[i],
                                sharedProbabilities[i]);
   }
+  usedBytes += (sampleCount() - objectCount()) * sizeof(double);
   std::vector<double>().swap(sharedProbabilities);
 }
 
@@ -100,6 +109,11 @@ void RecordStore::append(const UObject& object, uint64_t textOffset) {
       (probabilityPerSample ? reserveFor(sampleProbabilities, samples)
                             : reserveFor(sharedProbabilities, objects));
   if (!room) return drop();
+  usedBytes += 2 * sizeof(uint64_t) + sizeof(uint32_t) + sizeof(double) +
+               uint64_t{count} * dimension * sizeof(float) +
+               (idPerSample ? uint64_t{count} * sizeof(uint32_t) : sizeof(uint32_t)) +
+               (probabilityPerSample ? uint64_t{count} * sizeof(double) : sizeof(double));
+  if ((objects & 1023) == 0 && !mayFitAll()) return drop();
   for (uint32_t s = 0; s < count; ++s) {
     const UTuple& sample = object.sample(s);
     const float* x = sample.coordinateData();

@@ -53,6 +53,10 @@ class RecordStore {
   // Bytes the arrays have taken.
   uint64_t byteSize() const;
 
+  // The number of objects the dataset announces: the store lets go of the records as soon
+  // as the objects held so far show that all of them would not fit.
+  void expect(uint32_t objects) { expectedObjects = objects; }
+
   // Appends the object that follows the last one held; the first one fixes the
   // dimension. Does nothing once dropped; may drop the store.
   void append(const UObject& object, uint64_t textOffset);
@@ -77,8 +81,13 @@ class RecordStore {
   template <typename T>
   bool reserveFor(std::vector<T>& array, size_t wanted);
 
+  bool mayFitAll() const;
+
   uint64_t limit;
   bool dropped = false;
+  uint32_t expectedObjects = 0;
+  // Bytes the arrays hold, without their spare capacity.
+  uint64_t usedBytes = 0;
   uint32_t dimension = 0;
   std::vector<uint64_t> sampleStarts{0};  // objects + 1
   std::vector<uint64_t> textOffsets;

@@ -42,7 +42,7 @@ class SpillFile {
     // While they fit, passes read the records in place and the spill file is let go once
     // the whole dataset is held.
     uint64_t recordMemory = defaultRecordMemory;
-    static constexpr uint64_t defaultRecordMemory = uint64_t{64} << 20;
+    static constexpr uint64_t defaultRecordMemory = uint64_t{256} << 20;
 
     // Enabled unless RAVLEK_SPILL is "off"; any value but "on", "off" or none is a
     // Failure with status 2, so that a mistyped switch cannot skew a comparison.

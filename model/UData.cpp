@@ -27,6 +27,7 @@ void UData::readHeader() {
   firstObjectPosition = stream.offset();
   // Each object record holds at least three items, each item one byte and a separator.
   checkCountFits(objectCount, 6, "object count");
+  recordStore.expect(objectCount);
 }
 
 // A count that the rest of the file cannot hold is rejected before anything is sized
