@@ -94,23 +94,21 @@ void UData::readFromText(UObject& holder) {
   const uint32_t id = stream.readUnsigned("object id");
   const uint32_t count = stream.readUnsigned("sample count");
   checkCountFits(count, (uint64_t{dimension} + 2) * 2, "sample count");
-  prepareHolder(holder, count);
-  holder.setId(id);
-  holder.setProbability(stream.readDouble("object probability"));
-  for (uint32_t s = 0; s < count; ++s) {
-    UTuple& sample = holder.sample(s);
-    const uint32_t sampleId = stream.readUnsigned("sample id");
-    if (sampleSeen && sampleId <= lastSampleId) {
-      stream.failAtLastItem("sample id " + std::to_string(sampleId) +
-                            " does not increase over the previous sample id " +
-                            std::to_string(lastSampleId));
+  if (count == holder.getSampleCount()) {
+    // The holder already has the room: it is filled in place, as on every pass of a
+    // dataset whose objects share one sample count.
+    prepareHolder(holder, count);
+    holder.setId(id);
+    holder.setProbability(stream.readDouble("object probability"));
+    for (uint32_t s = 0; s < count; ++s) {
+      UTuple& sample = holder.sample(s);
+      sample.setId(readSampleId());
+      float* coordinates = sample.coordinateData();
+      for (uint32_t l = 0; l < dimension; ++l) coordinates[l] = stream.readFloat("coordinate");
+      sample.setProbability(stream.readDouble("sample probability"));
     }
-    sampleSeen = true;
-    lastSampleId = sampleId;
-    sample.setId(sampleId);
-    float* coordinates = sample.coordinateData();
-    for (uint32_t l = 0; l < dimension; ++l) coordinates[l] = stream.readFloat("coordinate");
-    sample.setProbability(stream.readDouble("sample probability"));
+  } else {
+    readIntoNewHolder(holder, id, count);
   }
   // Only a complete object that passed every check goes to the spill file, and only
   // the one right after those it holds, so that it always holds a prefix.
@@ -121,6 +119,58 @@ void UData::readFromText(UObject& holder) {
     spillEndSampleSeen = sampleSeen;
     spillEndSampleId = lastSampleId;
   }
+}
+
+// A count that the file size allows may still be far more than memory holds, when the
+// file is sparse or the count is simply wrong: the samples are gathered into buffers that
+// grow only as samples are actually read, and the holder gets its new samples only once
+// all of them have been, so that such a file fails where its text ends.
+void UData::readIntoNewHolder(UObject& holder, uint32_t id, uint32_t count) {
+  const double objectProbability = stream.readDouble("object probability");
+  stagedIds.clear();
+  stagedCoordinates.clear();
+  stagedProbabilities.clear();
+  for (uint32_t s = 0; s < count; ++s) {
+    stagedIds.push_back(readSampleId());
+    for (uint32_t l = 0; l < dimension; ++l) {
+      stagedCoordinates.push_back(stream.readFloat("coordinate"));
+    }
+    stagedProbabilities.push_back(stream.readDouble("sample probability"));
+  }
+  prepareHolder(holder, count);
+  holder.setId(id);
+  holder.setProbability(objectProbability);
+  for (uint32_t s = 0; s < count; ++s) {
+    UTuple& sample = holder.sample(s);
+    sample.setId(stagedIds[s]);
+    std::copy_n(stagedCoordinates.data() + size_t{s} * dimension, dimension,
+                sample.coordinateData());
+    sample.setProbability(stagedProbabilities[s]);
+  }
+  releaseLargeStaging();
+}
+
+// One object with far more samples than the rest must not keep its buffers for the
+// whole run.
+void UData::releaseLargeStaging() {
+  constexpr size_t keptCoordinates = size_t{1} << 20;
+  if (stagedCoordinates.capacity() <= keptCoordinates) return;
+  std::vector<uint32_t>().swap(stagedIds);
+  std::vector<float>().swap(stagedCoordinates);
+  std::vector<double>().swap(stagedProbabilities);
+}
+
+// Sample ids must increase strictly over the whole file.
+uint32_t UData::readSampleId() {
+  const uint32_t sampleId = stream.readUnsigned("sample id");
+  if (sampleSeen && sampleId <= lastSampleId) {
+    stream.failAtLastItem("sample id " + std::to_string(sampleId) +
+                          " does not increase over the previous sample id " +
+                          std::to_string(lastSampleId));
+  }
+  sampleSeen = true;
+  lastSampleId = sampleId;
+  return sampleId;
 }
 
 void UData::readFromSpill(UObject& holder) {

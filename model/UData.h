@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "SpillFile.h"
 #include "TextReader.h"
@@ -47,6 +48,9 @@ class UData {
   void readHeader();
   void requireUnchangedFile() const;
   void readFromText(UObject& holder);
+  void readIntoNewHolder(UObject& holder, uint32_t id, uint32_t count);
+  uint32_t readSampleId();
+  void releaseLargeStaging();
   void readFromSpill(UObject& holder);
   void prepareHolder(UObject& holder, uint32_t sampleCount) const;
   [[noreturn]] void failEmptyHolder() const;
@@ -61,6 +65,12 @@ class UData {
   // Sample ids must increase strictly over the whole file.
   bool sampleSeen = false;
   uint32_t lastSampleId = 0;
+
+  // The samples of an object whose count differs from the holder's, gathered before the
+  // holder is resized (readIntoNewHolder).
+  std::vector<uint32_t> stagedIds;
+  std::vector<float> stagedCoordinates;
+  std::vector<double> stagedProbabilities;
 
   SpillFile spill;
   // Where parsing resumes after the objects the spill file holds.
