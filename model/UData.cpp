@@ -1,6 +1,7 @@
 #include "UData.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "Failure.h"
@@ -76,10 +77,20 @@ UObject& UData::readNext(UObject& holder) {
 // Both sources fill the holder through the same calls, so that it ends up the same,
 // down to which samples are kept and which are allocated afresh.
 void UData::prepareHolder(UObject& holder, uint32_t sampleCount) const {
-  holder.setDimension(dimension);
-  holder.setSampleCount(sampleCount);
+  try {
+    holder.setDimension(dimension);
+    holder.setSampleCount(sampleCount);
+  } catch (const std::bad_alloc&) {
+    failNoMemoryForSamples(sampleCount);
+  }
   // The caller's self-assignment of the holder would fail on this object.
   if (!holder.hasStorage()) failEmptyHolder();
+}
+
+void UData::failNoMemoryForSamples(uint32_t sampleCount) const {
+  const uint64_t bytesPerSample = sizeof(UTuple) + uint64_t{dimension} * sizeof(float);
+  throw Failure::notEnoughMemory("the " + std::to_string(sampleCount) + " samples of an object",
+                                 sampleCount * bytesPerSample, describeLastObject());
 }
 
 void UData::failEmptyHolder() const {
@@ -130,12 +141,16 @@ void UData::readIntoNewHolder(UObject& holder, uint32_t id, uint32_t count) {
   stagedIds.clear();
   stagedCoordinates.clear();
   stagedProbabilities.clear();
-  for (uint32_t s = 0; s < count; ++s) {
-    stagedIds.push_back(readSampleId());
-    for (uint32_t l = 0; l < dimension; ++l) {
-      stagedCoordinates.push_back(stream.readFloat("coordinate"));
+  try {
+    for (uint32_t s = 0; s < count; ++s) {
+      stagedIds.push_back(readSampleId());
+      for (uint32_t l = 0; l < dimension; ++l) {
+        stagedCoordinates.push_back(stream.readFloat("coordinate"));
+      }
+      stagedProbabilities.push_back(stream.readDouble("sample probability"));
     }
-    stagedProbabilities.push_back(stream.readDouble("sample probability"));
+  } catch (const std::bad_alloc&) {
+    failNoMemoryForSamples(count);
   }
   prepareHolder(holder, count);
   holder.setId(id);

@@ -54,6 +54,7 @@ class UData {
   void readFromSpill(UObject& holder);
   void prepareHolder(UObject& holder, uint32_t sampleCount) const;
   [[noreturn]] void failEmptyHolder() const;
+  [[noreturn]] void failNoMemoryForSamples(uint32_t sampleCount) const;
   void checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* what) const;
 
   TextReader stream;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CycleNote.h"
+#include "DistinctOutputs.h"
 #include "Failure.h"
 #include "OutputFile.h"
 #include "ProcessWrapper.h"
@@ -32,6 +33,19 @@ struct Position {
   std::unique_ptr<UKMeans> run;
 };
 
+// The batch reads its configuration and the datasets that rundm.ini names, and writes the
+// run list and a result file per dataset; a result written early must not replace a dataset
+// read later, nor the run list a dataset.
+void requireOutputsDistinctFromInputs(const std::vector<std::string>& names) {
+  std::vector<NamedFile> inputs{{"rundm.ini", "the dataset list"}, {"k", "the cluster count file"}};
+  std::vector<NamedFile> outputs{{"runv.ini", "the run list"}};
+  for (size_t p = 0; p < names.size(); ++p) {
+    inputs.push_back({names[p], std::string("the ") + roles[p] + " dataset"});
+    outputs.push_back({names[p] + ".ret", std::string("the ") + roles[p] + " result file"});
+  }
+  requireOutputsDistinct(inputs, outputs);
+}
+
 int runBatch() {
   // A missing rundm.ini ends the batch only where its first dataset would be opened: the
   // run list of an earlier batch is emptied first, so it never names stale results.
@@ -43,6 +57,7 @@ int runBatch() {
     unreadableNames = failure;
   }
   const uint32_t clusterCount = readClusterCount();
+  requireOutputsDistinctFromInputs(names);
   RunList runList;
 
   Position positions[3];

@@ -2,8 +2,10 @@
 
 #include <iostream>
 
+#include "MessageText.h"
+
 void noteCycle(const char* program, const RunReport& report, const std::string& datasetName) {
   if (!report.stoppedOnCycle) return;
   std::cerr << program << ": centroids cycle, the run stopped after pass " << report.passes << ": "
-            << datasetName << std::endl;
+            << printableMessage(datasetName) << std::endl;
 }

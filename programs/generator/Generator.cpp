@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DistinctOutputs.h"
 #include "ExactPoints.h"
 #include "Failure.h"
 #include "FieldSplitter.h"
@@ -55,17 +56,6 @@ UncertaintyModel modelFor(const GeneratorOptions& options, const ExactPoints& po
   return UncertaintyModel(options.shape, std::move(radii));
 }
 
-// Writing over the input (an input named NAME.data, say) would destroy the exact points.
-void refuseToOverwrite(const std::string& input, const std::vector<std::string>& outputs) {
-  if (input.empty()) return;
-  for (const std::string& output : outputs) {
-    std::error_code ignored;
-    if (fs::equivalent(input, output, ignored)) {
-      throw Failure(Failure::badInput, "output file would overwrite the input file", output);
-    }
-  }
-}
-
 void createDirectory(const std::string& directory) {
   std::error_code error;
   fs::create_directories(directory, error);
@@ -105,8 +95,12 @@ void Generator::run(std::ostream& notes) {
       inDirectory(datasets.data), inDirectory(datasets.real), inDirectory(datasets.rand)};
   const std::string runConfiguration = inDirectory("rundm.ini");
   const std::string clusterCount = inDirectory("k");
-  refuseToOverwrite(options.inputFile,
-                    {paths.data, paths.real, paths.rand, runConfiguration, clusterCount});
+  requireOutputsDistinct({{options.inputFile, "the input file"}},
+                         {{paths.data, "the output file"},
+                          {paths.real, "the output file"},
+                          {paths.rand, "the output file"},
+                          {runConfiguration, "the output file"},
+                          {clusterCount, "the output file"}});
 
   createDirectory(options.outputDirectory);
   writer.write(random, paths);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CycleNote.h"
+#include "DistinctOutputs.h"
 #include "Failure.h"
 #include "OutputFile.h"
 #include "ProcessWrapper.h"
@@ -25,6 +26,10 @@ int runSingle() {
   const std::string& datasetName = names.front();
   UData reader(datasetName);
   const uint32_t clusterCount = readClusterCount();
+  requireOutputsDistinct({{"rundm.ini", "the dataset list"},
+                          {"k", "the cluster count file"},
+                          {datasetName, "the dataset"}},
+                         {{datasetName + ".ret", "the result file"}});
   OutputFile resultFile(datasetName + ".ret", "the result file");
   UKMeans run(clusterCount);
 

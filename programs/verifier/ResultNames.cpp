@@ -15,7 +15,7 @@ ResultNames ResultNames::readRunList(const std::string& runListName) {
                         std::to_string(given) + " of the three result files",
                     in.locate(in.offset()));
     }
-    *targets[given] = in.readWord("result file name");
+    *targets[given] = in.readName("result file name");
   }
   return names;
 }
