@@ -28,9 +28,9 @@ FileIdentity::FileIdentity(const std::string& name) {
   // The directory part may itself lead through links; weakly_canonical resolves those
   // that exist, and the rest is compared as written.
   std::error_code error;
-  const std::filesystem::path target = followLinks(name);
+  const std::filesystem::path target = std::filesystem::absolute(followLinks(name), error);
   std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
-  if (error) resolved = std::filesystem::absolute(target, error).lexically_normal();
+  if (error) resolved = target.lexically_normal();
   path = resolved.string();
 }
 
