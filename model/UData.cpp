@@ -87,10 +87,13 @@ void UData::prepareHolder(UObject& holder, uint32_t sampleCount) const {
   if (!holder.hasStorage()) failEmptyHolder();
 }
 
+uint64_t UData::samplesBytes(uint32_t sampleCount) const {
+  return sampleCount * (sizeof(UTuple) + uint64_t{dimension} * sizeof(float));
+}
+
 void UData::failNoMemoryForSamples(uint32_t sampleCount) const {
-  const uint64_t bytesPerSample = sizeof(UTuple) + uint64_t{dimension} * sizeof(float);
   throw Failure::notEnoughMemory("the " + std::to_string(sampleCount) + " samples of an object",
-                                 sampleCount * bytesPerSample, describeLastObject());
+                                 samplesBytes(sampleCount), describeLastObject());
 }
 
 void UData::failEmptyHolder() const {
@@ -105,9 +108,9 @@ void UData::readFromText(UObject& holder) {
   const uint32_t id = stream.readUnsigned("object id");
   const uint32_t count = stream.readUnsigned("sample count");
   checkCountFits(count, (uint64_t{dimension} + 2) * 2, "sample count");
-  if (count == holder.getSampleCount()) {
-    // The holder already has the room: it is filled in place, as on every pass of a
-    // dataset whose objects share one sample count.
+  if (count == holder.getSampleCount() || samplesBytes(count) <= bytesSizedByCount) {
+    // The holder already has the room, or gets it at a cost too small to matter whether or
+    // not the text holds the samples: it is filled in place.
     prepareHolder(holder, count);
     holder.setId(id);
     holder.setProbability(stream.readDouble("object probability"));
@@ -133,9 +136,9 @@ void UData::readFromText(UObject& holder) {
 }
 
 // A count that the file size allows may still be far more than memory holds, when the
-// file is sparse or the count is simply wrong: the samples are gathered into buffers that
-// grow only as samples are actually read, and the holder gets its new samples only once
-// all of them have been, so that such a file fails where its text ends.
+// file is sparse or the count is simply wrong: the samples of a large object are gathered
+// into buffers that grow only as samples are actually read, and the holder gets its new
+// samples only once all of them have been, so that such a file fails where its text ends.
 void UData::readIntoNewHolder(UObject& holder, uint32_t id, uint32_t count) {
   const double objectProbability = stream.readDouble("object probability");
   stagedIds.clear();

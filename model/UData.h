@@ -54,6 +54,8 @@ class UData {
   void readFromSpill(UObject& holder);
   void prepareHolder(UObject& holder, uint32_t sampleCount) const;
   [[noreturn]] void failEmptyHolder() const;
+  // Memory the holder takes for `sampleCount` samples of the dataset's dimension.
+  uint64_t samplesBytes(uint32_t sampleCount) const;
   [[noreturn]] void failNoMemoryForSamples(uint32_t sampleCount) const;
   void checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* what) const;
 
@@ -67,8 +69,9 @@ class UData {
   bool sampleSeen = false;
   uint32_t lastSampleId = 0;
 
-  // The samples of an object whose count differs from the holder's, gathered before the
-  // holder is resized (readIntoNewHolder).
+  // Up to this size a holder is given the samples its object's count asks for before they
+  // are read; a larger object's samples are gathered here first (readIntoNewHolder).
+  static constexpr uint64_t bytesSizedByCount = uint64_t{1} << 20;
   std::vector<uint32_t> stagedIds;
   std::vector<float> stagedCoordinates;
   std::vector<double> stagedProbabilities;
