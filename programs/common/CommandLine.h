@@ -81,7 +81,7 @@ class CommandLine {
   std::vector<const Occurrence*> occurrencesOf(std::string_view name) const;
   [[noreturn]] void failUsage(const std::string& what) const;
 
-  const ProgramSpec& program;
+  ProgramSpec program;  // a copy: its texts and table are static
   std::vector<Occurrence> given;
   std::vector<std::string> givenOperands;
   bool help = false;
