@@ -8,14 +8,18 @@ const OptionSpec options[] = {
     {"clusters", 'k', "N", "the number of clusters, instead of the file k"},
     {"output", 'o', "FILE", "the result file (default: DATASET.ret)"},
     {"init", 0, "first|kmeans++",
-     "seeding: the first samples of the first objects (default), or\n"
-     "k-means++ among the objects' first samples"},
-    {"seed", 0, "N", "the seed of k-means++ (default 0): the same seed gives\nthe same run"},
-    {"max-passes", 0, "N", "stop a run after N passes, with a note"},
-    {"labels", 0, "FILE", "also write a CSV of each object's cluster: object_id,cluster"},
-    {"centroids", 0, "FILE", "also write a CSV of the centroids: cluster,cost,x1,...,xD"},
-    {"verbose", 'v', nullptr, "report seconds, passes, total cost and K on standard error"},
-    {"progress", 0, nullptr, "show each pass on standard error (default on a terminal)"},
+     "seeding: the first samples of the first objects\n"
+     "(first, the default) or k-means++ among the\n"
+     "objects' first samples"},
+    {"seed", 0, "N",
+     "the seed of k-means++ (default 0); a seed gives\nthe same centroids on every machine"},
+    {"max-passes", 0, "N", "stop the run after N passes, with a note"},
+    {"labels", 0, "FILE",
+     "also write each object's cluster as CSV:\nobject_id,cluster (-1: in no cluster)"},
+    {"centroids", 0, "FILE", "also write the centroids as CSV:\ncluster,cost,x1,...,xD"},
+    {"verbose", 'v', nullptr, "report seconds, passes, total cost and K on\nstandard error"},
+    {"progress", 0, nullptr,
+     "show every pass on standard error (the default\nwhen it is a terminal)"},
     {"no-progress", 0, nullptr, "do not show the passes"},
 };
 
@@ -45,9 +49,9 @@ SingleRunOptions SingleRunOptions::from(const CommandLine& line, bool errorIsTer
   o.clusterCount = line.unsignedValue("clusters", 1);
   o.resultFile = line.nonEmptyText("output");
   const std::optional<size_t> init = line.choiceValue("init", {"first", "kmeans++"});
-  o.kMeansPlusPlus = init == 1u;
+  o.seeding = init == 1u ? Seeding::kMeansPlusPlus : Seeding::firstSamples;
   const std::optional<uint64_t> seed = line.unsigned64Value("seed");
-  if (seed && !o.kMeansPlusPlus) {
+  if (seed && o.seeding != Seeding::kMeansPlusPlus) {
     throw Failure(Failure::badInput, "--seed is the seed of k-means++: it needs --init kmeans++",
                   "command line");
   }
@@ -58,4 +62,29 @@ SingleRunOptions SingleRunOptions::from(const CommandLine& line, bool errorIsTer
   o.verbose = line.has("verbose");
   o.progress = !line.has("no-progress") && (line.has("progress") || errorIsTerminal);
   return o;
+}
+
+RunSettings SingleRunOptions::runSettings() const {
+  RunSettings settings;
+  settings.maxPasses = maxPasses;
+  settings.seeding = seeding;
+  settings.seed = seed;
+  return settings;
+}
+
+std::string SingleRunOptions::resultFileFor(const std::string& datasetName) const {
+  return resultFile.value_or(datasetName + ".ret");
+}
+
+std::vector<NamedOutput> SingleRunOptions::namedOutputs(const std::string& datasetName) const {
+  std::vector<NamedOutput> outputs;
+  if (labelsFile) outputs.push_back({"--labels", *labelsFile});
+  if (centroidsFile) outputs.push_back({"--centroids", *centroidsFile});
+  // Without outputs named by options, the result file is left to its writer as it always
+  // was; beside them, it is checked too, so that no output replaces another.
+  if (resultFile || !outputs.empty()) {
+    outputs.insert(outputs.begin(),
+                   {resultFile ? "-o" : "the result file", resultFileFor(datasetName)});
+  }
+  return outputs;
 }
