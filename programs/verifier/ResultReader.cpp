@@ -50,7 +50,7 @@ LabelMap ResultReader::readClusterSection() {
     for (uint32_t p = 0; p < dimensions; ++p) row.push_back(in.readDouble("centroid coordinate"));
     labels.addCentroid(row.data());
   }
-  labels.dropCentroids();
+  labels.rankCentroids();
   std::vector<double>().swap(row);
   return labels;
 }

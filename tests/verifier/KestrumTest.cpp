@@ -51,9 +51,6 @@ const std::string exchanged = resultFile({8, 1}, {{{1, 1}}, {{1, 1}}, {{0, 1}}, 
 const std::string misplaced = resultFile({1, 8}, {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{0, 1}}});
 const std::string misplacedExchanged = resultFile({8, 1}, {{{1, 1}}, {{1, 1}}, {{0, 1}}, {{1, 1}}});
 
-// Three clusters in ascending order, one object each.
-const std::string realThree = resultFile({1, 5, 9}, {{{0, 1}}, {{1, 1}}, {{2, 1}}});
-
 struct Files {
   std::optional<std::string> runList = "t.ret\nr.ret\nx.ret\n";
   std::optional<std::string> test = real;
@@ -88,11 +85,14 @@ TEST(Kestrum, MatchedProbabilityOverTheRealTotal) {
       {"the divisor is the real objects' probability",
        {.realFile = resultFile({1, 8}, {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{1, 1}}}, "2")},
        "test:0.5\nrand:0.5\n"},
-      {"three clusters rotated: only the smallest centroid's cluster matches",
-       {.test = resultFile({5, 9, 1}, {{{2, 1}}, {{0, 1}}, {{1, 1}}}),
-        .realFile = realThree,
-        .rand = realThree},
-       "test:0.333333\nrand:1\n"},
+      {"three clusters listed in other orders: the labels are the centroid ranks",
+       {.test = resultFile({10.1, 20.1, 0.1},
+                           {{{2, 1}}, {{2, 1}}, {{0, 1}}, {{0, 1}}, {{1, 1}}, {{1, 1}}}),
+        .realFile = resultFile({0.1, 10.1, 20.1},
+                               {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{1, 1}}, {{2, 1}}, {{2, 1}}}),
+        .rand = resultFile({20.1, 0.1, 10.1},
+                           {{{1, 1}}, {{1, 1}}, {{2, 1}}, {{2, 1}}, {{0, 1}}, {{0, 1}}})},
+       "test:1\nrand:1\n"},
       {"no clusters: the object section follows the header",
        {.test = resultFile({}, {{}, {}, {}, {}})},
        "test:0\nrand:1\n"},
