@@ -1,22 +1,22 @@
-// The accuracy verifier: reads the run list runv.ini and the test, real and rand result
-// files it names, and prints how much of the real objects' probability the test and the
-// rand clustering put into the matching cluster.
+// The accuracy verifier: reads the test, real and rand result files (named on the command
+// line or by the run list runv.ini) and prints how much of the real objects' probability
+// the test and the rand clustering put into the matching cluster, and on request how
+// closely each agrees with the real clustering by further measures.
 #include <iostream>
 
-#include "Accuracy.h"
 #include "Failure.h"
+#include "Verifier.h"
 
 namespace {
 
-int verify() {
-  const AccuracyRatios ratios = measureAccuracy(ResultNames::readRunList());
-  std::cout << "test:" << ratios.test << std::endl;
-  std::cout << "rand:" << ratios.rand << std::endl;
-  return 0;
+VerifierOptions options;
+
+int verifyWithOptions() {
+  return verify(options, std::cout);
 }
 
 }  // namespace
 
 int main() {
-  return runReportingFailures("kestrum", verify);
+  return runReportingFailures("kestrum", verifyWithOptions);
 }
