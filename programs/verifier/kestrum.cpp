@@ -3,20 +3,45 @@
 // the test and the rand clustering put into the matching cluster, and on request how
 // closely each agrees with the real clustering by further measures.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "Failure.h"
 #include "Verifier.h"
 
 namespace {
 
-VerifierOptions options;
+std::vector<std::string> arguments;
 
-int verifyWithOptions() {
-  return verify(options, std::cout);
+VerifierOptions optionsFrom(const std::vector<std::string>& given) {
+  VerifierOptions options;
+  std::vector<std::string> names;
+  for (const std::string& argument : given) {
+    if (argument == "--measures") {
+      options.measures = true;
+    } else {
+      names.push_back(argument);
+    }
+  }
+  if (!names.empty()) {
+    if (names.size() != 3) {
+      throw Failure(Failure::badInput,
+                    "expected the test, real and rand result files, found " +
+                        std::to_string(names.size()) + " names: try 'kestrum --help'",
+                    "");
+    }
+    options.resultFiles = ResultNames{names[0], names[1], names[2]};
+  }
+  return options;
+}
+
+int verifyAsAsked() {
+  return verify(optionsFrom(arguments), std::cout);
 }
 
 }  // namespace
 
-int main() {
-  return runReportingFailures("kestrum", verifyWithOptions);
+int main(int argc, char** argv) {
+  arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return runReportingFailures("kestrum", verifyAsAsked);
 }
