@@ -14,7 +14,7 @@
 class BestMatching {
  public:
   explicit BestMatching(const ContingencyTable& table);
-  virtual ~BestMatching();
+  ~BestMatching();
 
   // The matched (row, column) pairs, by ascending row.
   const std::vector<std::pair<uint32_t, uint32_t>>& pairs() const { return matched; }

@@ -18,7 +18,7 @@ class ContingencyTable {
 
   // `fits(rows, columns)`: all cells start at 0.
   ContingencyTable(uint32_t rows, uint32_t columns);
-  virtual ~ContingencyTable();
+  ~ContingencyTable();
 
   // `row` below rowCount(), `column` below columnCount().
   void add(uint32_t row, uint32_t column, double weight) { cells[index(row, column)] += weight; }

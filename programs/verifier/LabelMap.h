@@ -16,7 +16,7 @@ class LabelMap {
  public:
   // `expectedClusters` only sizes the tables ahead; it is never trusted beyond that.
   LabelMap(uint32_t dimension, uint32_t expectedClusters);
-  virtual ~LabelMap();
+  ~LabelMap();
 
   // The centroid of the next cluster, `dimension` coordinates in file order.
   void addCentroid(const double* coordinates);

@@ -21,7 +21,7 @@
 class ResultReader {
  public:
   explicit ResultReader(std::string fileName);
-  virtual ~ResultReader();
+  ~ResultReader();
 
   void readHeader();
   uint32_t objectCount() const { return objects; }

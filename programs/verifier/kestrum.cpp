@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "Failure.h"
+#include "ProcessWrapper.h"
 #include "Verifier.h"
 
 namespace {
-
-std::vector<std::string> arguments;
 
 VerifierOptions optionsFrom(const std::vector<std::string>& given) {
   VerifierOptions options;
@@ -35,13 +34,9 @@ VerifierOptions optionsFrom(const std::vector<std::string>& given) {
   return options;
 }
 
-int verifyAsAsked() {
-  return verify(optionsFrom(arguments), std::cout);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return runReportingFailures("kestrum", verifyAsAsked);
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return runReportingFailures("kestrum", [&] { return verify(optionsFrom(arguments), std::cout); });
 }
