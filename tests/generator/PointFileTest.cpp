@@ -43,8 +43,6 @@ TEST(PointFile, ReadsTablesOfOddLayouts) {
        {},
        {{1, 2, 3}, {-4, 0.5f, 600}, {7, 8, 0.1f}}},
       {"semicolons.csv", "id;x\na;\"1.5\"\nb;-0\n", {"x"}, {"id"}, {{1.5f}, {-0.0f}}},
-      // Only one column has text above a number: the row is still a header.
-      {"years.csv", "t,1990,2000,name\n0,1,2,x\n", {"t", "1990", "2000"}, {"name"}, {{0, 1, 2}}},
       {"one-row.csv", "1,2\n", {"column 1", "column 2"}, {}, {{1, 2}}},
       {"tiny.csv", "1e-50,3.4e38\n", {"column 1", "column 2"}, {}, {{0, 3.4e38f}}},
       {"iris.arff",
@@ -74,6 +72,12 @@ TEST(PointFile, RefusesMalformedFilesNamingTheLine) {
       {"short.csv", "a,b\n1,2\n3\n",
        "row has 1 fields where 2 columns were expected: short.csv: line 3"},
       {"text.csv", "1,2\n3,x\n", "not a number in column 'column 2': 'x': text.csv: line 2"},
+      // A bad cell in the first data row is an error as in any other row, not a column to
+      // skip; and a first row with a number in it is data, not names.
+      {"first.csv", "1,x\n3,4\n", "not a number in column 'column 2': 'x': first.csv: line 1"},
+      {"named.csv", "a,b\n1,x\n3,4\n", "not a number in column 'b': 'x': named.csv: line 2"},
+      {"years.csv", "t,1990,2000,name\n0,1,2,x\n",
+       "not a number in column 'column 1': 't': years.csv: line 1"},
       {"nan.csv", "x y\n1 2\n3 nan\n", "not a number in column 'y': 'nan': nan.csv: line 3"},
       {"huge.csv", "x\n1\n1e39\n",
        "beyond the range of a 32-bit float in column 'x': '1e39': huge.csv: line 3"},
@@ -108,9 +112,9 @@ TEST(PointFile, RefusesMalformedFilesNamingTheLine) {
     expectFailure([&] { readPointFile(path); }, Failure::badInput, file.message, dir.path(""));
   }
   expectFailure([&] { readPointFile(dir.path("absent.csv")); }, Failure::badInput,
-                "cannot open input: No such file or directory");
+                "cannot open: No such file or directory");
   expectFailure([&] { readPointFile(dir.root().string()); }, Failure::badInput,
-                "cannot open input: not a regular file");
+                "cannot open: not a regular file");
 }
 
 TEST(LineReader, HandsOutLinesLongerThanItsBufferAndALastLineWithoutEnd) {

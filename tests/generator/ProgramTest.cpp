@@ -79,7 +79,7 @@ TEST(RavlekGen, RefusesBadCommandLinesWithOneLineAndStatusTwo) {
       {{"--synthetic", "--name=my set"}, "dataset name given by --name must be non-empty"},
       {{"--synthetic", "--name=../up"}, "without blanks, control characters or '/'"},
       {{"--input=my data.csv"}, "dataset name taken from the input file must be non-empty"},
-      {{"--input=absent.csv"}, "cannot open input: No such file or directory: absent.csv"},
+      {{"--input=absent.csv"}, "cannot open: No such file or directory: absent.csv"},
   };
   ScratchDir dir;
   for (const auto& c : cases) {
