@@ -9,10 +9,6 @@
 
 namespace {
 
-bool isMissing(std::string_view field) {
-  return field.empty() || field == "?";
-}
-
 bool isColumnNumber(const std::string& text, uint64_t& number) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   return !text.empty() && text.front() != '-' && error == std::errc() &&
@@ -28,9 +24,10 @@ ColumnPlan::ColumnPlan(std::vector<std::string> columnNames, std::vector<bool> i
       numeric(std::move(isNumeric)),
       skipIncomplete(choice.skipIncomplete),
       chosen(!choice.coordinates.empty()),
+      classColumn(classColumn),
       splitter(fieldSplitter) {
   if (!choice.label.empty()) label = resolve(choice.label, "--label-column", fileName);
-  chooseCoordinates(choice, fileName, classColumn);
+  chooseCoordinates(choice, fileName);
   row.reserve(coordinates.size());
 }
 
@@ -54,8 +51,7 @@ size_t ColumnPlan::resolve(const std::string& column, const char* option,
   return static_cast<size_t>(named - names.begin());
 }
 
-void ColumnPlan::chooseCoordinates(const ColumnChoice& choice, const std::string& fileName,
-                                   size_t classColumn) {
+void ColumnPlan::chooseCoordinates(const ColumnChoice& choice, const std::string& fileName) {
   if (!chosen) {
     for (size_t c = 0; c < names.size(); ++c) {
       if (numeric[c] && c != label && c != classColumn) coordinates.push_back(c);
@@ -83,7 +79,7 @@ PointFile ColumnPlan::emptyFile() const {
   for (const size_t c : coordinates) kept.push_back(names[c]);
   PointFile file{ExactPoints(std::move(kept)), {}, {}, {}, 0, false, {}};
   for (size_t c = 0; c < names.size() && !chosen; ++c) {
-    if (!numeric[c] && c != label) file.skippedColumns.push_back(names[c]);
+    if (!numeric[c] && c != label && c != classColumn) file.skippedColumns.push_back(names[c]);
   }
   if (label != noColumn) file.labelColumn = names[label];
   return file;
@@ -118,7 +114,7 @@ void ColumnPlan::appendRow(const std::vector<std::string_view>& fields, const Li
   row.clear();
   for (const size_t c : coordinates) {
     float value = 0;
-    if (isMissing(fields[c])) {
+    if (isMissingValue(fields[c])) {
       if (!skipIncomplete) fail("missing value", c);
       incomplete = true;
     } else if (const NumberText parsed = parseCoordinate(fields[c], value);
@@ -129,7 +125,7 @@ void ColumnPlan::appendRow(const std::vector<std::string_view>& fields, const Li
     }
     row.push_back(value);
   }
-  if (label != noColumn && isMissing(fields[label])) {
+  if (label != noColumn && isMissingValue(fields[label])) {
     if (!skipIncomplete) fail("missing value", label);
     incomplete = true;
   }

@@ -42,8 +42,7 @@ class ColumnPlan {
 
  private:
   size_t resolve(const std::string& column, const char* option, const std::string& fileName) const;
-  void chooseCoordinates(const ColumnChoice& choice, const std::string& fileName,
-                         size_t classColumn);
+  void chooseCoordinates(const ColumnChoice& choice, const std::string& fileName);
 
   std::vector<std::string> names;
   std::vector<bool> numeric;
@@ -51,6 +50,7 @@ class ColumnPlan {
   size_t label = noColumn;
   bool skipIncomplete;
   bool chosen;  // coordinates named by the run, so no column counts as skipped
+  size_t classColumn;
   const FieldSplitter& splitter;
   std::vector<float> row;  // one row's coordinates, reused
 };

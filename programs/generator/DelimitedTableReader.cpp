@@ -28,8 +28,11 @@ bool looksNumeric(std::string_view field) {
   return parseCoordinate(field, ignored) != NumberText::notANumber;
 }
 
-bool isWhollyNonNumeric(const std::vector<std::string_view>& fields) {
-  return std::none_of(fields.begin(), fields.end(), looksNumeric);
+// Names: no field is a number, and not every field is missing (a first data row of
+// missing values is no header).
+bool isHeader(const std::vector<std::string_view>& fields) {
+  return std::none_of(fields.begin(), fields.end(), looksNumeric) &&
+         !std::all_of(fields.begin(), fields.end(), isMissingValue);
 }
 
 bool isCount(std::string_view field, uint64_t& count) {
@@ -110,7 +113,7 @@ Layout readLayout(const std::string& fileName) {
   std::vector<std::string_view> fields;
   const bool haveSecond = lines.nextContentLine(line, commentMark);
   if (haveSecond) splitOrFail(splitter, line, lines, fields);
-  layout.header = isWhollyNonNumeric(first);
+  layout.header = isHeader(first);
   if (layout.header) {
     if (!haveSecond) throw Failure(Failure::badInput, "no data rows", fileName);
     for (const std::string_view name : first) layout.names.push_back(splitter.unquote(name));

@@ -8,7 +8,8 @@
 // A table of numeric columns: one row per line, fields separated by commas, else by
 // semicolons, else by blanks and tabs (decided by the first row); empty lines and lines
 // starting with '#' are left out, and every row must have as many fields as the first.
-// The first row names the columns when none of its fields is a number. A first row of
+// The first row names the columns when none of its fields is a number and not all of them
+// are missing (empty or '?'). A first row of
 // counts (rows, features, then class names, over rows of features + 1 fields; see
 // CountsRow) is read as such a header; its last column, the class, is no coordinate.
 // A column that holds no number in any row is skipped. In a column that holds one, every

@@ -84,7 +84,7 @@ TEST(PointFile, ReadsTablesOfOddLayouts) {
   ScratchDir dir;
   for (const GoodFile& file : files) {
     SCOPED_TRACE(file.name);
-    expectPoints(readPointFile(dir.write(file.name, file.content)), file);
+    expectPoints(readPointFile(dir.write(file.name, file.content), file.choice), file);
   }
 }
 
@@ -152,6 +152,11 @@ TEST(PointFile, ChoosesCoordinatesAndLabelsAndSkipsIncompleteRows) {
        {{}, "petal", true},
        {"10", "30"},
        1},
+      // A first row of missing values is data, not names.
+      {"unnamed.csv", "?,\n1,2\n", {"column 1", "column 2"}, {}, {{1, 2}}, {{}, "", true}, {}, 1},
+      // A counts table whose classes are written as names: its class column is no
+      // coordinate and, told of in the counts note, not among the skipped columns either.
+      {"named-classes.csv", "2,1,a,b\n1,a\n2,b\n", {"column 1"}, {}, {{1}, {2}}},
       {"labels.arff",
        "@relation r\n@attribute x real\n@attribute c {a,'b c'}\n@data\n1,a\n?,a\n2,'b c'\n",
        {"x"},
