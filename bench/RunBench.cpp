@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "BenchDataset.h"
+#include "ResultWriter.h"
+#include "RunVariant.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -23,10 +25,9 @@ void clusteringRunD(benchmark::State& state) {
   uint32_t passes = 0;
   for (auto _ : state) {
     UData reader(path, spillSetting(state.range(1) != 0));
-    UKMeans ukmeans(k);
-    ukmeans.runByExpectedPoint(reader);
-    passes = ukmeans.passCount();
-    benchmark::DoNotOptimize(ukmeans.getTotalCost());
+    UKMeans run(k);
+    passes = runVariantOf('D').run(run, reader, RunSettings()).passes;
+    benchmark::DoNotOptimize(run.getTotalCost());
   }
   state.counters["passes"] = passes;
 }
@@ -40,10 +41,10 @@ void wholeRunD(benchmark::State& state) {
   const uint32_t k = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
     UData reader(path, spillSetting(state.range(1) != 0));
-    UKMeans ukmeans(k);
-    ukmeans.runByExpectedPoint(reader);
+    UKMeans run(k);
+    runVariantOf('D').run(run, reader, RunSettings());
     std::ofstream result(resultPath, std::ios::trunc);
-    ukmeans.writeResult(result, reader);
+    ResultWriter(run, reader).write(result);
   }
   std::filesystem::remove(resultPath);
 }

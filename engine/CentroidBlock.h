@@ -12,8 +12,6 @@
 // sums its coordinates in index order, exactly as powerDistance does.
 class CentroidBlock {
  public:
-  virtual ~CentroidBlock() = default;
-
   // Takes the centroids as they are now; they must not move until the next rebuild.
   void rebuild(const std::vector<UCluster>& clusters);
   // distances[j] = powerDistance(point, centroid of cluster j, 2) for every cluster j:

@@ -15,8 +15,6 @@
 // so a cycle of any length is met within a bounded number of passes once it has begun.
 class CentroidCycleWatch {
  public:
-  virtual ~CentroidCycleWatch() = default;
-
   // Saves the seeds.
   void start(const std::vector<UCluster>& clusters);
   // True when every coordinate of `means` equals the saved set (float comparison).

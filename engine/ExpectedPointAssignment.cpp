@@ -69,12 +69,15 @@ uint32_t ExpectedPointAssignment::assign(const UObject& object, std::vector<UClu
 uint32_t ExpectedPointAssignment::assign(const UObject& object,
                                          std::vector<UCluster>& clusters) const {
   const uint32_t row = tableRowOf(object, objectCount);
-  const uint32_t index = nearestByEveryDistance(expectedPoint(row), clusters);
-  return charge(object, row, index, distances[index], clusters);
+  const uint32_t k = static_cast<uint32_t>(clusters.size());
+  std::vector<double> fresh(k);
+  squaredDistancesToCentroids(expectedPoint(row), clusters, fresh.data());
+  const uint32_t index = indexOfSmallest(fresh.data(), k);
+  return charge(object, row, index, fresh[index], clusters);
 }
 
-uint32_t ExpectedPointAssignment::nearestByEveryDistance(
-    std::span<const float> point, const std::vector<UCluster>& clusters) const {
+uint32_t ExpectedPointAssignment::nearestByEveryDistance(std::span<const float> point,
+                                                         const std::vector<UCluster>& clusters) {
   const uint32_t k = static_cast<uint32_t>(clusters.size());
   if (distances.size() < k) distances.resize(k);
   centroidBlock.squaredDistances(point, clusters, distances.data());

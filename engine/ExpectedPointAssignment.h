@@ -6,6 +6,7 @@
 
 #include "CentroidBlock.h"
 #include "NearestCentroidBounds.h"
+#include "RunSettings.h"
 #include "UCluster.h"
 #include "UData.h"
 #include "UObject.h"
@@ -20,12 +21,14 @@
 // the run's passes keep distance bounds (NearestCentroidBounds) and skip the clusters that
 // cannot be nearest. The choices and charges are the same bit for bit as computing every
 // distance, which is what assigning through a const rule does.
+//
+// The const assign reads nothing that belongs to a pass (neither the centroid block nor the
+// bounds), so it answers for the centroids as they are whenever it is called.
 class ExpectedPointAssignment {
  public:
   // Without the bounds every pass computes every distance, with the same results.
   explicit ExpectedPointAssignment(bool keepDistanceBounds = true)
       : keepDistanceBounds(keepDistanceBounds) {}
-  virtual ~ExpectedPointAssignment() = default;
 
   // Fills the tables from every object of the dataset.
   void prepare(UData& reader, const std::vector<UCluster>& clusters);
@@ -34,8 +37,10 @@ class ExpectedPointAssignment {
   void beginPass(const std::vector<UCluster>& clusters);
   // Within a run's passes: every object of the dataset once per pass, after beginPass.
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
-  // On its own, at any time: computes every cluster's distance.
+  // On its own, at any time after prepare: computes every cluster's distance from the
+  // centroids as they are.
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters) const;
+  void finish(RunReport&) {}
 
   std::span<const float> expectedPoint(uint32_t object) const {
     return {points.data() + size_t{object} * dimension, dimension};
@@ -44,7 +49,7 @@ class ExpectedPointAssignment {
 
  private:
   uint32_t nearestByEveryDistance(std::span<const float> point,
-                                  const std::vector<UCluster>& clusters) const;
+                                  const std::vector<UCluster>& clusters);
   uint32_t charge(const UObject& object, uint32_t row, uint32_t cluster, double distance,
                   std::vector<UCluster>& clusters) const;
 
@@ -56,5 +61,5 @@ class ExpectedPointAssignment {
   std::vector<float> points;  // objectCount x dimension
   std::vector<double> spreads;
   // The expected point's squared distance to every centroid, reused for every object.
-  mutable std::vector<double> distances;
+  std::vector<double> distances;
 };

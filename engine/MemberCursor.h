@@ -13,7 +13,6 @@
 class MemberCursor {
  public:
   explicit MemberCursor(const std::vector<UCluster>& clusters);
-  virtual ~MemberCursor() = default;
 
   // The first cluster whose members hold the id, or the number of clusters when none
   // does: what a search of every list gives. An id below the one asked before starts the

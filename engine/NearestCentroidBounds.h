@@ -23,8 +23,6 @@
 // afresh (record).
 class NearestCentroidBounds {
  public:
-  virtual ~NearestCentroidBounds() = default;
-
   // With few clusters computing every distance costs about what the bookkeeping does, so
   // the bounds are kept only for more clusters than this.
   static constexpr uint32_t fewestClusters = 5;

@@ -6,7 +6,7 @@
 
 // The expected distances of all clusters are summed side by side, sample by sample; each
 // one still adds its samples' terms in sample order, as expectedPowerDistance does.
-uint32_t ObjectAssignment::assign(const UObject& object, std::vector<UCluster>& clusters) const {
+uint32_t ObjectAssignment::assign(const UObject& object, std::vector<UCluster>& clusters) {
   const uint32_t k = static_cast<uint32_t>(clusters.size());
   if (distances.size() < k) {
     distances.resize(k);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "CentroidBlock.h"
+#include "RunSettings.h"
 #include "UCluster.h"
+#include "UData.h"
 #include "UObject.h"
 
 // Variant B: the whole object goes to the centroid with the smallest expected squared
@@ -12,16 +14,17 @@
 // least one cluster.
 class ObjectAssignment {
  public:
-  virtual ~ObjectAssignment() = default;
-
+  void prepare(UData&, const std::vector<UCluster>&) {}
   // The centroids stay put for a pass: their block is built once per pass.
   void beginPass(const std::vector<UCluster>& clusters) { centroidBlock.rebuild(clusters); }
-  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters) const;
+  // Within a pass, after beginPass.
+  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
+  void finish(RunReport&) {}
 
  private:
   CentroidBlock centroidBlock;
   // Per cluster, one sample's squared distance and the object's running expectation;
   // sized once, reused for every object.
-  mutable std::vector<double> distances;
-  mutable std::vector<double> expected;
+  std::vector<double> distances;
+  std::vector<double> expected;
 };

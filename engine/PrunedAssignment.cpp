@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <string>
 
@@ -117,8 +116,8 @@ void PrunedAssignment::failOtherClusters(size_t count) const {
                 "");
 }
 
-void PrunedAssignment::close() {
-  std::cout << "prun:" << pruneCount << std::endl;
+void PrunedAssignment::finish(RunReport& report) {
+  report.pruneCount = pruneCount;
   distances = {};
   centroids = {};
   shiftScales = {};

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "RunSettings.h"
 #include "UCluster.h"
 #include "UData.h"
 #include "UObject.h"
@@ -20,13 +21,13 @@
 // expected distances that no bound holds for, and all its clusters are computed.
 class PrunedAssignment {
  public:
-  virtual ~PrunedAssignment() = default;
-
   // Fills the tables from every object of the dataset and the seeded centroids.
   void prepare(UData& reader, const std::vector<UCluster>& clusters);
+  // The bounds measure each centroid's shift against the copies in the tables.
+  void beginPass(const std::vector<UCluster>&) {}
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
-  // Writes "prun:<count>" to standard output and releases the tables.
-  void close();
+  // Reports the prune count and releases the tables.
+  void finish(RunReport& report);
 
   // (object, cluster) pairs skipped since prepare.
   uint64_t getPruneCount() const { return pruneCount; }

@@ -11,7 +11,6 @@
 class ResultLine {
  public:
   ResultLine();
-  virtual ~ResultLine() = default;
 
   ResultLine& number(uint64_t value);
   // A coordinate (float) is written as the double it widens to, as the stream does.

@@ -1,17 +1,36 @@
 #pragma once
 
+#include <span>
+#include <string_view>
+
+#include "ExpectedPointAssignment.h"
+#include "ObjectAssignment.h"
+#include "PrunedAssignment.h"
+#include "RunSettings.h"
+#include "SampleAssignment.h"
 #include "UData.h"
 #include "UKMeans.h"
 
-// The four run variants by their labels, for whatever runs every one of them on a dataset.
+// One run variant: its letter, the program that runs it, a label, and its whole run.
 struct RunVariant {
+  char letter;
+  const char* program;
   const char* label;
-  void (UKMeans::*run)(UData&);
+  RunReport (*run)(UKMeans& run, UData& reader, const RunSettings& settings);
 };
 
+// A whole run with a fresh rule of type Rule.
+template <AssignmentRule Rule>
+RunReport runWithRule(UKMeans& run, UData& reader, const RunSettings& settings) {
+  Rule rule;
+  return run.run(rule, reader, settings);
+}
+
 inline constexpr RunVariant runVariants[] = {
-    {"A", &UKMeans::runBySample},
-    {"B", &UKMeans::runByObject},
-    {"C", &UKMeans::runWithPruning},
-    {"D", &UKMeans::runByExpectedPoint},
+#define RUN_VARIANT(letter, program, Rule, label) {letter, program, label, &runWithRule<Rule>},
+#include "RunVariants.def"
+#undef RUN_VARIANT
 };
+
+// The variant of that letter; a Failure (status 2) for any other letter.
+const RunVariant& runVariantOf(char letter);

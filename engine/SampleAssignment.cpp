@@ -2,7 +2,7 @@
 
 #include "Distance.h"
 
-uint32_t SampleAssignment::assign(const UTuple& sample, std::vector<UCluster>& clusters) const {
+uint32_t SampleAssignment::assign(const UTuple& sample, std::vector<UCluster>& clusters) {
   const uint32_t k = static_cast<uint32_t>(clusters.size());
   if (distances.size() < k) distances.resize(k);
   centroidBlock.squaredDistances(coordinatesOf(sample), clusters, distances.data());

@@ -13,7 +13,6 @@ class UCluster {
   UCluster() = default;
   UCluster(const UCluster&) = default;
   UCluster& operator=(const UCluster&) = default;
-  virtual ~UCluster() = default;
 
   uint32_t getMemberCount() const { return static_cast<uint32_t>(members.size()); }
   const std::vector<uint32_t>& getMembers() const { return members; }

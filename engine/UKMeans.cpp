@@ -1,16 +1,12 @@
 #include "UKMeans.h"
 
 #include <algorithm>
-#include <ostream>
+#include <cmath>
 #include <string>
 
 #include "Failure.h"
-#include "MemberCursor.h"
-#include "ResultLine.h"
 
 UKMeans::UKMeans(uint32_t k) : k(k) {}
-
-UKMeans::~UKMeans() = default;
 
 namespace {
 
@@ -91,6 +87,21 @@ void UKMeans::initialize(UData& reader) {
   k = static_cast<uint32_t>(clusters.size());
 }
 
+void UKMeans::initialize(const std::vector<UTuple>& seeds) {
+  clusters.assign(seeds.size(), UCluster());
+  for (size_t j = 0; j < seeds.size(); ++j) clusters[j].setCentroid(seeds[j]);
+  k = static_cast<uint32_t>(clusters.size());
+}
+
+void UKMeans::seed(UData& reader, const RunSettings& settings) {
+  switch (settings.seeding) {
+    case Seeding::firstSamples:
+      return initialize(reader);
+    case Seeding::kMeansPlusPlus:
+      throw Failure(Failure::badInput, "k-means++ seeding is not available in this build", "");
+  }
+}
+
 void UKMeans::rejectRunWithoutClusters(const UData& reader) const {
   if (k == 0 && reader.getObjectCount() > 0) {
     throw Failure(Failure::badInput, "k is 0: there is no cluster to assign the objects to",
@@ -104,65 +115,6 @@ void UKMeans::requireClusters(const UData& reader) const {
     throw Failure(Failure::badInput, "a pass needs seeded clusters: initialize comes first",
                   reader.getFileName());
   }
-}
-
-uint32_t UKMeans::assignSample(const UTuple& sample) {
-  if (clusters.empty()) throw Failure(Failure::badInput, "no cluster to assign to", "");
-  return SampleAssignment().assign(sample, clusters);
-}
-
-uint32_t UKMeans::assignObject(const UObject& object) {
-  if (clusters.empty()) throw Failure(Failure::badInput, "no cluster to assign to", "");
-  return ObjectAssignment().assign(object, clusters);
-}
-
-uint32_t UKMeans::assignWithPruning(const UObject& object, PrunedAssignment& rule) {
-  if (clusters.empty()) throw Failure(Failure::badInput, "no cluster to assign to", "");
-  return rule.assign(object, clusters);
-}
-
-uint32_t UKMeans::assignByExpectedPoint(const UObject& object,
-                                        const ExpectedPointAssignment& rule) {
-  if (clusters.empty()) throw Failure(Failure::badInput, "no cluster to assign to", "");
-  return rule.assign(object, clusters);
-}
-
-bool UKMeans::iterateBySample(UData& reader) {
-  SampleAssignment rule;
-  return iterate(rule, reader);
-}
-
-bool UKMeans::iterateByObject(UData& reader) {
-  ObjectAssignment rule;
-  return iterate(rule, reader);
-}
-
-bool UKMeans::iterateWithPruning(UData& reader, PrunedAssignment& rule) {
-  return iterate(rule, reader);
-}
-
-bool UKMeans::iterateByExpectedPoint(UData& reader, const ExpectedPointAssignment& rule) {
-  return iterate(rule, reader);
-}
-
-void UKMeans::runBySample(UData& reader) {
-  SampleAssignment rule;
-  run(rule, reader);
-}
-
-void UKMeans::runByObject(UData& reader) {
-  ObjectAssignment rule;
-  run(rule, reader);
-}
-
-void UKMeans::runWithPruning(UData& reader) {
-  PrunedAssignment rule;
-  run(rule, reader);
-}
-
-void UKMeans::runByExpectedPoint(UData& reader) {
-  ExpectedPointAssignment rule;
-  run(rule, reader);
 }
 
 UCluster& UKMeans::getCluster(uint32_t index) {
@@ -219,66 +171,49 @@ bool UKMeans::meansEqualCentroids() const {
   return true;
 }
 
-bool UKMeans::moveCentroids() {
-  bool changed = false;
+uint32_t UKMeans::moveCentroids() {
+  uint32_t moved = 0;
   for (uint32_t i = 0; i < k; ++i) {
     if (accumulators[i] != clusters[i].getCentroid()) {
       clusters[i].setCentroid(accumulators[i]);
-      changed = true;
+      ++moved;
     }
   }
-  return changed;
+  return moved;
 }
 
-void UKMeans::addCostsToTotal() {
-  for (uint32_t i = 0; i < k; ++i) totalCost = clusters[i].getCost() + totalCost;
+namespace {
+[[noreturn]] void failNotFinite(const std::string& what, uint32_t cluster, uint32_t pass) {
+  throw Failure(Failure::badInput,
+                what +
+                    " is not finite: the coordinates or probabilities are beyond what "
+                    "its sums can hold",
+                "cluster " + std::to_string(cluster) + ", pass " + std::to_string(pass));
 }
+}  // namespace
 
-uint32_t UKMeans::clusterIndexOf(uint32_t sampleId) const {
-  for (uint32_t i = 0; i < clusters.size(); ++i) {
-    if (clusters[i].contains(sampleId)) return i;
-  }
-  return k;
-}
-
-void UKMeans::writeClusterLine(ResultLine& line, std::ostream& out, uint32_t index,
-                               uint32_t dimension) const {
-  if (index >= clusters.size()) {
-    throw Failure(Failure::indexOutOfRange, "cluster without a centroid: the run has not seeded it",
-                  "cluster " + std::to_string(index));
-  }
-  const UCluster& cluster = clusters[index];
-  line.text('C').number(uint64_t{index}).text('\t').number(cluster.getCost()).text('\t');
-  for (uint32_t l = 0; l < dimension; ++l) {
-    line.number(static_cast<double>(cluster.getCentroid().coordinate(l))).text('\t');
-  }
-  line.writeTo(out);
-}
-
-// Lines end in a bare newline: a flush per line would cost a system call per line and
-// change nothing in the file, so the caller flushes once, when it closes the stream.
-void UKMeans::writeResult(std::ostream& out, UData& reader) const {
-  const uint32_t dimension = reader.getDimension();
-  ResultLine line;
-  line.number(uint64_t{reader.getObjectCount()}).text('\t').number(uint64_t{dimension});
-  line.text('\t').number(uint64_t{k}).text('\t').number(totalCost).writeTo(out);
-  for (uint32_t i = 0; i < k; ++i) writeClusterLine(line, out, i, dimension);
-  MemberCursor members(clusters);
-  UObject object(0, 0, 0, 1.0);
-  reader.rewind();
-  while (reader.hasNext()) {
-    object = reader.readNext(object);
-    line.number(uint64_t{object.getId()}).text('\t').number(uint64_t{object.getSampleCount()});
-    line.text('\t').number(object.getProbability()).writeTo(out);
-    for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
-      const UTuple& sample = object.sample(s);
-      const uint32_t cluster = std::min(members.clusterOf(sample.getId()), k);
-      line.text('\t').number(uint64_t{cluster}).text('\t').number(uint64_t{sample.getId()});
-      line.text('\t');
-      for (uint32_t l = 0; l < sample.getDimension(); ++l) {
-        line.number(static_cast<double>(sample.coordinate(l))).text('\t');
-      }
-      line.number(sample.getProbability()).writeTo(out);
+// A mean that overflowed would move a centroid to infinity and every later pass would
+// compute with it; the costs of the pass are the ones the result reports only when the
+// pass is the last, so they are checked there (addCostsToTotal).
+void UKMeans::requireFiniteMeans(uint32_t pass) const {
+  for (uint32_t i = 0; i < k; ++i) {
+    const UTuple& mean = accumulators[i];
+    const float* x = mean.coordinateData();
+    for (uint32_t l = 0; l < mean.getDimension(); ++l) {
+      if (!std::isfinite(x[l])) failNotFinite("the mean", i, pass);
     }
+  }
+}
+
+void UKMeans::addCostsToTotal(uint32_t pass) {
+  for (uint32_t i = 0; i < k; ++i) {
+    if (!std::isfinite(clusters[i].getCost())) failNotFinite("the cost", i, pass);
+    totalCost = clusters[i].getCost() + totalCost;
+  }
+  if (!std::isfinite(totalCost)) {
+    throw Failure(
+        Failure::badInput,
+        "the total cost is not finite: the clusters' costs are beyond what a sum can hold",
+        "pass " + std::to_string(pass));
   }
 }

@@ -2,26 +2,31 @@
 
 #include <concepts>
 #include <cstdint>
-#include <iosfwd>
 #include <utility>
 #include <vector>
 
 #include "CentroidCycleWatch.h"
-#include "ExpectedPointAssignment.h"
-#include "ObjectAssignment.h"
-#include "PrunedAssignment.h"
-#include "SampleAssignment.h"
+#include "RunSettings.h"
 #include "UCluster.h"
 #include "UData.h"
 #include "UObject.h"
 #include "UTuple.h"
 
-class ResultLine;
-
 // An assignment rule decides where one sample (variant A) or one whole object (variants B
-// to D) goes, charges the cluster and appends the sample ids to its members. A rule may
-// also have a preparation step, run once after seeding, and a closing step, run once after
-// the last pass.
+// to D) goes, charges the cluster and appends the sample ids to its members. Every rule
+// has all four steps, spelled out empty where it needs none, so that a misspelled or
+// mismatched step is an error rather than a step silently skipped:
+// - prepare(reader, clusters): once after seeding, with the seeded clusters;
+// - beginPass(clusters): at the start of every pass, with the centroids of that pass;
+// - assign(sample or object, clusters): within a pass, once for every sample or object;
+// - finish(report): once after the last pass, adding what only the rule knows.
+template <class Rule>
+concept HasRunSteps = requires(Rule& rule, UData& reader, const std::vector<UCluster>& clusters,
+                               RunReport& report) {
+  { rule.prepare(reader, clusters) } -> std::same_as<void>;
+  { rule.beginPass(clusters) } -> std::same_as<void>;
+  { rule.finish(report) } -> std::same_as<void>;
+};
 template <class Rule>
 concept AssignsSamples = requires(Rule& rule, const UTuple& sample,
                                   std::vector<UCluster>& clusters) {
@@ -33,64 +38,46 @@ concept AssignsObjects = requires(Rule& rule, const UObject& object,
   { rule.assign(object, clusters) } -> std::same_as<uint32_t>;
 };
 template <class Rule>
-concept AssignmentRule = AssignsSamples<Rule> || AssignsObjects<Rule>;
+concept AssignmentRule = HasRunSteps<Rule> &&(AssignsSamples<Rule> || AssignsObjects<Rule>);
 
 // The state of one clustering run: k clusters, their centroids, members and costs, and the
 // run's total cost. Every variant runs in the same frame: seeding, the rule's preparation,
-// passes until no centroid moves (or the centroids return to an earlier set), the total
-// cost, the rule's closing step. The dataset is never held in memory: every step rewinds
-// the reader and reads the objects one at a time.
+// passes until no centroid moves (or the centroids return to an earlier set, or the pass
+// limit is reached), the total cost, the rule's closing step. The dataset is never held in
+// memory: every step rewinds the reader and reads the objects one at a time. The engine
+// computes and never prints; the result file is ResultWriter's.
 class UKMeans {
  public:
   // No cluster is created before seeding: k comes from the user and may far exceed what a
   // dataset can seed.
   explicit UKMeans(uint32_t k);
-  virtual ~UKMeans();
 
   // Seeds the centroids with the first samples of the first objects in file order,
   // skipping a sample equal to a centroid already chosen, and lowers k to the number of
   // seeds found.
   void initialize(UData& reader);
+  // Seeds with the given centroids (distinct, of the dataset's dimension); k becomes their
+  // number.
+  void initialize(const std::vector<UTuple>& seeds);
 
-  // The assignment rules on their own (the clusters must be seeded).
-  uint32_t assignSample(const UTuple& sample);
-  uint32_t assignObject(const UObject& object);
-  uint32_t assignWithPruning(const UObject& object, PrunedAssignment& rule);
-  uint32_t assignByExpectedPoint(const UObject& object, const ExpectedPointAssignment& rule);
-
-  // One pass each; true when some centroid moved.
-  bool iterateBySample(UData& reader);
-  bool iterateByObject(UData& reader);
-  bool iterateWithPruning(UData& reader, PrunedAssignment& rule);
-  bool iterateByExpectedPoint(UData& reader, const ExpectedPointAssignment& rule);
-
-  // Whole runs of variants A to D. Variant C prints "prun:<count>" on standard output.
-  void runBySample(UData& reader);
-  void runByObject(UData& reader);
-  void runWithPruning(UData& reader);
-  void runByExpectedPoint(UData& reader);
-
-  // The frame itself, for any rule.
+  // One whole run with `rule`. A centroid, cost or total cost that is not finite stops the
+  // run with a Failure (status 2) naming the cluster and the pass.
   template <AssignmentRule Rule>
-  void run(Rule& rule, UData& reader);
+  RunReport run(Rule& rule, UData& reader, const RunSettings& settings = {});
+  // One pass on seeded clusters, with the rule already prepared; true when some centroid
+  // moved.
   template <AssignmentRule Rule>
   bool iterate(Rule& rule, UData& reader);
-
-  // The first cluster whose members hold the sample id; k when none does.
-  uint32_t clusterIndexOf(uint32_t sampleId) const;
-  // The result file: header, one line per cluster, then every object and sample of the
-  // dataset with each sample's cluster. Leaves the stream's state to the caller.
-  void writeResult(std::ostream& out, UData& reader) const;
 
   uint32_t getK() const { return k; }
   double getTotalCost() const { return totalCost; }
   const std::vector<UCluster>& getClusters() const { return clusters; }
+  // For assigning through a rule outside a run.
+  std::vector<UCluster>& getClusters() { return clusters; }
   UCluster& getCluster(uint32_t index);
-  // Whether the last run stopped because its centroids cycle, and the passes it made.
-  bool stoppedOnCycle() const { return cycled; }
-  uint32_t passCount() const { return passes; }
 
  private:
+  void seed(UData& reader, const RunSettings& settings);
   void rejectRunWithoutClusters(const UData& reader) const;
   void requireClusters(const UData& reader) const;
   template <AssignmentRule Rule>
@@ -100,11 +87,10 @@ class UKMeans {
   void accumulateObject(uint32_t cluster, const UObject& object);
   void turnSumsIntoMeans();
   void keepCentroidOfEmptyCluster(uint32_t cluster);
+  void requireFiniteMeans(uint32_t pass) const;
   bool meansEqualCentroids() const;
-  bool moveCentroids();
-  void addCostsToTotal();
-  void writeClusterLine(ResultLine& line, std::ostream& out, uint32_t index,
-                        uint32_t dimension) const;
+  uint32_t moveCentroids();
+  void addCostsToTotal(uint32_t pass);
 
   uint32_t k;
   double totalCost = 0.0;
@@ -112,41 +98,43 @@ class UKMeans {
   // Per cluster, the coordinate sums of a pass and then its means; sized once per run.
   std::vector<UTuple> accumulators;
   CentroidCycleWatch cycleWatch;
-  bool cycled = false;
-  uint32_t passes = 0;
 };
 
 template <AssignmentRule Rule>
-void UKMeans::run(Rule& rule, UData& reader) {
+RunReport UKMeans::run(Rule& rule, UData& reader, const RunSettings& settings) {
+  RunReport report;
+  report.requestedK = k;
   rejectRunWithoutClusters(reader);
-  initialize(reader);
-  if constexpr (requires { rule.prepare(reader, std::as_const(clusters)); }) {
-    rule.prepare(reader, std::as_const(clusters));
-  }
-  cycled = false;
-  passes = 0;
+  seed(reader, settings);
+  rule.prepare(reader, std::as_const(clusters));
   cycleWatch.start(clusters);
   while (true) {
     computeMeans(rule, reader);
-    ++passes;
-    if (meansEqualCentroids()) break;
+    ++report.passes;
+    requireFiniteMeans(report.passes);
+    const bool settled = meansEqualCentroids();
     // Stop before moving, so that the centroids, members and costs left behind all belong
     // to the last pass.
-    if (cycleWatch.returnsToSavedSet(accumulators)) {
-      cycled = true;
+    report.stoppedOnCycle = !settled && cycleWatch.returnsToSavedSet(accumulators);
+    report.stoppedAtPassLimit =
+        !settled && !report.stoppedOnCycle && report.passes == settings.maxPasses;
+    if (settled || report.stoppedOnCycle || report.stoppedAtPassLimit) {
+      if (settings.onPass) settings.onPass({report.passes, 0});
       break;
     }
-    moveCentroids();
+    const uint32_t moved = moveCentroids();
     cycleWatch.afterMove(clusters);
+    if (settings.onPass) settings.onPass({report.passes, moved});
   }
-  addCostsToTotal();
-  if constexpr (requires { rule.close(); }) rule.close();
+  addCostsToTotal(report.passes);
+  rule.finish(report);
+  return report;
 }
 
 template <AssignmentRule Rule>
 bool UKMeans::iterate(Rule& rule, UData& reader) {
   computeMeans(rule, reader);
-  return moveCentroids();
+  return moveCentroids() > 0;
 }
 
 // One pass up to the new means: every object is read and assigned, and every sample adds
@@ -155,9 +143,7 @@ template <AssignmentRule Rule>
 void UKMeans::computeMeans(Rule& rule, UData& reader) {
   requireClusters(reader);
   startPass(reader.getDimension());
-  if constexpr (requires { rule.beginPass(std::as_const(clusters)); }) {
-    rule.beginPass(std::as_const(clusters));
-  }
+  rule.beginPass(std::as_const(clusters));
   UObject object(0, 0, 0, 1.0);
   reader.rewind();
   while (reader.hasNext()) {

@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <sstream>
 #include <string>
 
 #include "ExpectedPointAssignment.h"
 #include "Failure.h"
 #include "FuzzDirectory.h"
+#include "ResultWriter.h"
 #include "RunVariant.h"
 #include "UData.h"
 #include "UKMeans.h"
@@ -35,7 +35,7 @@ std::string outcomeOf(Clustering&& cluster, uint32_t k, const SpillFile::Setting
     UKMeans run(k);
     cluster(run, reader);
     std::ostringstream result;
-    run.writeResult(result, reader);
+    ResultWriter(run, reader).write(result);
     return "result\n" + result.str();
   } catch (const Failure& failure) {
     return "failure " + std::to_string(failure.status()) + ": " + failure.what();
@@ -57,7 +57,8 @@ SpillFile::Settings smallSpill(uint8_t control, uint8_t limit) {
 }
 
 std::string outcomeOf(const RunVariant& variant, uint32_t k, const SpillFile::Settings& spill) {
-  return outcomeOf([&](UKMeans& run, UData& reader) { (run.*variant.run)(reader); }, k, spill);
+  return outcomeOf([&](UKMeans& run, UData& reader) { variant.run(run, reader, RunSettings()); }, k,
+                   spill);
 }
 
 std::string outcomeWithoutDistanceBounds(uint32_t k) {
@@ -84,9 +85,6 @@ FuzzDirectory& workingDirectory() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   workingDirectory();
-  // Variant C reports its pruning count on standard output; libFuzzer reports on standard
-  // error, so nothing is lost.
-  std::cout.rdbuf(nullptr);
   return 0;
 }
 
@@ -103,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reportDisagreement((std::string("variant ") + variant.label + "'s spill file").c_str(),
                          parsed, spilled);
     }
-    if (variant.run == &UKMeans::runByExpectedPoint) byExpectedPoint = parsed;
+    if (variant.letter == 'D') byExpectedPoint = parsed;
   }
   const std::string unbounded = outcomeWithoutDistanceBounds(k);
   if (unbounded != byExpectedPoint) {

@@ -14,7 +14,7 @@ class FuzzDirectory {
   FuzzDirectory();
   FuzzDirectory(const FuzzDirectory&) = delete;
   FuzzDirectory& operator=(const FuzzDirectory&) = delete;
-  virtual ~FuzzDirectory();
+  ~FuzzDirectory();
 
   // Writes `size` bytes to `name` in the directory (created or truncated).
   void write(const std::string& name, const uint8_t* data, size_t size) const;

@@ -68,7 +68,7 @@ class SpillFile {
   explicit SpillFile(const Settings& settings);
   SpillFile(const SpillFile&) = delete;
   SpillFile& operator=(const SpillFile&) = delete;
-  virtual ~SpillFile();
+  ~SpillFile();
 
   // Objects the file holds, counted from the first object of the dataset; 0 once
   // dropped.

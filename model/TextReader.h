@@ -21,7 +21,7 @@ class TextReader {
   TextReader(std::string fileName, int openFailureStatus, size_t bufferSize = defaultBufferSize);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
-  virtual ~TextReader();
+  ~TextReader();
 
   uint32_t readUnsigned(const char* what);
   float readFloat(const char* what);

@@ -27,7 +27,7 @@ class UData {
   // The spill file as the environment sets it (RAVLEK_SPILL=off turns it off).
   explicit UData(const std::string& fileName);
   UData(const std::string& fileName, const SpillFile::Settings& spillSettings);
-  virtual ~UData();
+  ~UData();
 
   void rewind();
   bool hasNext() const { return readCount < objectCount; }

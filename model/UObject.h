@@ -15,7 +15,7 @@ class UObject {
                    double probability = 1.0);
   UObject(const UObject& other);
   UObject& operator=(const UObject& other);
-  virtual ~UObject();
+  ~UObject();
 
   // Gives every existing sample the new dimension; their coordinate values are lost.
   // The reader sets both for every object it reads, mostly to what they are already.

@@ -13,7 +13,7 @@ class UTuple {
   explicit UTuple(uint32_t dimension = 0, uint32_t id = 0);
   UTuple(const UTuple& other);
   UTuple& operator=(const UTuple& other);
-  virtual ~UTuple();
+  ~UTuple();
 
   void setDimension(uint32_t dimension);
   void clear();

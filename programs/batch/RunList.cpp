@@ -1,34 +1,25 @@
 #include "RunList.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include "Failure.h"
+#include "OutputFile.h"
 
 namespace {
 const char* const runListName = "runv.ini";
 }
 
 RunList::RunList() {
-  errno = 0;
-  iniout.open(runListName, std::ios::trunc);
-  if (!iniout) fail("cannot create the run list");
+  write();
 }
-
-RunList::~RunList() = default;
 
 void RunList::add(const std::string& resultName) {
-  iniout << resultName << std::endl;
-  if (!iniout) fail("cannot write the run list");
+  names.push_back(resultName);
+  write();
 }
 
-void RunList::close() {
-  iniout.close();
-  if (!iniout) fail("cannot write the run list");
-}
-
-void RunList::fail(const char* what) const {
-  std::string problem = what;
-  if (errno != 0) problem += std::string(": ") + std::strerror(errno);
-  throw Failure(Failure::cannotWrite, problem, runListName);
+void RunList::write() const {
+  OutputFile file(runListName, "the run list");
+  for (const std::string& name : names) {
+    file.put(name);
+    file.put('\n');
+  }
+  file.close();
 }

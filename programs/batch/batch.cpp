@@ -8,9 +8,12 @@
 
 #include "CycleNote.h"
 #include "Failure.h"
-#include "ResultFile.h"
+#include "OutputFile.h"
+#include "ProcessWrapper.h"
+#include "ResultWriter.h"
 #include "RunConfiguration.h"
 #include "RunList.h"
+#include "RunVariant.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -18,12 +21,14 @@ namespace {
 
 const char* const program = "ravlek-batch";
 const char* const roles[] = {"data", "real", "rand"};
+// Every dataset of the batch is clustered sample by sample.
+const RunVariant& variant = runVariantOf('A');
 
 // One dataset's reader, result file and run object; those of all three datasets live until
 // the batch ends.
 struct Position {
   std::unique_ptr<UData> reader;
-  std::unique_ptr<ResultFile> result;
+  std::unique_ptr<OutputFile> result;
   std::unique_ptr<UKMeans> run;
 };
 
@@ -38,7 +43,7 @@ int runBatch() {
     unreadableNames = failure;
   }
   const uint32_t clusterCount = readClusterCount();
-  RunList iniout;
+  RunList runList;
 
   Position positions[3];
   for (size_t p = 0; p < 3; ++p) {
@@ -51,15 +56,14 @@ int runBatch() {
     }
     Position& position = positions[p];
     position.reader = std::make_unique<UData>(names[p]);
-    position.result = std::make_unique<ResultFile>(names[p] + ".ret");
-    iniout.add(position.result->getName());
+    position.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
+    runList.add(position.result->fileName());
     position.run = std::make_unique<UKMeans>(clusterCount);
-    position.run->runBySample(*position.reader);
-    noteCycle(program, *position.run, names[p]);
-    position.result->write(
-        [&](std::ostream& out) { position.run->writeResult(out, *position.reader); });
+    const RunReport report = variant.run(*position.run, *position.reader, RunSettings());
+    noteCycle(program, report, names[p]);
+    ResultWriter(*position.run, *position.reader).write(position.result->stream());
+    position.result->close();
   }
-  iniout.close();
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "Failure.h"
 #include "Generator.h"
 #include "GeneratorOptions.h"
+#include "ProcessWrapper.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "Accuracy.h"
-#include "Failure.h"
+#include "ProcessWrapper.h"
 
 namespace {
 

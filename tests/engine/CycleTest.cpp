@@ -57,9 +57,9 @@ TEST(CycleDetection, ARunWhoseCentroidsCycleEndsOnTheLastPass) {
   ScratchDir dir;
   UData data(dir.write("set", cyclingDataset));
   UKMeans run(2);
-  run.runByExpectedPoint(data);
-  ASSERT_TRUE(run.stoppedOnCycle());
-  EXPECT_EQ(run.passCount(), 3u);
+  const RunReport report = runVariant(runVariantOf('D'), run, data);
+  ASSERT_TRUE(report.stoppedOnCycle);
+  EXPECT_EQ(report.passes, 3u);
   EXPECT_EQ(firstCoordinates(run), (std::vector<float>{7.0f, 38.0f / 6}));
 
   // Members and costs belong to the centroids left behind: assigning every object against
@@ -70,7 +70,8 @@ TEST(CycleDetection, ARunWhoseCentroidsCycleEndsOnTheLastPass) {
     again.getCluster(j).setCentroid(run.getClusters()[j].getCentroid());
   ExpectedPointAssignment rule;
   rule.prepare(data, again.getClusters());
-  for (uint32_t i = 0; i < 4; ++i) again.assignByExpectedPoint(readObject(data, i), rule);
+  rule.beginPass(again.getClusters());
+  for (uint32_t i = 0; i < 4; ++i) rule.assign(readObject(data, i), again.getClusters());
   for (uint32_t j = 0; j < 2; ++j) {
     EXPECT_EQ(run.getClusters()[j].getMembers(), again.getClusters()[j].getMembers());
     EXPECT_EQ(run.getClusters()[j].getCost(), again.getClusters()[j].getCost());
@@ -89,18 +90,20 @@ TEST(CycleDetection, ConvergingRunsAreNotStopped) {
     chain += std::to_string(i) + " 1 1 " + std::to_string(i) + " " + std::to_string(x) + " 1\n";
   }
   UData data(dir.write("set", chain));
-  for (const Variant variant : allVariants) {
+  for (const RunVariant& variant : runVariants) {
     UKMeans run(2);
-    runVariant(variant, run, data);
-    EXPECT_FALSE(run.stoppedOnCycle()) << nameOf(variant);
-    EXPECT_GT(run.passCount(), 4u) << nameOf(variant);
-    // Finished for good: one more pass moves nothing.
-    if (variant == Variant::sample) {
-      EXPECT_FALSE(run.iterateBySample(data));
-    } else if (variant == Variant::object) {
-      EXPECT_FALSE(run.iterateByObject(data));
-    }
+    const RunReport report = runVariant(variant, run, data);
+    EXPECT_FALSE(report.stoppedOnCycle) << variant.label;
+    EXPECT_GT(report.passes, 4u) << variant.label;
   }
+  // Finished for good: one more pass moves nothing.
+  UKMeans bySample(2), byObject(2);
+  SampleAssignment sampleRule;
+  ObjectAssignment objectRule;
+  bySample.run(sampleRule, data);
+  byObject.run(objectRule, data);
+  EXPECT_FALSE(bySample.iterate(sampleRule, data));
+  EXPECT_FALSE(byObject.iterate(objectRule, data));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ResultWriter.h"
+#include "RunVariant.h"
 #include "UData.h"
 #include "UKMeans.h"
 #include "UObject.h"
@@ -20,24 +21,9 @@ inline UObject readObject(UData& data, uint32_t index) {
   return object;
 }
 
-// What `action` writes on standard output.
-template <typename Action>
-std::string captureStdout(Action&& action) {
-  std::ostringstream captured;
-  std::streambuf* previous = std::cout.rdbuf(captured.rdbuf());
-  try {
-    action();
-  } catch (...) {
-    std::cout.rdbuf(previous);
-    throw;
-  }
-  std::cout.rdbuf(previous);
-  return captured.str();
-}
-
 inline std::string resultText(const UKMeans& run, UData& data) {
   std::ostringstream text;
-  run.writeResult(text, data);
+  ResultWriter(run, data).write(text);
   return text.str();
 }
 
@@ -49,43 +35,16 @@ inline std::vector<float> firstCoordinates(const UKMeans& run) {
   return values;
 }
 
-enum class Variant { sample, object, pruned, expectedPoint };
-
-inline const char* nameOf(Variant variant) {
-  switch (variant) {
-    case Variant::sample:
-      return "sample";
-    case Variant::object:
-      return "object";
-    case Variant::pruned:
-      return "pruned";
-    case Variant::expectedPoint:
-      return "expected point";
-  }
-  return "?";
+// A whole run of the variant with the default settings.
+inline RunReport runVariant(const RunVariant& variant, UKMeans& run, UData& data) {
+  return variant.run(run, data, RunSettings());
 }
 
-// Runs the variant; the pruned run's "prun:" line is kept off the test's output.
-inline void runVariant(Variant variant, UKMeans& run, UData& data) {
-  captureStdout([&] {
-    switch (variant) {
-      case Variant::sample:
-        run.runBySample(data);
-        break;
-      case Variant::object:
-        run.runByObject(data);
-        break;
-      case Variant::pruned:
-        run.runWithPruning(data);
-        break;
-      case Variant::expectedPoint:
-        run.runByExpectedPoint(data);
-        break;
-    }
-  });
+// Assigns `item` through `rule` against the clusters as they are now, the way a pass does.
+template <class Rule, class Item>
+uint32_t assignNow(Rule& rule, const Item& item, UKMeans& run) {
+  rule.beginPass(run.getClusters());
+  return rule.assign(item, run.getClusters());
 }
-
-constexpr Variant allVariants[] = {Variant::sample, Variant::object, Variant::pruned,
-                                   Variant::expectedPoint};
 
 }  // namespace engine_test

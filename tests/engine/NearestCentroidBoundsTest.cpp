@@ -9,6 +9,7 @@
 
 #include "EngineTestSupport.h"
 #include "ExpectedPointAssignment.h"
+#include "Failure.h"
 #include "NearestCentroidBounds.h"
 #include "ScratchDir.h"
 #include "UKMeans.h"
@@ -111,15 +112,20 @@ TEST(ExpectedPointRun, KeepsEveryChoiceOfComputingEveryDistance) {
   ScratchDir dir;
   for (const Case& c : cases) {
     UData data(dir.write("set", gridDataset(c.seed, c.objects, c.mass, c.farOut)));
-    UKMeans bounded(c.k), exhaustive(c.k);
-    bounded.runByExpectedPoint(data);
-    ExpectedPointAssignment everyDistance(false);
-    exhaustive.run(everyDistance, data);
-    EXPECT_EQ(resultText(bounded, data), resultText(exhaustive, data)) << c.seed;
-    EXPECT_EQ(std::bit_cast<uint64_t>(bounded.getTotalCost()),
-              std::bit_cast<uint64_t>(exhaustive.getTotalCost()))
-        << c.seed;
-    EXPECT_EQ(bounded.passCount(), exhaustive.passCount()) << c.seed;
+    // Both runs end alike: with the same result file, or with the same failure where
+    // coordinates far out make a mean overflow.
+    const auto outcome = [&](ExpectedPointAssignment& rule) {
+      UKMeans run(c.k);
+      try {
+        const RunReport report = run.run(rule, data);
+        return resultText(run, data) + "passes " + std::to_string(report.passes) + ", total " +
+               std::to_string(std::bit_cast<uint64_t>(run.getTotalCost()));
+      } catch (const Failure& failure) {
+        return std::string("failure: ") + failure.what();
+      }
+    };
+    ExpectedPointAssignment withBounds, everyDistance(false);
+    EXPECT_EQ(outcome(withBounds), outcome(everyDistance)) << c.seed;
   }
 }
 

@@ -46,8 +46,9 @@ TEST(Seeding, TakesDistinctFirstSamplesAndLowersK) {
 
   // A k from a user file far beyond the dataset is lowered without being allocated.
   UKMeans huge(4000000000u);
-  runVariant(Variant::expectedPoint, huge, data);
+  const RunReport report = runVariant(runVariantOf('D'), huge, data);
   EXPECT_EQ(huge.getK(), 3u);
+  EXPECT_EQ(report.requestedK, 4000000000u);
   EXPECT_EQ(resultText(huge, data).substr(0, 6), "4\t2\t3\t");
 }
 
@@ -73,23 +74,22 @@ TEST(Seeding, AnObjectWithoutSamplesCannotSeed) {
 TEST(Run, KZeroIsRejectedBeforeAnyPass) {
   ScratchDir dir;
   UData data(dir.write("set", fourObjects));
-  for (const Variant variant : allVariants) {
+  for (const RunVariant& variant : runVariants) {
     UKMeans run(0);
     expectFailure([&] { runVariant(variant, run, data); }, 2,
                   "k is 0: there is no cluster to assign the objects to");
-    EXPECT_EQ(run.passCount(), 0u) << nameOf(variant);
+    EXPECT_TRUE(run.getClusters().empty()) << variant.label;
   }
 }
 
 TEST(Run, ADatasetWithoutObjectsEndsWithNoClusters) {
   ScratchDir dir;
   UData data(dir.write("empty", "0 2\n"));
-  for (const Variant variant : allVariants) {
+  for (const RunVariant& variant : runVariants) {
     UKMeans run(3);
-    runVariant(variant, run, data);
-    EXPECT_EQ(run.getK(), 0u) << nameOf(variant);
-    EXPECT_EQ(run.passCount(), 1u) << nameOf(variant);
-    EXPECT_EQ(resultText(run, data), "0\t2\t0\t0\n") << nameOf(variant);
+    EXPECT_EQ(runVariant(variant, run, data).passes, 1u) << variant.label;
+    EXPECT_EQ(run.getK(), 0u) << variant.label;
+    EXPECT_EQ(resultText(run, data), "0\t2\t0\t0\n") << variant.label;
   }
 }
 
@@ -97,9 +97,10 @@ TEST(Run, ObjectLevelExampleEndsAfterTwoPasses) {
   ScratchDir dir;
   UData data(dir.write("set", "2 2\n0 2 1\n0 0 0 0.5\n1 2 0 0.5\n1 2 1\n2 10 0 0.5\n3 12 0 0.5\n"));
   UKMeans run(2);
-  run.runByObject(data);
-  EXPECT_EQ(run.passCount(), 2u);
-  EXPECT_FALSE(run.stoppedOnCycle());
+  const RunReport report = runVariant(runVariantOf('B'), run, data);
+  EXPECT_EQ(report.passes, 2u);
+  EXPECT_FALSE(report.stoppedOnCycle);
+  EXPECT_FALSE(report.stoppedAtPassLimit);
   EXPECT_EQ(centroids(run), (std::vector<std::vector<float>>{{1, 0}, {11, 0}}));
   EXPECT_EQ(run.getClusters()[0].getCost(), 1.0);
   EXPECT_EQ(run.getClusters()[1].getCost(), 1.0);
@@ -111,8 +112,7 @@ TEST(Run, ASingleClusterEndsOnceItSitsAtTheMean) {
   ScratchDir dir;
   UData data(dir.write("set", "3 1\n0 1 1 0 0 1\n1 1 1 1 3 2\n2 1 1 2 9 1\n"));
   UKMeans run(1);
-  run.runBySample(data);
-  EXPECT_EQ(run.passCount(), 2u);
+  EXPECT_EQ(runVariant(runVariantOf('A'), run, data).passes, 2u);
   EXPECT_EQ(firstCoordinates(run), (std::vector<float>{4}));
   // probability x squared distance: 16 + 2 x 1 + 25
   EXPECT_EQ(run.getTotalCost(), 43.0);
@@ -137,10 +137,10 @@ TEST(Run, MeansSumTheSamplesOneAfterTheOtherInFileOrder) {
   ASSERT_NE(mean, static_cast<float>((1e8 + 8.0) / samples.size())) << "the fixture shows nothing";
   ScratchDir dir;
   UData data(dir.write("set", text));
-  for (const Variant variant : allVariants) {
+  for (const RunVariant& variant : runVariants) {
     UKMeans run(1);
     runVariant(variant, run, data);
-    EXPECT_EQ(firstCoordinates(run), std::vector<float>{mean}) << nameOf(variant);
+    EXPECT_EQ(firstCoordinates(run), std::vector<float>{mean}) << variant.label;
   }
 }
 
@@ -148,24 +148,73 @@ TEST(Run, MeansSumTheSamplesOneAfterTheOtherInFileOrder) {
 TEST(Run, AnEmptyClusterKeepsItsCentroid) {
   ScratchDir dir;
   struct Case {
-    Variant variant;
+    char variant;
     const char* text;
   };
   const Case cases[] = {
       // The seed of cluster 1 has probability 0, so every cluster costs it 0: cluster 0.
-      {Variant::sample, "2 1\n0 1 1 0 0 1\n1 1 1 1 10 0\n"},
+      {'A', "2 1\n0 1 1 0 0 1\n1 1 1 1 10 0\n"},
       // Object 1's expected point is 1, nearer to cluster 0 than to its own seed 10.
-      {Variant::expectedPoint, "2 1\n0 1 1 0 0 1\n1 1 1 1 10 0.1\n"},
+      {'D', "2 1\n0 1 1 0 0 1\n1 1 1 1 10 0.1\n"},
   };
   for (const Case& c : cases) {
     UData data(dir.write("set", c.text));
     UKMeans run(2);
-    runVariant(c.variant, run, data);
-    EXPECT_EQ(run.passCount(), 2u) << nameOf(c.variant);
-    EXPECT_EQ(firstCoordinates(run), (std::vector<float>{5, 10})) << nameOf(c.variant);
-    EXPECT_EQ(run.getClusters()[1].getMemberCount(), 0u) << nameOf(c.variant);
-    EXPECT_EQ(run.getClusters()[1].getCost(), 0.0) << nameOf(c.variant);
+    EXPECT_EQ(runVariant(runVariantOf(c.variant), run, data).passes, 2u) << c.variant;
+    EXPECT_EQ(firstCoordinates(run), (std::vector<float>{5, 10})) << c.variant;
+    EXPECT_EQ(run.getClusters()[1].getMemberCount(), 0u) << c.variant;
+    EXPECT_EQ(run.getClusters()[1].getCost(), 0.0) << c.variant;
   }
+}
+
+// A pass limit stops a run whose centroids still move, with the members and costs of the
+// last pass, and the progress hook hears of every pass.
+TEST(Run, APassLimitStopsARunThatStillMoves) {
+  ScratchDir dir;
+  UData data(dir.write("set", fourObjects));
+  RunSettings settings;
+  settings.maxPasses = 1;
+  std::vector<uint32_t> moved;
+  settings.onPass = [&](const PassReport& pass) {
+    EXPECT_EQ(pass.pass, moved.size() + 1);
+    moved.push_back(pass.centroidsMoved);
+  };
+  UKMeans limited(2);
+  const RunReport report = runVariantOf('B').run(limited, data, settings);
+  EXPECT_EQ(report.passes, 1u);
+  EXPECT_TRUE(report.stoppedAtPassLimit);
+  EXPECT_FALSE(report.stoppedOnCycle);
+  EXPECT_EQ(moved, std::vector<uint32_t>{0});
+  // The centroids stay the seeds; the members are those of pass 1 against them.
+  EXPECT_EQ(centroids(limited), (std::vector<std::vector<float>>{{0, 0}, {1, 1}}));
+  EXPECT_EQ(limited.getClusters()[0].getMemberCount() + limited.getClusters()[1].getMemberCount(),
+            8u);
+
+  settings.maxPasses = 50;
+  moved.clear();
+  UKMeans free(2);
+  const RunReport settled = runVariantOf('B').run(free, data, settings);
+  EXPECT_FALSE(settled.stoppedAtPassLimit);
+  EXPECT_EQ(moved.size(), settled.passes);
+  EXPECT_EQ(moved.back(), 0u);
+  EXPECT_GT(moved.front(), 0u);
+}
+
+// Coordinates that are finite one by one but whose sum is not: the run stops naming the
+// cluster and the pass instead of reporting infinite centroids.
+TEST(Run, AMeanBeyondFloatRangeStopsTheRun) {
+  ScratchDir dir;
+  UData data(dir.write("set", "3 1\n0 1 1 0 0 1\n1 1 1 1 3e38 1\n2 1 1 2 3.4e38 1\n"));
+  for (const RunVariant& variant : runVariants) {
+    UKMeans run(2);
+    expectFailure([&] { runVariant(variant, run, data); }, 2,
+                  "the mean is not finite: the coordinates or probabilities are beyond what its "
+                  "sums can hold: cluster 1, pass 1");
+  }
+  // Probabilities near the largest double give finite centroids but an infinite cost.
+  UData heavy(dir.write("heavy", "2 1\n0 1 1 0 0 1e308\n1 1 1 1 10 1e308\n"));
+  UKMeans run(1);
+  expectFailure([&] { runVariant(runVariantOf('A'), run, heavy); }, 2, "the cost is not finite");
 }
 
 // Seeds 0, 10, 20 and an object at 15: equally near clusters 1 and 2, so cluster 1.
@@ -173,31 +222,37 @@ TEST(Assignment, TiesGoToTheLowestIndex) {
   ScratchDir dir;
   UData data(dir.write("set", "4 1\n0 1 1 0 0 1\n1 1 1 1 10 1\n2 1 1 2 20 1\n3 1 1 3 15 1\n"));
   const UObject tied = readObject(data, 3);
-  for (const Variant variant : allVariants) {
+  const auto check = [&](auto rule, const char* what) {
     UKMeans run(3);
     run.initialize(data);
-    PrunedAssignment pruned;
-    pruned.prepare(data, run.getClusters());
-    ExpectedPointAssignment expected;
-    expected.prepare(data, run.getClusters());
-    uint32_t chosen = 99;
-    switch (variant) {
-      case Variant::sample:
-        chosen = run.assignSample(tied.sample(0));
-        break;
-      case Variant::object:
-        chosen = run.assignObject(tied);
-        break;
-      case Variant::pruned:
-        chosen = run.assignWithPruning(tied, pruned);
-        break;
-      case Variant::expectedPoint:
-        chosen = run.assignByExpectedPoint(tied, expected);
-        break;
+    rule.prepare(data, run.getClusters());
+    uint32_t chosen;
+    if constexpr (AssignsSamples<decltype(rule)>) {
+      chosen = assignNow(rule, tied.sample(0), run);
+    } else {
+      chosen = assignNow(rule, tied, run);
     }
-    EXPECT_EQ(chosen, 1u) << nameOf(variant);
-    EXPECT_EQ(run.getClusters()[1].getMembers(), (std::vector<uint32_t>{3})) << nameOf(variant);
+    EXPECT_EQ(chosen, 1u) << what;
+    EXPECT_EQ(run.getClusters()[1].getMembers(), (std::vector<uint32_t>{3})) << what;
+  };
+  check(SampleAssignment(), "sample level");
+  check(ObjectAssignment(), "object level");
+  check(PrunedAssignment(), "pruned");
+  check(ExpectedPointAssignment(), "expected points");
+}
+
+// Every variant of the table runs, and C alone counts what it skipped.
+TEST(Run, OnlyThePrunedVariantReportsAPruneCount) {
+  ScratchDir dir;
+  UData data(dir.write("set", fourObjects));
+  for (const RunVariant& variant : runVariants) {
+    UKMeans run(2);
+    const RunReport report = runVariant(variant, run, data);
+    EXPECT_EQ(report.pruneCount.has_value(), variant.letter == 'C') << variant.label;
+    EXPECT_EQ(report.requestedK, 2u) << variant.label;
   }
+  EXPECT_STREQ(runVariantOf('D').program, "ravlek");
+  expectFailure([] { runVariantOf('E'); }, 2, "no run variant E");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Distance.h"
@@ -35,7 +36,7 @@ TEST(PrunedAssignment, FirstPassSkipsWhatIsFartherThanTheNearest) {
   ScratchDir dir;
   // Object 3 at the origin lies 2, 5 and 2 from the seeds.
   PrunedFixture f(dir, "4 2\n0 1 1 0 2 0 1\n1 1 1 1 5 0 1\n2 1 1 2 0 2 1\n3 1 1 3 0 0 1\n", 3);
-  EXPECT_EQ(f.run.assignWithPruning(readObject(f.data, 3), f.rule), 0u);
+  EXPECT_EQ(assignNow(f.rule, readObject(f.data, 3), f.run), 0u);
   EXPECT_EQ(f.rule.getPruneCount(), 1u);
   EXPECT_EQ(f.run.getClusters()[0].getCost(), 2.0);
 }
@@ -48,7 +49,7 @@ TEST(PrunedAssignment, LaterPassBoundsUseTheCentroidShift) {
   f.moveCentroid(0, 1.5f);
   f.moveCentroid(1, 4.25f);
   f.moveCentroid(2, 3.0f);
-  EXPECT_EQ(f.run.assignWithPruning(readObject(f.data, 3), f.rule), 0u);
+  EXPECT_EQ(assignNow(f.rule, readObject(f.data, 3), f.run), 0u);
   EXPECT_EQ(f.rule.getPruneCount(), 2u);
   EXPECT_EQ(f.run.getClusters()[0].getCost(), 1.5);
   // Only the computed entry is refreshed; the skipped ones keep their older distance.
@@ -81,7 +82,7 @@ TEST(PrunedAssignment, NeverSkipsTheNearestCluster) {
   for (const Case& c : cases) {
     PrunedFixture f(dir, c.text, 2);
     f.moveCentroid(c.moved, c.moveTo);
-    EXPECT_EQ(f.run.assignWithPruning(readObject(f.data, 2), f.rule), c.nearest) << c.what;
+    EXPECT_EQ(assignNow(f.rule, readObject(f.data, 2), f.run), c.nearest) << c.what;
     EXPECT_EQ(f.run.getClusters()[c.nearest].getCost(), c.cost) << c.what;
   }
 }
@@ -93,21 +94,23 @@ TEST(PrunedAssignment, DecidesByExpectedDistanceNotItsSquare) {
   const char* const text = "3 2\n0 1 1 0 0 0 1\n1 1 1 1 5 3 1\n2 2 1 2 0 0 0.5 3 10 0 0.5\n";
   PrunedFixture f(dir, text, 2);
   const UObject apart = readObject(f.data, 2);
-  EXPECT_EQ(f.run.assignWithPruning(apart, f.rule), 0u);
+  EXPECT_EQ(assignNow(f.rule, apart, f.run), 0u);
   EXPECT_EQ(f.run.getClusters()[0].getCost(), 5.0);
-  EXPECT_EQ(f.run.assignObject(apart), 1u);
+  ObjectAssignment byObject;
+  EXPECT_EQ(assignNow(byObject, apart, f.run), 1u);
   EXPECT_EQ(f.run.getClusters()[1].getCost(), 34.0);
 }
 
-TEST(PrunedAssignment, RunPrintsItsPruneCount) {
+TEST(PrunedAssignment, RunReportsItsPruneCount) {
   ScratchDir dir;
   UData data(dir.write("set", "3 1\n0 1 1 0 0 1\n1 1 1 1 10 1\n2 1 1 2 1 1\n"));
   UKMeans one(1);
-  EXPECT_EQ(captureStdout([&] { one.runWithPruning(data); }), "prun:0\n");
+  EXPECT_EQ(runVariant(runVariantOf('C'), one, data).pruneCount, 0u);
   // Pass 1 skips cluster 1 for objects 0 and 2 and cluster 0 for object 1; pass 2 the same.
   UKMeans two(2);
-  EXPECT_EQ(captureStdout([&] { two.runWithPruning(data); }), "prun:6\n");
-  EXPECT_EQ(two.passCount(), 2u);
+  const RunReport report = runVariant(runVariantOf('C'), two, data);
+  EXPECT_EQ(report.pruneCount, 6u);
+  EXPECT_EQ(report.passes, 2u);
 }
 
 TEST(ExpectedPointAssignment, ExpectedPointSpreadAndCharge) {
@@ -138,16 +141,34 @@ TEST(ExpectedPointAssignment, ExpectedPointSpreadAndCharge) {
     EXPECT_EQ(rule.spread(0), c.spread) << c.object;
     run.getCluster(0).getCentroid().setCoordinate(0, c.centroid);
     run.getCluster(0).getCentroid().setCoordinate(1, 0.0f);
-    EXPECT_EQ(run.assignByExpectedPoint(readObject(data, 0), rule), 0u);
+    EXPECT_EQ(assignNow(rule, readObject(data, 0), run), 0u);
     EXPECT_EQ(run.getClusters()[0].getCost(), c.charge) << c.object;
   }
+}
+
+// The const assign answers for the centroids as they are, even through a rule whose last
+// pass saw other centroids: it never reads the centroid block laid out for that pass.
+TEST(ExpectedPointAssignment, AConstAssignReadsNoStateOfAPass) {
+  ScratchDir dir;
+  UData data(dir.write("set", "3 1\n0 1 1 0 0 1\n1 1 1 1 2 1\n2 1 1 2 1 1\n"));
+  UKMeans run(2);
+  run.initialize(data);
+  ExpectedPointAssignment reused;
+  reused.prepare(data, run.getClusters());
+  reused.beginPass(run.getClusters());
+  run.getCluster(0).getCentroid().setCoordinate(0, 100.0f);
+  const UObject atOne = readObject(data, 2);
+  EXPECT_EQ(std::as_const(reused).assign(atOne, run.getClusters()), 1u);
+  ExpectedPointAssignment fresh;
+  fresh.prepare(data, run.getClusters());
+  EXPECT_EQ(std::as_const(fresh).assign(atOne, run.getClusters()), 1u);
 }
 
 TEST(ExpectedPointAssignment, AnObjectWithoutSamplesSitsAtTheOrigin) {
   ScratchDir dir;
   UData data(dir.write("set", "3 1\n0 1 1 0 5 1\n1 1 1 1 -1 1\n2 0 1\n"));
   UKMeans run(2);
-  runVariant(Variant::expectedPoint, run, data);
+  runVariant(runVariantOf('D'), run, data);
   EXPECT_EQ(firstCoordinates(run), (std::vector<float>{5, -1}));
   // The origin is nearer to -1: charged 1, and no member.
   EXPECT_EQ(run.getClusters()[1].getCost(), 1.0);
@@ -163,12 +184,12 @@ TEST(VariantTables, AnObjectIdThatIsNotItsPositionIsRejected) {
   ScratchDir dir;
   for (int t = 0; t < 2; ++t) {
     UData data(dir.write("set", texts[t]));
-    for (const Variant variant : {Variant::pruned, Variant::expectedPoint}) {
+    for (const char variant : {'C', 'D'}) {
       UKMeans run(2);
-      expectFailure([&] { runVariant(variant, run, data); }, 2,
+      expectFailure([&] { runVariant(runVariantOf(variant), run, data); }, 2,
                     std::string("is not its position ") + (t == 0 ? "1" : "2") + " in the file",
                     dir.root().string() + "/");
-      expectFailure([&] { runVariant(variant, run, data); }, 2, where[t],
+      expectFailure([&] { runVariant(runVariantOf(variant), run, data); }, 2, where[t],
                     dir.root().string() + "/");
     }
   }
@@ -206,6 +227,9 @@ std::string generatedDataset(uint32_t seed, uint32_t objects, uint32_t blobs, fl
 // The exhaustive search that the pruned run must agree with: every cluster's expected
 // Euclidean distance, ties to the lowest index.
 struct ExhaustiveEuclidean {
+  void prepare(UData&, const std::vector<UCluster>&) {}
+  void beginPass(const std::vector<UCluster>&) {}
+  void finish(RunReport&) {}
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters) const {
     uint32_t best = 0;
     double bestDistance = expectedMinkowskiDistance(object, clusters[0].getCentroid(), 2);
@@ -232,13 +256,13 @@ TEST(PrunedRun, MakesTheExhaustiveSearchsChoices) {
   for (const Case& c : cases) {
     UData data(dir.write("set", generatedDataset(c.seed, 60, 4, 3.0f, c.mass)));
     UKMeans pruned(5);
-    const std::string printed = captureStdout([&] { pruned.runWithPruning(data); });
+    const RunReport prunedReport = runVariant(runVariantOf('C'), pruned, data);
     UKMeans exhaustive(5);
     ExhaustiveEuclidean rule;
-    exhaustive.run(rule, data);
+    const RunReport exhaustiveReport = exhaustive.run(rule, data);
     EXPECT_EQ(resultText(pruned, data), resultText(exhaustive, data)) << c.seed;
-    EXPECT_EQ(pruned.passCount(), exhaustive.passCount()) << c.seed;
-    EXPECT_NE(printed, "prun:0\n") << "nothing was skipped, so nothing was tested";
+    EXPECT_EQ(prunedReport.passes, exhaustiveReport.passes) << c.seed;
+    EXPECT_NE(prunedReport.pruneCount, 0u) << "nothing was skipped, so nothing was tested";
   }
 }
 
@@ -247,8 +271,8 @@ TEST(ExpectedPointRun, AgreesWithTheObjectLevelRunOnSeparatedData) {
   for (uint32_t seed = 10; seed < 14; ++seed) {
     UData data(dir.write("set", generatedDataset(seed, 80, 3, 50.0f, 1.0)));
     UKMeans byPoint(3), byObject(3);
-    byPoint.runByExpectedPoint(data);
-    byObject.runByObject(data);
+    runVariant(runVariantOf('D'), byPoint, data);
+    runVariant(runVariantOf('B'), byObject, data);
     for (uint32_t j = 0; j < 3; ++j) {
       EXPECT_EQ(byPoint.getClusters()[j].getMembers(), byObject.getClusters()[j].getMembers());
       EXPECT_EQ(byPoint.getClusters()[j].getCentroid(), byObject.getClusters()[j].getCentroid());

@@ -20,7 +20,9 @@
 
 #include "ExpectFailure.h"
 #include "ProgramFixtures.h"
+#include "ResultWriter.h"
 #include "RunProgram.h"
+#include "RunVariant.h"
 #include "ScratchDir.h"
 #include "UData.h"
 #include "UKMeans.h"
@@ -145,11 +147,11 @@ TEST(ChangedDataset, AChangeWhileTheResultIsWrittenStopsTheWriter) {
       const std::string name = dir.write("set.txt", twoPairs);
       UData reader(name, spillSetting(spill));
       UKMeans run(2);
-      run.runBySample(reader);
+      runVariantOf('A').run(run, reader, RunSettings());
       // The header, two cluster lines and the first object's line.
       ChangeAfterLines buffer(4, [&] { change.apply(dir, "set.txt"); });
       std::ostream out(&buffer);
-      expectFailure([&] { run.writeResult(out, reader); }, Failure::badInput,
+      expectFailure([&] { ResultWriter(run, reader).write(out); }, Failure::badInput,
                     std::string(changedMessage) + ": " + name);
     }
   }

@@ -115,13 +115,12 @@ TEST(ProgramFault, ABatchResultThatCannotBeWritten) {
       {"a directory in the real result's place", "b.txt.ret",
        [](const ScratchDir& dir, const std::string& name) { fs::create_directory(dir.path(name)); },
        "ravlek-batch: cannot create the result file: Is a directory: b.txt.ret\n", "a.txt.ret\n"},
-      {"a full disk for the real result", "b.txt.ret",
+      {"a device in the real result's place", "b.txt.ret",
        [](const ScratchDir& dir, const std::string& name) {
          fs::create_symlink("/dev/full", dir.path(name));
        },
-       "ravlek-batch: cannot write the result file: No space left on device: b.txt.ret\n",
-       // The run list names each result file once it has been created.
-       "a.txt.ret\nb.txt.ret\n"},
+       "ravlek-batch: cannot create the result file: not a regular file: b.txt.ret\n",
+       "a.txt.ret\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -122,8 +122,7 @@ TEST(Batch, OutputsThatCannotBeWrittenAreStatusThree) {
   std::filesystem::create_symlink("/dev/full", dir.root() / "runv.ini");
   run = runProgram(RAVLEK_BATCH, dir.root());
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err,
-            "ravlek-batch: cannot write the run list: No space left on device: runv.ini\n");
+  EXPECT_EQ(run.err, "ravlek-batch: cannot create the run list: not a regular file: runv.ini\n");
 }
 
 }  // namespace

@@ -128,12 +128,13 @@ TEST(SingleRun, AResultThatCannotBeWrittenIsStatusThree) {
     dir.write("set.txt", twoPairs);
     dir.write("rundm.ini", "set.txt");
     dir.write("k", "2");
+    // A link to a device: the device is neither written to nor replaced.
     std::filesystem::create_symlink("/dev/full", dir.root() / "set.txt.ret");
     const ProgramResult run = runProgram(RAVLEK, dir.root());
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err,
-              "ravlek: cannot write the result file: No space left on device: "
-              "set.txt.ret\n");
+    EXPECT_EQ(run.err, "ravlek: cannot create the result file: not a regular file: set.txt.ret\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.root() / "set.txt.ret"));
   }
 }
 

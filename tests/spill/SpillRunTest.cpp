@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GeneratedDataset.h"
+#include "ResultWriter.h"
 #include "RunVariant.h"
 #include "ScratchDir.h"
 #include "UData.h"
@@ -23,13 +24,12 @@ RunOutput runVariant(const RunVariant& variant, const std::string& file, uint32_
   UData reader(file, spill);
   UKMeans ukmeans(k);
   RunOutput output;
-  testing::internal::CaptureStdout();  // variant C prints its prune count
-  (ukmeans.*variant.run)(reader);
-  output.console = testing::internal::GetCapturedStdout();
+  const RunReport report = variant.run(ukmeans, reader, RunSettings());
+  if (report.pruneCount) output.console = "prun:" + std::to_string(*report.pruneCount) + "\n";
   std::ostringstream result;
-  ukmeans.writeResult(result, reader);
+  ResultWriter(ukmeans, reader).write(result);
   output.resultFile = result.str();
-  output.passes = ukmeans.passCount();
+  output.passes = report.passes;
   output.spilled = reader.getSpilledCount();
   return output;
 }

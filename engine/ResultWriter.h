@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "ResultLine.h"
+#include "UData.h"
+#include "UKMeans.h"
+
+// The result file of a finished run: a header (objects, dimension, K, total cost), one line
+// per cluster (its cost and centroid), then every object and sample of the dataset in file
+// order with each sample's cluster, tab-separated, numbers as the stream's default format
+// writes them. The dataset is read once more; the run is not changed.
+//
+// A sample that no cluster holds (its id repeats or breaks the ascending order of the
+// member lists) is written with the cluster number K.
+class ResultWriter {
+ public:
+  ResultWriter(const UKMeans& run, UData& reader) : run(run), reader(reader) {}
+
+  // Leaves the stream's state to the caller; lines end in a bare newline, so the caller
+  // flushes once, when it closes the stream.
+  void write(std::ostream& out);
+
+ private:
+  void writeHeader(std::ostream& out);
+  void writeClusterLine(std::ostream& out, uint32_t index);
+  void writeObjects(std::ostream& out);
+
+  const UKMeans& run;
+  UData& reader;
+  ResultLine line;
+};

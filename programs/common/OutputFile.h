@@ -1,0 +1,81 @@
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+// An output file of the suite (a result file, the run list, a generated dataset, a table),
+// written whole or not at all. The text goes to a temporary file beside the target, which
+// takes the target's place only when close() has written and synced all of it; until then
+// the target keeps its earlier content, and a failure, a SIGINT or a SIGTERM removes the
+// temporary file. Readers therefore see the old file or the new one, never a mix, and of
+// two runs writing one target at once the last to finish leaves its complete file.
+//
+// A target that is a symbolic link is followed, so the link stays and its file is
+// replaced. A target that exists but is not a regular file (a directory, a FIFO, a device)
+// is refused rather than replaced or waited on.
+//
+// Creating the object creates the temporary file, so an output that cannot be written
+// fails before any work is spent on it. Every failure to create, write or put the file in
+// place is a Failure with status 3 naming the target: "cannot create the result file: ...".
+//
+// Text is written through one large buffer, either with put/putNumber (numbers in their
+// shortest form that reads back to the same value) or through stream().
+class OutputFile : private std::streambuf {
+ public:
+  // `role` names the file in messages ("the result file"); empty: just "cannot create".
+  explicit OutputFile(std::string fileName, std::string role = "");
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // A file not put in place by close() is given up: its temporary file is removed.
+  ~OutputFile() override;
+
+  void put(std::string_view text);
+  void put(char c) {
+    if (used == capacity) flushBuffer();
+    buffer[used++] = c;
+  }
+  template <typename Number>
+  void putNumber(Number value) {
+    if (capacity - used < longestNumber) flushBuffer();
+    const auto result = std::to_chars(buffer.get() + used, buffer.get() + capacity, value);
+    used = static_cast<size_t>(result.ptr - buffer.get());
+  }
+  // The same file as a stream, for writers that format through one.
+  std::ostream& stream() { return out; }
+
+  // Writes what is buffered, syncs the file and puts it in the target's place.
+  void close();
+
+  // The name as given, for messages.
+  const std::string& fileName() const { return name; }
+
+ private:
+  static constexpr size_t capacity = size_t{1} << 20;
+  // Longer than any shortest-form float, double or 64-bit integer.
+  static constexpr size_t longestNumber = 32;
+
+  void createTemporary();
+  void flushBuffer();
+  void abandon();
+  [[noreturn]] void fail(const char* action) const;
+  [[noreturn]] void failNotRegular() const;
+
+  // std::streambuf: the stream writes into the same buffer.
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* data, std::streamsize count) override;
+
+  std::string name;
+  std::string role;
+  std::string target;     // the file finally written: the name with its links followed
+  std::string temporary;  // beside the target, until close() renames it
+  int descriptor = -1;
+  int registration = -1;  // slot of the temporary file in the signal handler's list
+  std::unique_ptr<char[]> buffer;
+  size_t used = 0;
+  std::ostream out;
+};

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ExpectFailure.h"
+#include "Failure.h"
+#include "OutputFile.h"
+#include "ScratchDir.h"
+
+namespace {
+
+template <typename Number>
+void appendNumber(std::string& text, Number value) {
+  char digits[32];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+TEST(OutputFile, KeepsEveryByteAcrossManyBufferFills) {
+  ScratchDir dir;
+  std::string expected;
+  {
+    OutputFile file(dir.path("out"));
+    const std::string block(3 << 19, 'b');  // longer than the buffer
+    for (uint32_t i = 0; i < 400000; ++i) {
+      const float f = static_cast<float>(i) * 1.1e-7f - 0.3f;
+      const double p = 1.0 / (i + 3);
+      file.putNumber(i);
+      file.putNumber(f);
+      file.putNumber(p);
+      file.put(' ');
+      appendNumber(expected, i);
+      appendNumber(expected, f);
+      appendNumber(expected, p);
+      expected += ' ';
+      if (i % 100000 == 0) {
+        file.put(block);
+        expected += block;
+      }
+    }
+    file.close();
+  }
+  ASSERT_GT(expected.size(), size_t{3} << 20);
+  EXPECT_TRUE(dir.read("out") == expected);
+}
+
+TEST(OutputFile, FailsWithStatusThreeNamingTheFile) {
+  ScratchDir dir;
+  expectFailure([&] { OutputFile file(dir.path("no/such/dir")); }, Failure::cannotWrite,
+                "cannot create: No such file or directory: /no/such/dir", dir.root().string());
+  std::filesystem::create_directory(dir.root() / "directory");
+  expectFailure([&] { OutputFile file(dir.path("directory"), "the result file"); },
+                Failure::cannotWrite, "cannot create the result file: Is a directory: /directory",
+                dir.root().string());
+  // A device or a FIFO is neither written to nor waited on nor replaced.
+  expectFailure([&] { OutputFile full("/dev/full"); }, Failure::cannotWrite,
+                "cannot create: not a regular file: /dev/full");
+  ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+  expectFailure([&] { OutputFile fifo(dir.path("fifo")); }, Failure::cannotWrite,
+                "cannot create: not a regular file: /fifo", dir.root().string());
+}
+
+// Names of the directory's entries.
+std::vector<std::string> entries(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.root())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The target keeps its earlier content until close() puts the whole new one in place; a
+// file given up on leaves nothing behind.
+TEST(OutputFile, ReplacesTheTargetOnlyWhenComplete) {
+  ScratchDir dir;
+  dir.write("out", "earlier\n");
+  {
+    OutputFile file(dir.path("out"));
+    file.put("new content\n");
+    file.stream() << 42 << '\n';
+    EXPECT_EQ(dir.read("out"), "earlier\n");
+    EXPECT_EQ(entries(dir).size(), 2u) << "a temporary file beside the target";
+    file.close();
+  }
+  EXPECT_EQ(dir.read("out"), "new content\n42\n");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"out"});
+  {
+    OutputFile abandoned(dir.path("out"));
+    abandoned.put("never kept");
+  }
+  EXPECT_EQ(dir.read("out"), "new content\n42\n");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"out"});
+}
+
+// A target that is a link keeps working: the file it leads to is replaced, the link stays.
+TEST(OutputFile, FollowsALinkToItsFile) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.root() / "real");
+  dir.write("real/result", "old");
+  std::filesystem::create_symlink("real/result", dir.root() / "link");
+  OutputFile file(dir.path("link"));
+  file.put("new");
+  file.close();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.root() / "link"));
+  EXPECT_EQ(dir.read("real/result"), "new");
+  // A link to a file that does not exist yet creates it.
+  std::filesystem::create_symlink("real/later", dir.root() / "dangling");
+  OutputFile later(dir.path("dangling"));
+  later.put("made");
+  later.close();
+  EXPECT_EQ(dir.read("real/later"), "made");
+}
+
+// SIGTERM while the file is written: the temporary file goes, the earlier file stays.
+TEST(OutputFile, ASignalRemovesTheTemporaryFile) {
+  ScratchDir dir;
+  dir.write("out", "earlier");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OutputFile file(dir.path("out"));
+    file.put("half");
+    ::kill(::getpid(), SIGTERM);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(dir.read("out"), "earlier");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"out"});
+}
+
+}  // namespace
