@@ -1,5 +1,6 @@
 #include "GeneratorOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -42,6 +43,35 @@ UncertaintyModel::Shape parseShape(std::string_view option, std::string_view tex
   failOption("expected uniform or gaussian, found '" + printable(text) + "'", option);
 }
 
+UncertainDatasetWriter::SampleCentre parseSampleCentre(std::string_view option,
+                                                       std::string_view text) {
+  if (text == "reported") return UncertainDatasetWriter::SampleCentre::reported;
+  if (text == "exact") return UncertainDatasetWriter::SampleCentre::exact;
+  failOption("expected reported or exact, found '" + printable(text) + "'", option);
+}
+
+Scale parseScale(std::string_view option, std::string_view text) {
+  if (text == "none") return Scale::none;
+  if (text == "minmax") return Scale::minmax;
+  if (text == "zscore") return Scale::zscore;
+  failOption("expected none, minmax or zscore, found '" + printable(text) + "'", option);
+}
+
+std::vector<std::string> parseColumnList(std::string_view option, std::string_view text) {
+  std::vector<std::string> columns;
+  for (size_t start = 0;;) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    columns.emplace_back(text.substr(start, comma - start));
+    if (columns.back().empty()) {
+      failOption(
+          "expected comma-separated column names or numbers, found '" + printable(text) + "'",
+          option);
+    }
+    if (comma == text.size()) return columns;
+    start = comma + 1;
+  }
+}
+
 // A dataset name becomes three file names in rundm.ini, whose readers split words at
 // whitespace, and the files go into the output directory, not elsewhere.
 void checkName(const std::string& name, const char* source) {
@@ -64,12 +94,14 @@ struct OptionState {
 enum class Arity { flag, value, unknown };
 
 Arity arityOf(std::string_view option) {
-  for (const std::string_view flag : {"--synthetic", "--write-config", "--help"}) {
+  for (const std::string_view flag :
+       {"--synthetic", "--skip-incomplete", "--write-config", "--help"}) {
     if (option == flag) return Arity::flag;
   }
   for (const std::string_view valued :
-       {"--input", "--points", "--dimension", "--spread", "--clusters", "--model", "--radius",
-        "--relative-radius", "--samples", "--seed", "--name", "--output-dir"}) {
+       {"--input", "--columns", "--label-column", "--scale", "--points", "--dimension", "--spread",
+        "--clusters", "--model", "--radius", "--relative-radius", "--samples", "--samples-around",
+        "--seed", "--name", "--output-dir"}) {
     if (option == valued) return Arity::value;
   }
   return Arity::unknown;
@@ -80,6 +112,15 @@ void apply(OptionState& state, std::string_view option, std::string_view value) 
   if (option == "--input") {
     o.inputFile = std::string(value);
     if (o.inputFile.empty()) failOption("expected a file name", option);
+  } else if (option == "--columns") {
+    o.columns.coordinates = parseColumnList(option, value);
+  } else if (option == "--label-column") {
+    o.columns.label = std::string(value);
+    if (o.columns.label.empty()) failOption("expected a column name or number", option);
+  } else if (option == "--skip-incomplete") {
+    o.columns.skipIncomplete = true;
+  } else if (option == "--scale") {
+    o.scale = parseScale(option, value);
   } else if (option == "--synthetic") {
     o.synthetic = true;
   } else if (option == "--points") {
@@ -106,6 +147,8 @@ void apply(OptionState& state, std::string_view option, std::string_view value) 
     state.relativeRadiusGiven = true;
   } else if (option == "--samples") {
     o.samples = parseWhole<uint32_t>(option, value, 1);
+  } else if (option == "--samples-around") {
+    o.samplesAround = parseSampleCentre(option, value);
   } else if (option == "--seed") {
     o.seed = parseWhole<uint64_t>(option, value, 0);
   } else if (option == "--name") {
@@ -127,6 +170,11 @@ void checkCombination(const OptionState& state) {
   }
   if (!o.synthetic && (state.pointsGiven || state.dimensionGiven || state.spreadGiven)) {
     throw Failure(Failure::badInput, "--points, --dimension and --spread need --synthetic",
+                  "command line");
+  }
+  if (o.synthetic &&
+      (!o.columns.coordinates.empty() || !o.columns.label.empty() || o.columns.skipIncomplete)) {
+    throw Failure(Failure::badInput, "--columns, --label-column and --skip-incomplete need --input",
                   "command line");
   }
   if (state.radiusGiven && state.relativeRadiusGiven) {
@@ -184,20 +232,33 @@ const char* GeneratorOptions::usage() {
   return R"(Usage: ravlek-gen (--input FILE | --synthetic) [options]
 
 Makes the three datasets of the accuracy experiment from exact points: NAME.data (each
-point an uncertain object of S samples around its reported position), NAME.real (the
-exact points) and NAME.rand (the reported positions), one sample per object in the last
-two. The reported position is the exact point plus an offset drawn from the uncertainty
-model; the samples are drawn from the same model around the reported position.
+point an uncertain object of S samples), NAME.real (the exact points) and NAME.rand (the
+reported positions), one sample per object in the last two. The reported position is the
+exact point plus an offset drawn from the uncertainty model.
 
 Exact points:
   --input FILE          a table of numeric columns (separated by commas, semicolons or
-                        blanks; a header line of names is allowed) or an ARFF file;
-                        columns that do not hold numbers are skipped, with a note
+                        blanks) or an ARFF file. A first row without any number names
+                        the columns; a first row of counts (rows, features, class names)
+                        is read as a header too, and its last column is the class. A
+                        column without any number is skipped, with a note; in the other
+                        columns every value, in the first row as in the rest, must be a
+                        number or missing (empty or '?')
+  --columns LIST        the coordinates, in this order: comma-separated column names or
+                        numbers from 1 (default: every column that holds numbers)
+  --label-column C      a class column (name or number from 1): no coordinate, its value
+                        per object written to NAME.labels, one line per object
+  --skip-incomplete     leave out rows with a missing value in a chosen column, with a
+                        note (default: refuse them)
   --synthetic           points from Gaussian clusters with centres in the unit cube
   --points N            number of synthetic points (default 1000)
   --dimension D         dimension of the synthetic points (default 2)
   --spread SD           standard deviation around each centre (default 0.05)
   --clusters K          number of synthetic clusters (default 3), and the K for k
+  --scale none|minmax|zscore  rescale each column first: not at all (default), onto
+                        [0, 1], or to mean 0 and standard deviation 1; --radius is then
+                        in scaled units and --relative-radius a fraction of the scaled
+                        range (so under minmax r = F)
 
 Uncertainty model, per coordinate:
   --model uniform|gaussian  uniform in [-r, r], or Gaussian with standard deviation r
@@ -205,6 +266,12 @@ Uncertainty model, per coordinate:
   --radius R            r = R for every column
   --relative-radius F   r = F times the column's range (default 0.05)
   --samples S           samples per uncertain object (default 10)
+  --samples-around reported|exact
+                        reported (default): the samples are drawn from the model around
+                        the reported position. exact: they are drawn around the exact
+                        point, and the reported position is one more such draw, as when
+                        one of repeated measurements is reported; real and rand are the
+                        same under both
   --seed N              seed of the random stream (default 1); the same seed gives the
                         same files on every platform
 

@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ColumnChoice.h"
+#include "ColumnScaling.h"
+#include "UncertainDatasetWriter.h"
 #include "UncertaintyModel.h"
 
 // What ravlek-gen is asked to do, from its command line.
@@ -13,6 +16,7 @@ struct GeneratorOptions {
 
   // The exact points: an input file, or synthetic clusters.
   std::string inputFile;
+  ColumnChoice columns;  // of the input file
   bool synthetic = false;
   uint32_t points = 1000;
   uint32_t dimension = 2;
@@ -26,6 +30,9 @@ struct GeneratorOptions {
   double radius = 0.05;
   bool radiusRelative = true;
   uint32_t samples = 10;
+  UncertainDatasetWriter::SampleCentre samplesAround =
+      UncertainDatasetWriter::SampleCentre::reported;
+  Scale scale = Scale::none;  // of the exact points, before the uncertainty
   uint64_t seed = 1;
 
   std::string name;  // empty: the input file's stem, or "synthetic"
@@ -39,4 +46,5 @@ struct GeneratorOptions {
 
   // The dataset name the files are called after.
   std::string datasetName() const;
+  bool writesLabels() const { return !columns.label.empty(); }
 };

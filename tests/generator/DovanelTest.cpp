@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -43,6 +44,18 @@ TEST(Dovanel, OnlyHelpAndVersionAsArguments) {
     EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << c.arguments.front() << ": " << run.out;
     EXPECT_EQ(run.err, c.err);
   }
+}
+
+// A FIFO without a writer used to hold dovanel in its open for ever.
+TEST(Dovanel, AFifoAsItsInputDoesNotHoldItUp) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.path("iris.arff").c_str(), 0600), 0);
+  RunOptions options;
+  options.timeoutSeconds = 10;
+  const ProgramResult result = runProgram(DOVANEL, dir.root(), {}, "", options);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "4\n");
 }
 
 }  // namespace
