@@ -131,14 +131,14 @@ std::vector<double> parseRadii(std::string_view option, std::string_view text) {
   std::vector<double> radii;
   for (size_t start = 0;;) {
     const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view item = text.substr(start, comma - start);
     try {
-      radii.push_back(parseNumber(option, text.substr(start, comma - start), 0,
-                                  std::numeric_limits<double>::max()));
+      radii.push_back(parseNumber(option, item, 0, std::numeric_limits<double>::max()));
     } catch (const Failure&) {
-      throw Failure(
-          Failure::badInput,
-          "expected comma-separated radii of at least 0, found '" + printableText(text) + "'",
-          std::string(option));
+      throw Failure(Failure::badInput,
+                    "expected comma-separated radii of at least 0, found '" + printableText(item) +
+                        "' in '" + printableText(text) + "'",
+                    std::string(option));
     }
     if (comma == text.size()) return radii;
     start = comma + 1;

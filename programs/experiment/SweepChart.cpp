@@ -42,13 +42,12 @@ struct Axis {
   double step;
   long first, last;
 
+  // From `low` to `high`, or down from `high` over at least `leastSpan`; a span above 0.
   static Axis around(double low, double high, double leastSpan) {
-    const double span = std::max(high - low, leastSpan);
-    const double step = tickStep(span);
-    Axis axis{step, static_cast<long>(std::floor(low / step + 1e-9)),
-              static_cast<long>(std::ceil(high / step - 1e-9))};
-    if (axis.last <= axis.first) axis.last = axis.first + 1;
-    return axis;
+    low = std::min(low, high - leastSpan);
+    const double step = tickStep(high - low);
+    return {step, static_cast<long>(std::floor(low / step + 1e-9)),
+            static_cast<long>(std::ceil(high / step - 1e-9))};
   }
   double low() const { return first * step; }
   double high() const { return last * step; }
@@ -198,7 +197,8 @@ std::string SweepChart::svg(const std::vector<SweepPoint>& points) const {
       highShare = std::max(highShare, share);
     }
   }
-  const Canvas canvas(Axis::around(lowRadius, highRadius, 0.05),
+  // Radii all 0: the axis still reaches to the right.
+  const Canvas canvas(Axis::around(lowRadius, highRadius > 0 ? highRadius : 0.05, 0),
                       Axis::around(lowShare, highShare, 0.05));
 
   std::ostringstream out;

@@ -37,7 +37,9 @@ std::string chartSubtitle(const ExperimentOptions& options) {
   return source + ", K = " + std::to_string(g.clusters) + ", " + std::to_string(g.samples) +
          " samples around the " +
          (g.samplesAround == UncertainDatasetWriter::SampleCentre::exact ? "exact" : "reported") +
-         " point, mean of seeds 1 to " + std::to_string(options.seeds);
+         " point, " +
+         (options.seeds == 1 ? std::string("seed 1")
+                             : "mean of seeds 1 to " + std::to_string(options.seeds));
 }
 
 void writeText(OutputFile& file, const std::string& text) {
