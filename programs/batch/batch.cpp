@@ -1,11 +1,13 @@
 // The batch driver: clusters the data, real and rand datasets named in rundm.ini one after
 // the other with the sample-level run, writes a result file for each and lists them in the
 // run list runv.ini. It prints nothing on standard output.
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "CycleNote.h"
 #include "Failure.h"
 #include "OutputFile.h"
@@ -13,6 +15,7 @@
 #include "ResultWriter.h"
 #include "RunConfiguration.h"
 #include "RunList.h"
+#include "RunNotes.h"
 #include "RunVariant.h"
 #include "UData.h"
 #include "UKMeans.h"
@@ -23,6 +26,16 @@ const char* const program = "ravlek-batch";
 const char* const roles[] = {"data", "real", "rand"};
 // Every dataset of the batch is clustered sample by sample.
 const RunVariant& variant = runVariantOf('A');
+
+const ProgramSpec spec{
+    program,
+    "",
+    "Clusters the data, real and rand datasets that rundm.ini names (its first three\n"
+    "words) one after the other into k clusters (the file k) with the sample-level\n"
+    "variant, writes DATASET.ret for each and lists the three result files in runv.ini.\n"
+    "It prints nothing on standard output.\n",
+    0,
+    {}};
 
 // One dataset's reader, result file and run object; those of all three datasets live until
 // the batch ends.
@@ -60,6 +73,7 @@ int runBatch() {
     runList.add(position.result->fileName());
     position.run = std::make_unique<UKMeans>(clusterCount);
     const RunReport report = variant.run(*position.run, *position.reader, RunSettings());
+    noteLoweredK(program, report, *position.run, names[p]);
     noteCycle(program, report, names[p]);
     ResultWriter(*position.run, *position.reader).write(position.result->stream());
     position.result->close();
@@ -69,6 +83,9 @@ int runBatch() {
 
 }  // namespace
 
-int main() {
-  return runReportingFailures(program, runBatch);
+int main(int argc, char** argv) {
+  return runReportingFailures(program, [&] {
+    if (CommandLine(spec, argc, argv).answeredHelpOrVersion(std::cout)) return 0;
+    return runBatch();
+  });
 }
