@@ -1,8 +1,10 @@
 // Stand-in for the sample-data generator: it touches its input file, prints the number
 // of attributes it would generate and waits for one key. Its only options are --help and
 // --version; without arguments it does just what it always did.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include "CommandLine.h"
@@ -30,8 +32,9 @@ int main(int argc, char** argv) {
     });
     if (status != 0 || answered) return status;
   }
-  std::ifstream input("iris.arff");
-  input.close();
+  // Without O_NONBLOCK a FIFO named iris.arff would hold the open until a writer came.
+  const int input = ::open("iris.arff", O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (input >= 0) ::close(input);
   std::cout << 4u << std::endl;
   std::getchar();
   return 0;
