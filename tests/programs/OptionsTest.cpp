@@ -67,6 +67,9 @@ TEST(SingleRunOptions, BadOptionsStopBeforeAnyFileIsTouched) {
        2,
        "ravlek: expected a whole number from 1 to 4294967295, found '0': --max-passes\n"},
       {{"--init", "random"}, 2, "ravlek: expected first or kmeans++, found 'random': --init\n"},
+      {{"--threads", "0"},
+       2,
+       "ravlek: expected a whole number from 1 to 4096, found '0': --threads\n"},
       {{"-o", ""}, 2, "ravlek: expected a name, found '': -o\n"},
       {{"-o", "out"},
        2,
@@ -380,6 +383,33 @@ TEST(SingleRunOptions, LabelTiesGoToTheLowerClusterAndNoSamplesToNone) {
       runProgram(RAVLEK_A, dir.root(), {"set.txt", "-k2", "--labels", "l.csv"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.read("l.csv"), "object_id,cluster\n0,0\n1,1\n2,0\n3,1\n4,-1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The thread count comes from --threads or RAVLEK_THREADS; a bad one of either stops the
+// program before it touches a file, and any count gives the same result.
+TEST(ThreadCount, FromTheOptionOrTheEnvironment) {
+  ScratchDir dir;
+  prepare(dir);
+  dir.write("rundm.ini", "set.txt set.txt set.txt");
+  RunOptions badEnvironment;
+  badEnvironment.environment = {"RAVLEK_THREADS=x"};
+  const auto before = snapshot(dir);
+  ProgramResult run = runProgram(RAVLEK_BATCH, dir.root(), {}, "", badEnvironment);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "ravlek-batch: expected a whole number from 1 to 4096, found 'x': environment "
+            "variable RAVLEK_THREADS\n");
+  EXPECT_EQ(snapshot(dir), before);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--threads", "1"}, std::vector<std::string>{"--threads=3"}}) {
+    run = runProgram(RAVLEK_B, dir.root(), arguments, "", badEnvironment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("set.txt.ret"), twoPairsResult);
+  }
 }
 
 }  // namespace
