@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "CycleNote.h"
 #include "Failure.h"
 #include "OutputFile.h"
 #include "ProcessWrapper.h"
