@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "CycleNote.h"
 #include "Failure.h"
 #include "OutputFile.h"
 #include "ProcessWrapper.h"
@@ -17,6 +16,7 @@
 #include "RunList.h"
 #include "RunNotes.h"
 #include "RunVariant.h"
+#include "ThreadCount.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -27,15 +27,15 @@ const char* const roles[] = {"data", "real", "rand"};
 // Every dataset of the batch is clustered sample by sample.
 const RunVariant& variant = runVariantOf('A');
 
+const OptionSpec batchOptions[] = {threadsOption};
+
 const ProgramSpec spec{
-    program,
-    "",
+    program, "",
     "Clusters the data, real and rand datasets that rundm.ini names (its first three\n"
     "words) one after the other into k clusters (the file k) with the sample-level\n"
     "variant, writes DATASET.ret for each and lists the three result files in runv.ini.\n"
     "It prints nothing on standard output.\n",
-    0,
-    {}};
+    0, batchOptions};
 
 // One dataset's reader, result file and run object; those of all three datasets live until
 // the batch ends.
@@ -45,7 +45,7 @@ struct Position {
   std::unique_ptr<UKMeans> run;
 };
 
-int runBatch() {
+int runBatch(const RunSettings& settings) {
   // A missing rundm.ini ends the batch only where its first dataset would be opened: the
   // run list of an earlier batch is emptied first, so it never names stale results.
   std::vector<std::string> names;
@@ -72,7 +72,7 @@ int runBatch() {
     position.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
     runList.add(position.result->fileName());
     position.run = std::make_unique<UKMeans>(clusterCount);
-    const RunReport report = variant.run(*position.run, *position.reader, RunSettings());
+    const RunReport report = variant.run(*position.run, *position.reader, settings);
     noteLoweredK(program, report, *position.run, names[p]);
     noteCycle(program, report, names[p]);
     ResultWriter(*position.run, *position.reader).write(position.result->stream());
@@ -85,7 +85,10 @@ int runBatch() {
 
 int main(int argc, char** argv) {
   return runReportingFailures(program, [&] {
-    if (CommandLine(spec, argc, argv).answeredHelpOrVersion(std::cout)) return 0;
-    return runBatch();
+    const CommandLine line(spec, argc, argv);
+    if (line.answeredHelpOrVersion(std::cout)) return 0;
+    RunSettings settings;
+    settings.threads = threadCountFrom(line);
+    return runBatch(settings);
   });
 }

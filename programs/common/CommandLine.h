@@ -28,6 +28,21 @@ struct ProgramSpec {
   const char* epilogue = "";            // printed after the options
 };
 
+// A program adopts it in three steps: a table, a spec, and a parse inside the process
+// wrapper, so that a bad option ends as its one line and status 2:
+//
+//   const OptionSpec options[] = {{"clusters", 'k', "N", "the number of clusters"},
+//                                 {"verbose", 'v', nullptr, "say more"}};
+//   const ProgramSpec spec{"tool", "[DATASET]", "Does a thing.\n", 1, options};
+//   int main(int argc, char** argv) {
+//     return runReportingFailures(spec.name, [&] {
+//       const CommandLine line(spec, argc, argv);
+//       if (line.answeredHelpOrVersion(std::cout)) return 0;
+//       const uint32_t k = line.unsignedValue("clusters", 1).value_or(3);  // checked here
+//       ...
+//     });
+//   }
+//
 // A parsed command line, in GNU conventions: `--name=value`, `--name value`, unique
 // prefixes of long names, `-k8`, `-k 8`, short flags grouped (`-vq`), operands anywhere,
 // `--` ends the options. An unknown option, a missing or unwanted value, or an operand
@@ -43,7 +58,8 @@ class CommandLine {
   CommandLine(const ProgramSpec& program, int argc, const char* const* argv);
 
   // --help and --version print their text on `out` and are true when the program should
-  // end at once with status 0, doing nothing else.
+  // end at once with status 0, doing nothing else. Either ends the parsing where it
+  // stands, as in GNU programs: what follows it is not looked at, what precedes it is.
   bool answeredHelpOrVersion(std::ostream& out) const;
   bool helpWanted() const { return help; }
   bool versionWanted() const { return version; }

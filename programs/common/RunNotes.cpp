@@ -6,6 +6,12 @@
 
 #include "UKMeans.h"
 
+void noteCycle(const char* program, const RunReport& report, const std::string& datasetName) {
+  if (!report.stoppedOnCycle) return;
+  std::cerr << program << ": centroids cycle, the run stopped after pass " << report.passes
+            << ": " << datasetName << std::endl;
+}
+
 void notePassLimit(const char* program, const RunReport& report, const std::string& datasetName) {
   if (!report.stoppedAtPassLimit) return;
   std::cerr << program << ": pass limit reached, the run stopped after pass " << report.passes

@@ -7,8 +7,11 @@
 
 class UKMeans;
 
-// Lines on standard error about a finished run, beside the cycle note (CycleNote.h). None
-// changes standard output.
+// Lines on standard error about a finished run. None changes standard output.
+
+// A run whose centroids went round a cycle was stopped by the engine; it is a finished run,
+// but the user hears of it: "ravlek: centroids cycle, the run stopped after pass 3: set.txt".
+void noteCycle(const char* program, const RunReport& report, const std::string& datasetName);
 
 // A run stopped by RunSettings::maxPasses while centroids still moved:
 // "ravlek: pass limit reached, the run stopped after pass 10: set.txt".

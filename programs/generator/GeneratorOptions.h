@@ -2,18 +2,15 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "ColumnChoice.h"
 #include "ColumnScaling.h"
+#include "CommandLine.h"
 #include "UncertainDatasetWriter.h"
 #include "UncertaintyModel.h"
 
 // What ravlek-gen is asked to do, from its command line.
 struct GeneratorOptions {
-  bool help = false;
-
   // The exact points: an input file, or synthetic clusters.
   std::string inputFile;
   ColumnChoice columns;  // of the input file
@@ -39,10 +36,10 @@ struct GeneratorOptions {
   std::string outputDirectory = ".";
   bool writeConfiguration = false;
 
-  // Options as "--name value" or "--name=value". A bad option, a missing or malformed
-  // value, or options that contradict each other are a Failure with status 2.
-  static GeneratorOptions parse(const std::vector<std::string_view>& arguments);
-  static const char* usage();
+  // The options' table, which parsing and --help both read.
+  static ProgramSpec spec();
+  // A malformed value or options that contradict each other are a Failure with status 2.
+  static GeneratorOptions from(const CommandLine& line);
 
   // The dataset name the files are called after.
   std::string datasetName() const;

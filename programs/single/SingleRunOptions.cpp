@@ -1,6 +1,7 @@
 #include "SingleRunOptions.h"
 
 #include "Failure.h"
+#include "ThreadCount.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const OptionSpec options[] = {
     {"progress", 0, nullptr,
      "show every pass on standard error (the default\nwhen it is a terminal)"},
     {"no-progress", 0, nullptr, "do not show the passes"},
+    threadsOption,
 };
 
 const char* const description =
@@ -61,6 +63,7 @@ SingleRunOptions SingleRunOptions::from(const CommandLine& line, bool errorIsTer
   o.centroidsFile = line.nonEmptyText("centroids");
   o.verbose = line.has("verbose");
   o.progress = !line.has("no-progress") && (line.has("progress") || errorIsTerminal);
+  o.threads = threadCountFrom(line);
   return o;
 }
 
@@ -69,6 +72,7 @@ RunSettings SingleRunOptions::runSettings() const {
   settings.maxPasses = maxPasses;
   settings.seeding = seeding;
   settings.seed = seed;
+  settings.threads = threads;
   return settings;
 }
 

@@ -23,6 +23,7 @@ struct SingleRunOptions {
   std::optional<std::string> centroidsFile;
   bool verbose = false;
   bool progress = false;  // given, or standard error is a terminal
+  uint32_t threads = 0;   // 0: every core
 
   // The single-run programs' option table and --help text, under the program's name.
   static ProgramSpec spec(const char* program);

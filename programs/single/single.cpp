@@ -14,7 +14,6 @@
 
 #include "ClusterTables.h"
 #include "CommandLine.h"
-#include "CycleNote.h"
 #include "Failure.h"
 #include "OutputFile.h"
 #include "OutputPaths.h"

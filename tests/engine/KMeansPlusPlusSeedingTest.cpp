@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -7,8 +8,10 @@
 
 #include "ExpectFailure.h"
 #include "KMeansPlusPlusSeeding.h"
+#include "RunVariant.h"
 #include "ScratchDir.h"
 #include "UData.h"
+#include "UKMeans.h"
 
 namespace {
 
@@ -105,6 +108,80 @@ TEST_F(KMeansPlusPlusSeeding, ObjectWithoutSamplesFails) {
   expectFailure([&] { kMeansPlusPlusSeeds(data, 2, 0); }, -1,
                 "object without samples cannot give a seed: late.txt: object 2, line 4",
                 dir.root().string() + "/");
+}
+
+// Four blobs of 40 objects, three samples each, far apart; the file lists the blobs one
+// after the other, so the first objects, whose first samples the first-sample seeding
+// takes, all lie in the first blob.
+const float blobCentres[4][2] = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
+
+std::string fourBlobs() {
+  std::string text = "160 2\n";
+  uint32_t sampleId = 0;
+  for (uint32_t i = 0; i < 160; ++i) {
+    const float* centre = blobCentres[i / 40];
+    text += std::to_string(i) + " 3 1\n";
+    for (uint32_t s = 0; s < 3; ++s) {
+      const float dx = static_cast<float>((i * 7 + s * 3) % 11) - 5.0f;
+      const float dy = static_cast<float>((i * 5 + s * 7) % 13) - 6.0f;
+      text += std::to_string(sampleId++) + " " + std::to_string(centre[0] + dx) + " " +
+              std::to_string(centre[1] + dy) + " 0.3333333\n";
+    }
+  }
+  return text;
+}
+
+TEST(KMeansPlusPlusRun, EndsCheaperThanFirstSampleSeedingWhenTheFirstObjectsCluster) {
+  ScratchDir dir;
+  const std::string file = dir.write("blobs.txt", fourBlobs());
+  for (const RunVariant& variant : runVariants) {
+    UData data(file);
+    UKMeans first(4);
+    variant.run(first, data, RunSettings());
+    for (uint64_t seed = 0; seed < 5; ++seed) {
+      RunSettings settings;
+      settings.seeding = Seeding::kMeansPlusPlus;
+      settings.seed = seed;
+      UKMeans plusPlus(4);
+      variant.run(plusPlus, data, settings);
+      ASSERT_EQ(plusPlus.getK(), 4u);
+      // The first-sample seeds all start in one blob, and two blobs end up sharing a
+      // centroid; k-means++ finds one centroid per blob.
+      EXPECT_LT(plusPlus.getTotalCost() * 5, first.getTotalCost())
+          << variant.label << ", seed " << seed;
+      for (const auto& centre : blobCentres) {
+        bool found = false;
+        for (const UCluster& cluster : plusPlus.getClusters()) {
+          const UTuple& c = cluster.getCentroid();
+          found = found || (std::abs(c.coordinate(0) - centre[0]) < 5 &&
+                            std::abs(c.coordinate(1) - centre[1]) < 5);
+        }
+        EXPECT_TRUE(found) << variant.label << ", seed " << seed << ", blob at " << centre[0]
+                           << ", " << centre[1];
+      }
+    }
+  }
+}
+
+TEST(KMeansPlusPlusRun, LowersKToTheDistinctFirstSamplesAndRepeatsItself) {
+  ScratchDir dir;
+  UData data(dir.write("eight.txt", eightObjects()));
+  RunSettings settings;
+  settings.seeding = Seeding::kMeansPlusPlus;
+  settings.seed = 3;
+  for (const RunVariant& variant : runVariants) {
+    UKMeans lowered(50);
+    const RunReport report = variant.run(lowered, data, settings);
+    EXPECT_EQ(report.requestedK, 50u);
+    EXPECT_EQ(lowered.getK(), 7u) << variant.label;
+    UKMeans once(3), again(3);
+    variant.run(once, data, settings);
+    variant.run(again, data, settings);
+    for (uint32_t j = 0; j < 3; ++j) {
+      EXPECT_EQ(once.getClusters()[j].getCentroid(), again.getClusters()[j].getCentroid());
+    }
+    EXPECT_EQ(once.getTotalCost(), again.getTotalCost());
+  }
 }
 
 }  // namespace

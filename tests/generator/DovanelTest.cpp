@@ -23,6 +23,18 @@ TEST(Dovanel, PrintsFourWhateverTheInput) {
   EXPECT_TRUE(dir.exists("iris.arff"));
 }
 
+// A FIFO without a writer used to hold dovanel in its open for ever.
+TEST(Dovanel, AFifoAsItsInputDoesNotHoldItUp) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.path("iris.arff").c_str(), 0600), 0);
+  RunOptions options;
+  options.timeoutSeconds = 10;
+  const ProgramResult result = runProgram(DOVANEL, dir.root(), {}, "", options);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "4\n");
+}
+
 TEST(Dovanel, OnlyHelpAndVersionAsArguments) {
   struct Case {
     std::vector<std::string> arguments;
@@ -44,18 +56,6 @@ TEST(Dovanel, OnlyHelpAndVersionAsArguments) {
     EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << c.arguments.front() << ": " << run.out;
     EXPECT_EQ(run.err, c.err);
   }
-}
-
-// A FIFO without a writer used to hold dovanel in its open for ever.
-TEST(Dovanel, AFifoAsItsInputDoesNotHoldItUp) {
-  ScratchDir dir;
-  ASSERT_EQ(::mkfifo(dir.path("iris.arff").c_str(), 0600), 0);
-  RunOptions options;
-  options.timeoutSeconds = 10;
-  const ProgramResult result = runProgram(DOVANEL, dir.root(), {}, "", options);
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "4\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "ExactPoints.h"
 #include "ExpectFailure.h"
 #include "Failure.h"
@@ -22,9 +23,8 @@ namespace {
 
 std::string generate(const ScratchDir& dir, std::vector<std::string> arguments) {
   arguments.push_back("--output-dir=" + dir.root().string());
-  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
   std::ostringstream notes;
-  Generator(GeneratorOptions::parse(views)).run(notes);
+  Generator(GeneratorOptions::from(CommandLine(GeneratorOptions::spec(), arguments))).run(notes);
   return notes.str();
 }
 

@@ -91,6 +91,10 @@ TEST(RavlekGen, HelpGoesToStandardOutput) {
   EXPECT_EQ(result.out.rfind("Usage: ravlek-gen", 0), 0u);
   EXPECT_EQ(result.err, "");
   EXPECT_FALSE(dir.exists("synthetic.data"));
+  const ProgramResult version = runProgram(RAVLEK_GEN, dir.root(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ravlek-gen (ravlek) ", 0), 0u) << version.out;
+  EXPECT_FALSE(dir.exists("synthetic.data"));
 }
 
 TEST(RavlekGen, RefusesBadCommandLinesWithOneLineAndStatusTwo) {
@@ -100,23 +104,27 @@ TEST(RavlekGen, RefusesBadCommandLinesWithOneLineAndStatusTwo) {
   } cases[] = {
       {{}, "give exactly one of --input FILE and --synthetic: command line"},
       {{"--synthetic", "--input=a.csv"}, "give exactly one of --input FILE and --synthetic"},
-      {{"--synthetic", "--bogus"}, "unknown option (see --help): --bogus"},
-      {{"--synthetic", "points"},
-       "unexpected argument (options start with --; see --help): points"},
-      {{"--synthetic", "--points"}, "missing value: --points"},
-      {{"--synthetic=yes"}, "option takes no value: --synthetic"},
-      {{"--synthetic", "--points=0"}, "expected a whole number of at least 1, found '0': --points"},
-      {{"--synthetic", "--samples", "-3"}, "expected a whole number of at least 1, found '-3'"},
-      {{"--synthetic", "--seed=1x"}, "expected a whole number of at least 0, found '1x': --seed"},
-      {{"--synthetic", "--radius=-1"}, "expected a finite number of at least 0, found '-1'"},
-      {{"--synthetic", "--spread=inf"}, "expected a finite number of at least 0, found 'inf'"},
+      {{"--synthetic", "--bogus"}, "ravlek-gen: unknown option '--bogus': try 'ravlek-gen --help'"},
+      {{"--synthetic", "points"}, "unexpected argument 'points': try 'ravlek-gen --help'"},
+      {{"--synthetic", "--points"}, "option '--points' needs a value: try 'ravlek-gen --help'"},
+      {{"--synthetic=yes"}, "option '--synthetic' takes no value"},
+      {{"--synthetic", "--points=0"},
+       "expected a whole number from 1 to 4294967295, found '0': --points"},
+      {{"--synthetic", "--samples", "-3"},
+       "expected a whole number from 1 to 4294967295, found '-3'"},
+      {{"--synthetic", "--seed=1x"},
+       "expected a whole number from 0 to 18446744073709551615, found '1x': --seed"},
+      {{"--synthetic", "--radius=-1"},
+       "expected a number from 0 to 1.79769e+308, found '-1': --radius"},
+      {{"--synthetic", "--spread=inf"}, "expected a number from 0 to 1.79769e+308, found 'inf'"},
       {{"--synthetic", "--model=box"}, "expected uniform or gaussian, found 'box': --model"},
       {{"--synthetic", "--samples-around", "mean"},
        "expected reported or exact, found 'mean': --samples-around"},
-      {{"--synthetic", "--scale=log"}, "expected none, minmax or zscore, found 'log': --scale"},
+      {{"--synthetic", "--scale=log"},
+       "expected one of none, minmax or zscore, found 'log': --scale"},
       {{"--input=a.csv", "--columns=x,,y"},
        "expected comma-separated column names or numbers, found 'x,,y': --columns"},
-      {{"--input=a.csv", "--label-column="}, "expected a column name or number: --label-column"},
+      {{"--input=a.csv", "--label-column="}, "expected a name, found '': --label-column"},
       {{"--synthetic", "--columns=1"}, "--columns, --label-column and --skip-incomplete need"},
       {{"--synthetic", "--skip-incomplete"}, "--label-column and --skip-incomplete need --input"},
       {{"--synthetic", "--radius=1", "--relative-radius=0.1"}, "at most one of --radius and"},

@@ -300,6 +300,30 @@ TEST(Kestrum, ResultFilesOnTheCommandLine) {
        "",
        "kestrum: expected the test, real and rand result files, found 2 names: try 'kestrum "
        "--help'\n"},
+      {"four names",
+       {},
+       {"t.ret", "r.ret", "x.ret", "y.ret"},
+       2,
+       "",
+       "kestrum: unexpected argument 'y.ret': try 'kestrum --help'\n"},
+      {"an empty name",
+       {},
+       {"t.ret", "", "x.ret"},
+       2,
+       "",
+       "kestrum: expected a result file name, found '': command line\n"},
+      {"an unknown option",
+       {},
+       {"--measure-all"},
+       2,
+       "",
+       "kestrum: unknown option '--measure-all': try 'kestrum --help'\n"},
+      {"a name escaped in the message",
+       {},
+       {"t.ret", "r\x1b[2J.ret", "x.ret"},
+       2,
+       "",
+       "kestrum: cannot open: No such file or directory: r\\x1b[2J.ret\n"},
   };
   for (const Case& c : cases) {
     const ProgramResult run = runKestrum(c.files, c.arguments);
@@ -307,6 +331,20 @@ TEST(Kestrum, ResultFilesOnTheCommandLine) {
     EXPECT_EQ(run.out, c.out) << c.what;
     EXPECT_EQ(run.err, c.err) << c.what;
   }
+}
+
+TEST(Kestrum, HelpAndVersionReadNoFile) {
+  const ProgramResult help = runKestrum({.runList = std::nullopt}, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: kestrum [options] [TEST REAL RAND]\n")) << help.out;
+  for (const char* documented : {"--measures", "best-match", "adjusted Rand index",
+                                 "arithmetic mean", "natural logarithms", "w(w-1)/2"}) {
+    EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
+  }
+  const ProgramResult version = runKestrum({.runList = std::nullopt}, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("kestrum (")) << version.out;
+  EXPECT_EQ(help.err + version.err, "");
 }
 
 // A name that opens is also escaped where a record of its file is named, and where it is
