@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "Accuracy.h"
-#include "CycleNote.h"
 #include "Generator.h"
 #include "OutputFile.h"
 #include "ResultWriter.h"

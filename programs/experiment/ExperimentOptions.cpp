@@ -85,8 +85,7 @@ GeneratorOptions generationFrom(const CommandLine& line) {
   if (!line.has("samples-around")) forwarded.push_back("--samples-around=exact");
   // The directory also holds rundm.ini and k, so that the suite's programs run there too.
   forwarded.push_back("--write-config");
-  const std::vector<std::string_view> arguments(forwarded.begin(), forwarded.end());
-  return GeneratorOptions::parse(arguments);
+  return GeneratorOptions::from(CommandLine(GeneratorOptions::spec(), forwarded));
 }
 
 void checkSweepCombination(const CommandLine& line, bool sweep) {

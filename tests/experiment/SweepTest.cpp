@@ -211,7 +211,9 @@ TEST(ExperimentBadInput, StatusMessageAndEarlierResultsKept) {
        2,
        p + "--input needs --clusters K, the number of clusters of every clustering: command "
            "line\n"},
-      {{"--points", "0"}, 2, p + "expected a whole number of at least 1, found '0': --points\n"},
+      {{"--points", "0"},
+       2,
+       p + "expected a whole number from 1 to 4294967295, found '0': --points\n"},
       {{"--samples-around", "middle"},
        2,
        p + "expected reported or exact, found 'middle': --samples-around\n"},
