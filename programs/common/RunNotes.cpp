@@ -8,8 +8,8 @@
 
 void noteCycle(const char* program, const RunReport& report, const std::string& datasetName) {
   if (!report.stoppedOnCycle) return;
-  std::cerr << program << ": centroids cycle, the run stopped after pass " << report.passes
-            << ": " << datasetName << std::endl;
+  std::cerr << program << ": centroids cycle, the run stopped after pass " << report.passes << ": "
+            << datasetName << std::endl;
 }
 
 void notePassLimit(const char* program, const RunReport& report, const std::string& datasetName) {
