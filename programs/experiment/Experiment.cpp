@@ -58,7 +58,9 @@ void Experiment::cluster(const RunVariant& variant, const std::string& dataset,
   UData reader(datasetPath);
   OutputFile resultFile(inDirectory(result), "the result file");
   UKMeans run(generation.clusters);
-  const RunReport report = variant.run(run, reader, RunSettings());
+  RunSettings settings;
+  settings.threads = threads;
+  const RunReport report = variant.run(run, reader, settings);
   noteLoweredK(program, report, run, datasetPath);
   noteCycle(program, report, datasetPath);
   ResultWriter(run, reader).write(resultFile.stream());

@@ -15,7 +15,9 @@
 // scores them.
 class Experiment {
  public:
-  explicit Experiment(GeneratorOptions generation) : generation(std::move(generation)) {}
+  // `threads` for the passes of every run, 0 for every core.
+  Experiment(GeneratorOptions generation, uint32_t threads)
+      : generation(std::move(generation)), threads(threads) {}
 
   // The generator's notes (a counts row, skipped columns) go to `notes`. Bad input is a Failure
   // with status 2, an unwritable file one with status 3.
@@ -34,4 +36,5 @@ class Experiment {
   Scores scoresOf(char variant, Scores& rand) const;
 
   GeneratorOptions generation;
+  uint32_t threads;
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Failure.h"
+#include "ThreadCount.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ const OptionSpec options[] = {
      "the\nmean scores, as a table, CSV and SVG chart"},
     {"radii", 0, "LIST", "the sweep's relative radii, comma-separated\n(default 0.05,0.1,0.2,0.3)"},
     {"seeds", 0, "N", "the sweep's seeds are 1 to N (default 5)"},
+    threadsOption,
 };
 
 // The options handed on to the generator as it reads them.
@@ -120,6 +122,7 @@ ExperimentOptions ExperimentOptions::from(const CommandLine& line) {
   if (const std::optional<std::string> radii = line.text("radii"))
     o.radii = parseRadii("--radii", *radii);
   o.seeds = line.unsignedValue("seeds", 1).value_or(o.seeds);
+  o.threads = threadCountFrom(line);
   o.outputDirectory = line.nonEmptyText("output-dir").value_or(o.outputDirectory);
   o.generation = generationFrom(line);
   o.generation.outputDirectory = o.outputDirectory;

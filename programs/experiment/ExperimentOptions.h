@@ -21,6 +21,8 @@ struct ExperimentOptions {
   std::vector<double> radii = {0.05, 0.1, 0.2, 0.3};
   // The sweep's seeds: 1 to seeds.
   uint32_t seeds = 5;
+  // Threads for the passes of every run; 0: every core.
+  uint32_t threads = 0;
 
   static ProgramSpec spec();
   // Every value and combination is checked here, before any file is touched: a Failure

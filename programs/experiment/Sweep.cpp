@@ -36,7 +36,8 @@ std::vector<SweepPoint> Sweep::run(std::ostream& notes) {
     for (uint32_t seed = 1; seed <= options.seeds; ++seed) {
       generation.seed = seed;
       const bool first = points.empty() && seed == 1;
-      const ExperimentScores scores = Experiment(generation).run(first ? notes : laterNotes);
+      const ExperimentScores scores =
+          Experiment(generation, options.threads).run(first ? notes : laterNotes);
       laterNotes.str("");
       for (size_t v = 0; v < variantCount; ++v) addTo(point.mean.variants[v], scores.variants[v]);
       addTo(point.mean.rand, scores.rand);

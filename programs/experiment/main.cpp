@@ -68,7 +68,7 @@ int runProgram(const CommandLine& line) {
   if (line.answeredHelpOrVersion(std::cout)) return 0;
   const ExperimentOptions options = ExperimentOptions::from(line);
   if (options.sweep) return runSweep(options);
-  printScores(std::cout, Experiment(options.generation).run(std::cerr));
+  printScores(std::cout, Experiment(options.generation, options.threads).run(std::cerr));
   return 0;
 }
 
