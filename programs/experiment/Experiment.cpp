@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
 #include "Accuracy.h"
+#include "Failure.h"
 #include "Generator.h"
 #include "OutputFile.h"
 #include "ResultWriter.h"
@@ -13,6 +15,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const char* const program = "ravlek-experiment";
 // The variant of the batch, which clusters the real and rand datasets.
 const char batchVariant = 'A';
@@ -20,6 +24,13 @@ const char batchVariant = 'A';
 const char mainVariant = 'D';
 
 }  // namespace
+
+void refuseToOverwrite(const std::string& input, const std::string& output) {
+  std::error_code ignored;
+  if (!input.empty() && fs::equivalent(input, output, ignored)) {
+    throw Failure(Failure::badInput, "output file would overwrite the input file", output);
+  }
+}
 
 std::string Experiment::resultFileOf(const std::string& name, char variant) {
   return name + ".data." + variant + ".ret";
@@ -30,8 +41,16 @@ std::string Experiment::runListOf(char variant) {
 }
 
 ExperimentScores Experiment::run(std::ostream& notes) {
-  Generator(generation).run(notes);
   const std::string name = generation.datasetName();
+  std::vector<std::string> outputs{name + ".real.ret", name + ".rand.ret", "runv.ini"};
+  for (const RunVariant& variant : runVariants) {
+    outputs.push_back(resultFileOf(name, variant.letter));
+    outputs.push_back(runListOf(variant.letter));
+  }
+  for (const std::string& output : outputs) {
+    refuseToOverwrite(generation.inputFile, inDirectory(output));
+  }
+  Generator(generation).run(notes);
   for (const char* dataset : {".real", ".rand"}) {
     cluster(runVariantOf(batchVariant), name + dataset, name + dataset + ".ret");
   }
@@ -49,7 +68,7 @@ ExperimentScores Experiment::run(std::ostream& notes) {
 }
 
 std::string Experiment::inDirectory(const std::string& file) const {
-  return (std::filesystem::path(generation.outputDirectory) / file).string();
+  return (fs::path(generation.outputDirectory) / file).string();
 }
 
 void Experiment::cluster(const RunVariant& variant, const std::string& dataset,

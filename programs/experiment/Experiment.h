@@ -6,6 +6,10 @@
 #include "ExperimentScores.h"
 #include "GeneratorOptions.h"
 
+// An output of the experiment that is the input file (the same file under any name) is a
+// Failure with status 2: the exact points would be lost. The generator checks its own files.
+void refuseToOverwrite(const std::string& input, const std::string& output);
+
 // One accuracy experiment in the generator options' output directory: the datasets as
 // ravlek-gen makes them (with rundm.ini and k); the real and rand datasets clustered with
 // variant A as ravlek-batch clusters them; the uncertain dataset clustered by every

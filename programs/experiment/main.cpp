@@ -53,8 +53,12 @@ int runSweep(const ExperimentOptions& options) {
   const std::string name = options.generation.datasetName();
   // Created first, so that an unwritable directory costs no run; the earlier files stay
   // until the new ones are complete.
-  OutputFile csv((directory / (name + ".sweep.csv")).string(), "the sweep table");
-  OutputFile svg((directory / (name + ".sweep.svg")).string(), "the sweep chart");
+  const std::string csvName = (directory / (name + ".sweep.csv")).string();
+  const std::string svgName = (directory / (name + ".sweep.svg")).string();
+  refuseToOverwrite(options.generation.inputFile, csvName);
+  refuseToOverwrite(options.generation.inputFile, svgName);
+  OutputFile csv(csvName, "the sweep table");
+  OutputFile svg(svgName, "the sweep chart");
   const std::vector<SweepPoint> points = Sweep(options).run(std::cerr);
   writeText(csv, sweepCsv(points));
   writeText(svg,

@@ -243,6 +243,28 @@ TEST(ExperimentBadInput, StatusMessageAndEarlierResultsKept) {
   }
 }
 
+// An input that the experiment's own outputs would replace (the generator guards its own
+// datasets) is refused before anything is written.
+TEST(ExperimentBadInput, AnInputInPlaceOfAnOutputIsKept) {
+  const std::string points = "x,y\n0,0\n1,1\n5,5\n6,6\n";
+  for (const char* file : {"p.data.B.ret", "runv.ini", "p.sweep.svg"}) {
+    ScratchDir dir;
+    fs::create_directory(dir.root() / "out");
+    dir.write(std::string("out/") + file, points);
+    std::vector<std::string> arguments = {
+        "--input", std::string("out/") + file, "--name", "p", "-k", "2", "-o", "out"};
+    if (std::string(file).ends_with(".svg")) arguments.push_back("--sweep");
+    const ProgramResult run = runProgram(RAVLEK_EXPERIMENT, dir.root(), arguments);
+    EXPECT_EQ(run.status, 2) << file;
+    EXPECT_EQ(run.err, std::string("ravlek-experiment: output file would overwrite the input "
+                                   "file: out/") +
+                           file + "\n");
+    EXPECT_EQ(dir.read(std::string("out/") + file), points);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.root() / "out"), fs::directory_iterator()),
+              1);
+  }
+}
+
 // An output directory the sweep may not write: status 3 before any run, the earlier table
 // and chart kept.
 TEST(ExperimentBadInput, AnOutputDirectoryWithoutWritePermission) {
