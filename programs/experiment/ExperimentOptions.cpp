@@ -1,5 +1,6 @@
 #include "ExperimentOptions.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 

@@ -32,8 +32,9 @@ void createDirectory(const std::string& directory) {
 
 std::string chartSubtitle(const ExperimentOptions& options) {
   const GeneratorOptions& g = options.generation;
-  std::string source = g.synthetic ? std::to_string(g.points) + " synthetic points"
-                                   : "the points of " + fs::path(g.inputFile).filename().string();
+  const std::string source = g.synthetic
+                                 ? std::to_string(g.points) + " synthetic points"
+                                 : "the points of " + fs::path(g.inputFile).filename().string();
   return source + ", K = " + std::to_string(g.clusters) + ", " + std::to_string(g.samples) +
          " samples around the " +
          (g.samplesAround == UncertainDatasetWriter::SampleCentre::exact ? "exact" : "reported") +
