@@ -55,6 +55,9 @@ TEST(ExperimentProgram, TableOfEveryVariantAndTheRandBaseline) {
                            "runv.A.ini", "runv.B.ini", "runv.C.ini", "runv.D.ini", "runv.ini"}) {
     EXPECT_TRUE(dir.exists(std::string("out/") + file)) << file;
   }
+  // Each variant keeps its own result: the sample-level one is not the expected-point one.
+  EXPECT_NE(dir.read("out/synthetic.data.A.ret"), dir.read("out/synthetic.data.D.ret"));
+  EXPECT_LT(std::strtod(rows[1][2].c_str(), nullptr), std::strtod(rows[4][2].c_str(), nullptr));
   EXPECT_EQ(dir.read("out/runv.ini"),
             "synthetic.data.D.ret\nsynthetic.real.ret\nsynthetic.rand.ret\n");
 }
