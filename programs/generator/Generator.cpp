@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ColumnScaling.h"
 #include "DistinctOutputs.h"
 #include "ExactPoints.h"
 #include "Failure.h"
@@ -31,6 +32,33 @@ void noteSkippedColumns(const std::vector<std::string>& skipped, const std::stri
     notes << (c == 0 ? " '" : ", '") << printable(skipped[c]) << "'";
   }
   notes << ": " << fileName << std::endl;
+}
+
+void noteCountsRow(const PointFile& input, const std::string& fileName, std::ostream& notes) {
+  if (!input.hasCountsRow) return;
+  const CountsRow& counts = input.countsRow;
+  notes << "ravlek-gen: note: first row read as counts (" << counts.rows << " rows, "
+        << counts.features << " features, classes";
+  for (size_t c = 0; c < counts.classes.size(); ++c) {
+    notes << (c == 0 ? " '" : ", '") << printable(counts.classes[c]) << "'";
+  }
+  notes << "); the last column, 'class', is no coordinate: " << fileName << std::endl;
+}
+
+void noteIncompleteRows(uint64_t rows, const std::string& fileName, std::ostream& notes) {
+  if (rows == 0) return;
+  notes << "ravlek-gen: note: skipped " << rows << (rows == 1 ? " row" : " rows")
+        << " with a missing value: " << fileName << std::endl;
+}
+
+// One label per line, in object order.
+void writeLabels(const std::string& fileName, const std::vector<std::string>& labels) {
+  OutputFile file(fileName);
+  for (const std::string& label : labels) {
+    file.put(label);
+    file.put('\n');
+  }
+  file.close();
 }
 
 ExactPoints syntheticPoints(const GeneratorOptions& options, RandomSource& random) {
@@ -77,15 +105,20 @@ void writeText(const std::string& fileName, const std::string& text) {
 void Generator::run(std::ostream& notes) {
   RandomSource random(options.seed);
   ExactPoints points({});
+  std::vector<std::string> labels;
   if (options.synthetic) {
     points = syntheticPoints(options, random);
   } else {
-    PointFile input = readPointFile(options.inputFile);
+    PointFile input = readPointFile(options.inputFile, options.columns);
+    noteCountsRow(input, options.inputFile, notes);
     noteSkippedColumns(input.skippedColumns, options.inputFile, notes);
+    noteIncompleteRows(input.incompleteRows, options.inputFile, notes);
     points = std::move(input.points);
+    labels = std::move(input.labels);
   }
+  scaleColumns(points, options.scale);
   const UncertaintyModel model = modelFor(options, points);
-  UncertainDatasetWriter writer(points, model, options.samples);
+  UncertainDatasetWriter writer(points, model, options.samples, options.samplesAround);
 
   const std::string name = options.datasetName();
   const UncertainDatasetWriter::FileNames datasets{name + ".data", name + ".real", name + ".rand"};
@@ -95,15 +128,18 @@ void Generator::run(std::ostream& notes) {
       inDirectory(datasets.data), inDirectory(datasets.real), inDirectory(datasets.rand)};
   const std::string runConfiguration = inDirectory("rundm.ini");
   const std::string clusterCount = inDirectory("k");
+  const std::string labelFile = inDirectory(name + ".labels");
   requireOutputsDistinct({{options.inputFile, "the input file"}},
                          {{paths.data, "the output file"},
                           {paths.real, "the output file"},
                           {paths.rand, "the output file"},
                           {runConfiguration, "the output file"},
-                          {clusterCount, "the output file"}});
+                          {clusterCount, "the output file"},
+                          {labelFile, "the output file"}});
 
   createDirectory(options.outputDirectory);
   writer.write(random, paths);
+  if (options.writesLabels()) writeLabels(labelFile, labels);
   if (options.writeConfiguration) {
     // Names relative to the output directory, where the clustering programs run.
     writeText(runConfiguration, datasets.data + " " + datasets.real + " " + datasets.rand + "\n");

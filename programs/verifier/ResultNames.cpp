@@ -15,7 +15,11 @@ ResultNames ResultNames::readRunList(const std::string& runListName) {
                         std::to_string(given) + " of the three result files",
                     in.locate(in.offset()));
     }
-    *targets[given] = in.readName("result file name");
+    *targets[given] = in.readWord("result file name");
+    // The file would be opened by the name cut at the NUL: another file than the one named.
+    if (targets[given]->find('\0') != std::string::npos) {
+      in.failAtLastItem(std::string("the ") + roles[given] + " result file name holds a NUL byte");
+    }
   }
   return names;
 }

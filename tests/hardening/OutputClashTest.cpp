@@ -157,7 +157,7 @@ TEST(OutputClash, ANameWithANulByteIsRefused) {
          dir.write("runv.ini", std::string("test.ret test.ret\0.x test.ret", 29));
        },
        2,
-       "kestrum: a NUL byte in the result file name 'test.ret?.x': runv.ini: line 1\n"},
+       "kestrum: the real result file name holds a NUL byte: runv.ini: line 1\n"},
   };
   for (const FaultCase& c : cases) expectFaultChangesNothing(c);
 }
