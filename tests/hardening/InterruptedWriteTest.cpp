@@ -128,9 +128,14 @@ class InterruptedRun : public testing::Test {
     dir.write("set.txt", mediumDataset());
     dir.write("rundm.ini", "set.txt");
     dir.write("k", "3");
-    const auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(waitFor(start(RAVLEK, dir.root())), 0);
-    runTime = std::chrono::steady_clock::now() - begin;
+    // The shorter of two runs, so that a first run slowed by a cold cache does not put
+    // every signal after the end of the runs that follow.
+    for (int run = 0; run < 2; ++run) {
+      const auto begin = std::chrono::steady_clock::now();
+      ASSERT_EQ(waitFor(start(RAVLEK, dir.root())), 0);
+      const auto taken = std::chrono::steady_clock::now() - begin;
+      if (run == 0 || taken < runTime) runTime = taken;
+    }
     complete = dir.read("set.txt.ret");
     ASSERT_EQ(waitFor(start(RAVLEK_A, dir.root())), 0);
     completeOfA = dir.read("set.txt.ret");
@@ -143,8 +148,8 @@ class InterruptedRun : public testing::Test {
   std::string completeOfA;  // the result of ravlek-a
 };
 
-// SIGTERM at moments spread over the second half of a run, where the result is written:
-// each time the result file holds the earlier content or the whole new one.
+// SIGTERM at moments spread over the last three quarters of a run, up to where the result
+// is written: each time the result file holds the earlier content or the whole new one.
 TEST_F(InterruptedRun, ASignalLeavesTheOldResultOrTheWholeNewOne) {
   const std::string earlier = "an earlier result\n";
   const int attempts = 12;
@@ -152,7 +157,7 @@ TEST_F(InterruptedRun, ASignalLeavesTheOldResultOrTheWholeNewOne) {
   for (int attempt = 0; attempt < attempts; ++attempt) {
     dir.write("set.txt.ret", earlier);
     const pid_t child = start(RAVLEK, dir.root());
-    std::this_thread::sleep_for(runTime / 2 + runTime * attempt / (attempts * 2));
+    std::this_thread::sleep_for(runTime / 4 + runTime * 3 * attempt / (attempts * 4));
     ::kill(child, SIGTERM);
     const int status = waitFor(child);
     const std::string result = dir.read("set.txt.ret");
