@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "Failure.h"
+#include "MessageText.h"
 
 // RAVLEK_SUITE and RAVLEK_VERSION come from the build: the project's name and version.
 #ifndef RAVLEK_SUITE
@@ -88,21 +89,6 @@ const OptionSpec helpOption{"help", 0, nullptr, "print this help and exit"};
 const OptionSpec versionOption{"version", 0, nullptr, "print the version and exit"};
 
 }  // namespace
-
-std::string printableText(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      out += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    }
-  }
-  return out;
-}
 
 uint32_t parseUnsigned(std::string_view option, std::string_view text, uint32_t least,
                        uint32_t most) {

@@ -114,6 +114,3 @@ uint64_t parseUnsigned64(std::string_view option, std::string_view text);
 double parseNumber(std::string_view option, std::string_view text, double least, double most);
 size_t parseChoice(std::string_view option, std::string_view text,
                    std::initializer_list<const char*> choices);
-
-// Text for a message: control characters and bytes above 0x7e shown as \xNN.
-std::string printableText(std::string_view text);

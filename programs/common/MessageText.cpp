@@ -1,6 +1,6 @@
 #include "MessageText.h"
 
-std::string printableMessage(std::string_view text) {
+std::string printableText(std::string_view text) {
   std::string result(text);
   for (char& c : result) {
     const unsigned char byte = static_cast<unsigned char>(c);

@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 #include "Failure.h"
+#include "MessageText.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ namespace {
 
 int report(const char* program, const Failure& failure) {
   std::cout.flush();
-  std::cerr << program << ": " << printableMessage(failure.what()) << std::endl;
+  std::cerr << program << ": " << printableText(failure.what()) << std::endl;
   return failure.status();
 }
 

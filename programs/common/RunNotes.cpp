@@ -10,13 +10,13 @@
 void noteCycle(const char* program, const RunReport& report, const std::string& datasetName) {
   if (!report.stoppedOnCycle) return;
   std::cerr << program << ": centroids cycle, the run stopped after pass " << report.passes << ": "
-            << printableMessage(datasetName) << std::endl;
+            << printableText(datasetName) << std::endl;
 }
 
 void notePassLimit(const char* program, const RunReport& report, const std::string& datasetName) {
   if (!report.stoppedAtPassLimit) return;
   std::cerr << program << ": pass limit reached, the run stopped after pass " << report.passes
-            << ": " << printableMessage(datasetName) << std::endl;
+            << ": " << printableText(datasetName) << std::endl;
 }
 
 void noteLoweredK(const char* program, const RunReport& report, const UKMeans& run,
@@ -25,7 +25,7 @@ void noteLoweredK(const char* program, const RunReport& report, const UKMeans& r
   if (run.getK() == 0 || run.getK() >= report.requestedK) return;
   std::cerr << program << ": k is " << report.requestedK << " but the dataset has " << run.getK()
             << " distinct first samples: the run used K = " << run.getK() << ": "
-            << printableMessage(datasetName) << std::endl;
+            << printableText(datasetName) << std::endl;
 }
 
 void reportRun(const char* program, double seconds, const RunReport& report, const UKMeans& run,
@@ -36,5 +36,5 @@ void reportRun(const char* program, double seconds, const RunReport& report, con
   std::snprintf(time, sizeof time, "%.3f", seconds);
   std::cerr << program << ": " << time << " s, " << report.passes
             << (report.passes == 1 ? " pass" : " passes") << ", total cost " << cost
-            << ", K = " << run.getK() << ": " << printableMessage(datasetName) << std::endl;
+            << ", K = " << run.getK() << ": " << printableText(datasetName) << std::endl;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Failure.h"
+#include "MessageText.h"
 #include "ThreadCount.h"
 
 namespace {

@@ -61,17 +61,10 @@ VerifierOptions optionsFrom(const CommandLine& line) {
   return o;
 }
 
-// The names of the result files come from a file or the command line; every other part
-// of a message is printable already, so the whole message is escaped.
 int verifyAsAsked(int argc, char** argv) {
-  try {
-    const CommandLine line(spec, argc, argv);
-    if (line.answeredHelpOrVersion(std::cout)) return 0;
-    return verify(optionsFrom(line), std::cout);
-  } catch (const Failure& failure) {
-    throw Failure(failure.status(), printableText(failure.problem()),
-                  printableText(failure.location()));
-  }
+  const CommandLine line(spec, argc, argv);
+  if (line.answeredHelpOrVersion(std::cout)) return 0;
+  return verify(optionsFrom(line), std::cout);
 }
 
 }  // namespace

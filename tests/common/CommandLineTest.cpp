@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "ExpectFailure.h"
+#include "MessageText.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
       {{"-k"}, "option '-k' needs a value: try 'tool --help'"},
       {{"--clusters"}, "option '--clusters' needs a value: try 'tool --help'"},
       {{"--verbose=1"}, "option '--verbose' takes no value: try 'tool --help'"},
-      {{"--\x01"}, "unknown option '--\\x01': try 'tool --help'"},
+      {{"--\x01"}, "unknown option '--?': try 'tool --help'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -196,7 +197,7 @@ TEST(CommandLine, OtherValueParsers) {
         parseChoice("--model", "d", {"a", "b", "c"});
       },
       2, "expected one of a, b or c, found 'd': --model");
-  EXPECT_EQ(printableText("a\tb\xff"), "a\\x09b\\xff");
+  EXPECT_EQ(printableText("a\tb\xff"), "a?b?");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Names read from rundm.ini and runv.ini reach standard error in messages; a control
-// character or a byte outside ASCII in them is shown as '?' (kestrum writes its names'
-// control characters as \xNN), so that a name cannot move the cursor, recolour the
-// terminal or forge a line of its own.
+// character or a byte outside ASCII in them is shown as '?', so that a name cannot move the
+// cursor, recolour the terminal or forge a line of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,7 +37,7 @@ TEST(EscapedName, ControlCharactersInNamesReachStandardErrorEscaped) {
          dir.write("runv.ini", "te\x7fst.ret \x1b]0;title\x07.ret x.ret");
        },
        2,
-       "kestrum: cannot open: No such file or directory: \\x1b]0;title\\x07.ret\n"},
+       "kestrum: cannot open: No such file or directory: ?]0;title?.ret\n"},
   };
   for (const FaultCase& c : cases) expectFaultChangesNothing(c);
 }

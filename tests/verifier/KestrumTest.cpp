@@ -164,7 +164,7 @@ TEST(Kestrum, FaultsStopWithoutAReport) {
        "the real result file name holds a NUL byte: runv.ini: line 2"},
       // Names reach the terminal escaped, whichever message carries them.
       {{.runList = "t.ret r.ret \x1b[2J\x7f.ret"},
-       "cannot open: No such file or directory: \\x1b[2J\\x7f.ret"},
+       "cannot open: No such file or directory: ?[2J?.ret"},
       {{.test = resultFile({1}, {}), .realFile = resultFile({1}, {}), .rand = resultFile({1}, {})},
        "the real objects' probabilities sum to 0: both ratios are undefined: r.ret"},
       {{.test = resultFile({1, 8}, {{{0, 1e300}}, {{0, 1e300}}, {{1, 1}}, {{1, 1}}}),
@@ -323,7 +323,7 @@ TEST(Kestrum, ResultFilesOnTheCommandLine) {
        {"t.ret", "r\x1b[2J.ret", "x.ret"},
        2,
        "",
-       "kestrum: cannot open: No such file or directory: r\\x1b[2J.ret\n"},
+       "kestrum: cannot open: No such file or directory: r?[2J.ret\n"},
   };
   for (const Case& c : cases) {
     const ProgramResult run = runKestrum(c.files, c.arguments);
@@ -358,14 +358,14 @@ TEST(Kestrum, NamesWithControlCharactersAreEscaped) {
   ProgramResult run = runProgram(KESTRUM, dir.root());
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err,
-            "kestrum: object count 3 differs from the real file's 4 (r\\x01.ret): t.ret: header, "
+            "kestrum: object count 3 differs from the real file's 4 (r?.ret): t.ret: header, "
             "line 1\n");
   dir.write("r\x01.ret", replaced(real, "\t2\t1\n", "\tseven\t1\n"));
   run = runProgram(KESTRUM, dir.root());
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err,
             "kestrum: text where a number belongs: expected a number for the sample coordinate, "
-            "found 'seven': r\\x01.ret: object 2, line 9\n");
+            "found 'seven': r?.ret: object 2, line 9\n");
 }
 
 }  // namespace
