@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Accuracy.h"
+#include "DistinctOutputs.h"
 #include "Failure.h"
 #include "Generator.h"
 #include "OutputFile.h"
@@ -26,10 +27,7 @@ const char mainVariant = 'D';
 }  // namespace
 
 void refuseToOverwrite(const std::string& input, const std::string& output) {
-  std::error_code ignored;
-  if (!input.empty() && fs::equivalent(input, output, ignored)) {
-    throw Failure(Failure::badInput, "output file would overwrite the input file", output);
-  }
+  requireOutputsDistinct({{input, "the input file"}}, {{output, "an output file"}});
 }
 
 std::string Experiment::resultFileOf(const std::string& name, char variant) {

@@ -256,9 +256,9 @@ TEST(ExperimentBadInput, AnInputInPlaceOfAnOutputIsKept) {
     if (std::string(file).ends_with(".svg")) arguments.push_back("--sweep");
     const ProgramResult run = runProgram(RAVLEK_EXPERIMENT, dir.root(), arguments);
     EXPECT_EQ(run.status, 2) << file;
-    EXPECT_EQ(run.err, std::string("ravlek-experiment: output file would overwrite the input "
+    EXPECT_EQ(run.err, std::string("ravlek-experiment: an output file would overwrite the input "
                                    "file: out/") +
-                           file + "\n");
+                           file + " is out/" + file + "\n");
     EXPECT_EQ(dir.read(std::string("out/") + file), points);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.root() / "out"), fs::directory_iterator()),
               1);
