@@ -66,25 +66,25 @@ double measureCompared(ResultReader& compared, const LabelMap& labels, const Rea
 }  // namespace
 
 AccuracyRatios measureAccuracy(const ResultNames& names, bool agreement) {
-  ResultReader in_real(names.real);
-  ResultReader in_test(names.test);
-  ResultReader in_rand(names.rand);
+  ResultReader realFile(names.real);
+  ResultReader testFile(names.test);
+  ResultReader randFile(names.rand);
 
-  in_real.readHeader();
-  LabelMap realLabels = in_real.readClusterSection();
-  const RealAssignment real = in_real.readRealObjects(std::move(realLabels));
+  realFile.readHeader();
+  LabelMap realLabels = realFile.readClusterSection();
+  const RealAssignment real = realFile.readRealObjects(std::move(realLabels));
 
-  in_test.readHeader();
-  in_test.requireShapeOf(in_real);
-  const LabelMap testLabels = in_test.readClusterSection();
-  in_rand.readHeader();
-  in_rand.requireShapeOf(in_real);
-  const LabelMap randLabels = in_rand.readClusterSection();
+  testFile.readHeader();
+  testFile.requireShapeOf(realFile);
+  const LabelMap testLabels = testFile.readClusterSection();
+  randFile.readHeader();
+  randFile.requireShapeOf(realFile);
+  const LabelMap randLabels = randFile.readClusterSection();
 
   AccuracyRatios ratios;
   ratios.test =
-      measureCompared(in_test, testLabels, real, agreement ? &ratios.testAgreement : nullptr);
+      measureCompared(testFile, testLabels, real, agreement ? &ratios.testAgreement : nullptr);
   ratios.rand =
-      measureCompared(in_rand, randLabels, real, agreement ? &ratios.randAgreement : nullptr);
+      measureCompared(randFile, randLabels, real, agreement ? &ratios.randAgreement : nullptr);
   return ratios;
 }
