@@ -46,3 +46,13 @@ void checkOutputPaths(std::span<const NamedOutput> outputs, const std::string& d
     }
   }
 }
+
+void createOutputDirectory(const std::string& directory) {
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error || !std::filesystem::is_directory(directory)) {
+    throw Failure(Failure::cannotWrite,
+                  "cannot create the output directory" + (error ? ": " + error.message() : ""),
+                  directory);
+  }
+}

@@ -14,3 +14,7 @@ struct NamedOutput {
 // output names (one would replace the other). Each is a Failure with status 2 naming the
 // option and the path. Whether a file can be created is left to its writer (status 3).
 void checkOutputPaths(std::span<const NamedOutput> outputs, const std::string& dataset);
+
+// Creates the directory of a program's outputs and its parents where missing; one that
+// cannot be created is a Failure with status 3.
+void createOutputDirectory(const std::string& directory);

@@ -11,6 +11,7 @@
 #include "ExperimentOptions.h"
 #include "Failure.h"
 #include "OutputFile.h"
+#include "OutputPaths.h"
 #include "ProcessWrapper.h"
 #include "ScoreTables.h"
 #include "Sweep.h"
@@ -19,16 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void createDirectory(const std::string& directory) {
-  std::error_code error;
-  fs::create_directories(directory, error);
-  if (error || !fs::is_directory(directory)) {
-    throw Failure(Failure::cannotWrite,
-                  "cannot create the output directory" + (error ? ": " + error.message() : ""),
-                  directory);
-  }
-}
 
 std::string chartSubtitle(const ExperimentOptions& options) {
   const GeneratorOptions& g = options.generation;
@@ -49,7 +40,7 @@ void writeText(OutputFile& file, const std::string& text) {
 }
 
 int runSweep(const ExperimentOptions& options) {
-  createDirectory(options.outputDirectory);
+  createOutputDirectory(options.outputDirectory);
   const fs::path directory = options.outputDirectory;
   const std::string name = options.generation.datasetName();
   // Created first, so that an unwritable directory costs no run; the earlier files stay

@@ -13,6 +13,7 @@
 #include "Failure.h"
 #include "FieldSplitter.h"
 #include "OutputFile.h"
+#include "OutputPaths.h"
 #include "PointFile.h"
 #include "RandomSource.h"
 #include "SyntheticClusters.h"
@@ -84,16 +85,6 @@ UncertaintyModel modelFor(const GeneratorOptions& options, const ExactPoints& po
   return UncertaintyModel(options.shape, std::move(radii));
 }
 
-void createDirectory(const std::string& directory) {
-  std::error_code error;
-  fs::create_directories(directory, error);
-  if (error || !fs::is_directory(directory)) {
-    throw Failure(Failure::cannotWrite,
-                  "cannot create the output directory" + (error ? ": " + error.message() : ""),
-                  directory);
-  }
-}
-
 void writeText(const std::string& fileName, const std::string& text) {
   OutputFile file(fileName);
   file.put(text);
@@ -137,7 +128,7 @@ void Generator::run(std::ostream& notes) {
                           {clusterCount, "the output file"},
                           {labelFile, "the output file"}});
 
-  createDirectory(options.outputDirectory);
+  createOutputDirectory(options.outputDirectory);
   writer.write(random, paths);
   if (options.writesLabels()) writeLabels(labelFile, labels);
   if (options.writeConfiguration) {
