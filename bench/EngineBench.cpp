@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "BenchDataset.h"
+#include "GeneratedDataset.h"
 #include "RunVariant.h"
 #include "UData.h"
 #include "UKMeans.h"
@@ -14,7 +14,7 @@ namespace {
 void wholeRun(benchmark::State& state) {
   const RunVariant& variant = runVariants[state.range(0)];
   const uint32_t k = static_cast<uint32_t>(state.range(1));
-  UData reader(benchDataset());
+  UData reader(benchmarkDataset());
   uint64_t passes = 0;
   for (auto _ : state) {
     UKMeans run(k);

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BenchDataset.h"
+#include "GeneratedDataset.h"
 #include "UData.h"
 
 namespace {
@@ -32,7 +32,7 @@ double fullPass(UData& data, UObject& object) {
 // One full pass of the dataset reader parsing the text, as every clustering pass made
 // it before the spill file.
 void textPass(benchmark::State& state) {
-  const std::string path = benchDataset();
+  const std::string path = benchmarkDataset();
   UData data(path, spillOff());
   UObject object(0, 0, 0, 1.0);
   for (auto _ : state) benchmark::DoNotOptimize(fullPass(data, object));
@@ -41,7 +41,7 @@ void textPass(benchmark::State& state) {
 
 // The first pass with the spill file: parsing plus writing the binary copy.
 void firstPassWritingSpill(benchmark::State& state) {
-  const std::string path = benchDataset();
+  const std::string path = benchmarkDataset();
   for (auto _ : state) {
     UData data(path, SpillFile::Settings{});
     UObject object(0, 0, 0, 1.0);
@@ -53,7 +53,7 @@ void firstPassWritingSpill(benchmark::State& state) {
 
 // Every pass after the first, read back from the spill file.
 void passFromSpill(benchmark::State& state) {
-  const std::string path = benchDataset();
+  const std::string path = benchmarkDataset();
   UData data(path, SpillFile::Settings{});
   UObject object(0, 0, 0, 1.0);
   fullPass(data, object);
@@ -67,7 +67,7 @@ void passFromSpill(benchmark::State& state) {
 
 // The same pass through formatted stream extraction, number by number.
 void streamExtractionPass(benchmark::State& state) {
-  const std::string path = benchDataset();
+  const std::string path = benchmarkDataset();
   for (auto _ : state) {
     std::ifstream in(path);
     uint32_t objects = 0, dimension = 0;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BenchDataset.h"
+#include "GeneratedDataset.h"
 #include "ResultWriter.h"
 #include "RunVariant.h"
 #include "UData.h"
@@ -20,7 +20,7 @@ SpillFile::Settings spillSetting(bool enabled) {
 // What the variant D program does from opening the dataset to the end of the
 // clustering: arguments K and whether the spill file is on, side by side.
 void clusteringRunD(benchmark::State& state) {
-  const std::string path = benchDataset();
+  const std::string path = benchmarkDataset();
   const uint32_t k = static_cast<uint32_t>(state.range(0));
   uint32_t passes = 0;
   for (auto _ : state) {
@@ -35,7 +35,7 @@ void clusteringRunD(benchmark::State& state) {
 // The same and then the result file, which reads the dataset once more and writes all of
 // it as text.
 void wholeRunD(benchmark::State& state) {
-  const std::string path = benchDataset();
+  const std::string path = benchmarkDataset();
   const std::string resultPath =
       (std::filesystem::temp_directory_path() / "ravlek-bench-run.ret").string();
   const uint32_t k = static_cast<uint32_t>(state.range(0));

@@ -80,7 +80,11 @@ void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {
 void ResultWriter::writeObjects(std::ostream& out) {
   if (const RecordStore* records = reader.records();
       records != nullptr && records->objectCount() >= 2 * chunkObjects) {
-    return writeRecords(out, *records);
+    writeRecords(out, *records);
+    // The result file is a run's last pass: a program that goes on to other datasets
+    // should not carry these records along.
+    reader.releaseRecords();
+    return;
   }
   const uint32_t k = run.getK();
   MemberCursor members(run.getClusters());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Failure.h"
+#include "KMeansPlusPlusSeeding.h"
 #include "ThreadTeam.h"
 
 UKMeans::UKMeans(uint32_t k) : k(k) {}
@@ -99,7 +100,7 @@ void UKMeans::seed(UData& reader, const RunSettings& settings) {
     case Seeding::firstSamples:
       return initialize(reader);
     case Seeding::kMeansPlusPlus:
-      throw Failure(Failure::badInput, "k-means++ seeding is not available in this build", "");
+      return initialize(kMeansPlusPlusSeeds(reader, k, settings.seed));
   }
 }
 

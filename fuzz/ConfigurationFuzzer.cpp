@@ -1,7 +1,7 @@
 // Fuzzes the readers of the clustering programs' configuration files, rundm.ini and k, in
 // the working directory. Any outcome may be a Failure; what is read must be what the
-// readers promise: at most the wanted number of names, each a non-empty word, and a K of
-// at least 1.
+// readers promise: at most the wanted number of names, each a non-empty word without a NUL
+// byte, and a K of at least 1.
 //
 // Input: the content of rundm.ini, then '|' and the content of k; without a '|' there is
 // no k.
@@ -42,6 +42,7 @@ void checkNames(size_t wanted) {
       if (name.empty()) reportBrokenPromise("an empty dataset name");
       for (const char c : name) {
         if (isWhitespace(c)) reportBrokenPromise("whitespace in the dataset name '" + name + "'");
+        if (c == '\0') reportBrokenPromise("a NUL byte in a dataset name");
       }
     }
   } catch (const Failure& failure) {

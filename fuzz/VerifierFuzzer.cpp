@@ -1,6 +1,9 @@
 // Fuzzes the verifier's reading of a run list and three result files, through the same
-// sequence as kestrum: the run list, then the ratios. Any outcome may be a Failure; a
-// ratio that is reported must be finite.
+// sequence as kestrum: the run list, then the ratios, then the ratios with the agreement
+// measures. Any outcome may be a Failure; a ratio or measure that is reported must be
+// finite, the ratios must not depend on whether the measures were asked for, the best
+// one-to-one matching holds at least the mass of the matching by rank, and the normalised
+// mutual information lies in [0, 1].
 //
 // Input: four parts separated by '|': the run list runv.ini, then the files test.ret,
 // real.ret and rand.ret. Missing parts leave their files out.
@@ -17,6 +20,43 @@
 #include "ResultNames.h"
 
 namespace {
+
+[[noreturn]] void fail(const char* what, double a, double b) {
+  std::fprintf(stderr, "%s: %.17g %.17g\n", what, a, b);
+  std::abort();
+}
+
+void checkAgreement(const AgreementMeasures& measures, double ratio) {
+  if (!std::isfinite(measures.bestMatch) || !std::isfinite(measures.adjustedRand) ||
+      !std::isfinite(measures.normalisedMutualInformation)) {
+    fail("a measure that is not finite was reported", measures.bestMatch, measures.adjustedRand);
+  }
+  // The two sums add the same non-negative weights in different orders.
+  if (measures.bestMatch < ratio * (1 - 1e-9)) {
+    fail("the best matching holds less than the rank matching", measures.bestMatch, ratio);
+  }
+  const double information = measures.normalisedMutualInformation;
+  if (information < 0 || information > 1 + 1e-9) fail("an NMI outside [0, 1]", information, 0);
+}
+
+// With the measures, the same files give the same ratios bit for bit, or a Failure that
+// the measures alone raise.
+void checkWithMeasures(const ResultNames& names, const AccuracyRatios& plain) {
+  try {
+    const AccuracyRatios measured = measureAccuracy(names, true);
+    if (measured.test != plain.test || measured.rand != plain.rand) {
+      fail("the ratios change with the measures", measured.test, plain.test);
+    }
+    checkAgreement(*measured.testAgreement, measured.test);
+    checkAgreement(*measured.randAgreement, measured.rand);
+  } catch (const Failure& failure) {
+    if (failure.status() != Failure::badInput) {
+      std::fprintf(stderr, "verifier failure with status %d: %s\n", failure.status(),
+                   failure.what());
+      std::abort();
+    }
+  }
+}
 
 constexpr size_t largestInput = 8192;
 const char* const fileNames[] = {"runv.ini", "test.ret", "real.ret", "rand.ret"};
@@ -65,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    ratios.rand);
       std::abort();
     }
+    checkWithMeasures(names, ratios);
   } catch (const Failure& failure) {
     if (failure.status() != Failure::badInput) {
       std::fprintf(stderr, "verifier failure with status %d: %s\n", failure.status(),

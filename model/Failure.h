@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -18,6 +19,8 @@ class Failure : public std::exception {
   static constexpr int cannotWrite = 3;
 
   Failure(int status, std::string what, std::string where);
+  // Status 2, "not enough memory for WHAT: N bytes".
+  static Failure notEnoughMemory(const std::string& what, uint64_t bytes, std::string where);
 
   int status() const { return status_; }
   const std::string& problem() const { return problem_; }

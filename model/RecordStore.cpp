@@ -18,6 +18,7 @@ uint64_t RecordStore::byteSize() const {
 
 void RecordStore::drop() {
   dropped = true;
+  usedBytes = 0;
   std::vector<uint64_t>{0}.swap(sampleStarts);
   std::vector<uint64_t>().swap(textOffsets);
   std::vector<uint32_t>().swap(ids);

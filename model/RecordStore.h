@@ -61,6 +61,9 @@ class RecordStore {
   // dimension. Does nothing once dropped; may drop the store.
   void append(const UObject& object, uint64_t textOffset);
 
+  // Lets go of every record for good.
+  void release() { drop(); }
+
   ObjectRecord object(uint32_t index) const;
   // Index of the first sample of object `index` among all samples; index = objectCount()
   // gives the sample count.

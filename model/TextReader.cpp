@@ -234,6 +234,14 @@ std::string_view TextReader::readWord(const char* what) {
   return item;
 }
 
+std::string_view TextReader::readName(const char* what) {
+  const std::string_view name = readWord(what);
+  if (name.find('\0') != std::string_view::npos) {
+    failAtLastItem(std::string("a NUL byte in the ") + what + " " + quoted(name));
+  }
+  return name;
+}
+
 uint64_t TextReader::lineOf(uint64_t target) const {
   uint64_t line = 1;
   char block[1 << 16];

@@ -28,6 +28,9 @@ class TextReader {
   double readDouble(const char* what);
   // The view stays valid until the next read.
   std::string_view readWord(const char* what);
+  // A word that names a file. A NUL byte, which no file name can hold and which would cut
+  // the name short where it is opened, is a Failure with status 2.
+  std::string_view readName(const char* what);
   // True when only whitespace is left.
   bool atEnd();
 

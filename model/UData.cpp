@@ -1,6 +1,7 @@
 #include "UData.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "Failure.h"
@@ -96,10 +97,23 @@ UObject& UData::readNext(UObject& holder) {
 // Both sources fill the holder through the same calls, so that it ends up the same,
 // down to which samples are kept and which are allocated afresh.
 void UData::prepareHolder(UObject& holder, uint32_t sampleCount) const {
-  holder.setDimension(dimension);
-  holder.setSampleCount(sampleCount);
+  try {
+    holder.setDimension(dimension);
+    holder.setSampleCount(sampleCount);
+  } catch (const std::bad_alloc&) {
+    failNoMemoryForSamples(sampleCount);
+  }
   // The caller's self-assignment of the holder would fail on this object.
   if (!holder.hasStorage()) failEmptyHolder();
+}
+
+uint64_t UData::samplesBytes(uint32_t sampleCount) const {
+  return sampleCount * (sizeof(UTuple) + uint64_t{dimension} * sizeof(float));
+}
+
+void UData::failNoMemoryForSamples(uint32_t sampleCount) const {
+  throw Failure::notEnoughMemory("the " + std::to_string(sampleCount) + " samples of an object",
+                                 samplesBytes(sampleCount), describeLastObject());
 }
 
 void UData::failEmptyHolder() const {
@@ -114,23 +128,21 @@ void UData::readFromText(UObject& holder) {
   const uint32_t id = stream.readUnsigned("object id");
   const uint32_t count = stream.readUnsigned("sample count");
   checkCountFits(count, (uint64_t{dimension} + 2) * 2, "sample count");
-  prepareHolder(holder, count);
-  holder.setId(id);
-  holder.setProbability(stream.readDouble("object probability"));
-  for (uint32_t s = 0; s < count; ++s) {
-    UTuple& sample = holder.sample(s);
-    const uint32_t sampleId = stream.readUnsigned("sample id");
-    if (sampleSeen && sampleId <= lastSampleId) {
-      stream.failAtLastItem("sample id " + std::to_string(sampleId) +
-                            " does not increase over the previous sample id " +
-                            std::to_string(lastSampleId));
+  if (count == holder.getSampleCount() || samplesBytes(count) <= bytesSizedByCount) {
+    // The holder already has the room, or gets it at a cost too small to matter whether or
+    // not the text holds the samples: it is filled in place.
+    prepareHolder(holder, count);
+    holder.setId(id);
+    holder.setProbability(stream.readDouble("object probability"));
+    for (uint32_t s = 0; s < count; ++s) {
+      UTuple& sample = holder.sample(s);
+      sample.setId(readSampleId());
+      float* coordinates = sample.coordinateData();
+      for (uint32_t l = 0; l < dimension; ++l) coordinates[l] = stream.readFloat("coordinate");
+      sample.setProbability(stream.readDouble("sample probability"));
     }
-    sampleSeen = true;
-    lastSampleId = sampleId;
-    sample.setId(sampleId);
-    float* coordinates = sample.coordinateData();
-    for (uint32_t l = 0; l < dimension; ++l) coordinates[l] = stream.readFloat("coordinate");
-    sample.setProbability(stream.readDouble("sample probability"));
+  } else {
+    readIntoNewHolder(holder, id, count);
   }
   // Only a complete object that passed every check is kept, and only the one right
   // after those held, so that the records and the spill file always hold a prefix.
@@ -146,6 +158,62 @@ void UData::readFromText(UObject& holder) {
     spillEndSampleSeen = sampleSeen;
     spillEndSampleId = lastSampleId;
   }
+}
+
+// A count that the file size allows may still be far more than memory holds, when the
+// file is sparse or the count is simply wrong: the samples of a large object are gathered
+// into buffers that grow only as samples are actually read, and the holder gets its new
+// samples only once all of them have been, so that such a file fails where its text ends.
+void UData::readIntoNewHolder(UObject& holder, uint32_t id, uint32_t count) {
+  const double objectProbability = stream.readDouble("object probability");
+  stagedIds.clear();
+  stagedCoordinates.clear();
+  stagedProbabilities.clear();
+  try {
+    for (uint32_t s = 0; s < count; ++s) {
+      stagedIds.push_back(readSampleId());
+      for (uint32_t l = 0; l < dimension; ++l) {
+        stagedCoordinates.push_back(stream.readFloat("coordinate"));
+      }
+      stagedProbabilities.push_back(stream.readDouble("sample probability"));
+    }
+  } catch (const std::bad_alloc&) {
+    failNoMemoryForSamples(count);
+  }
+  prepareHolder(holder, count);
+  holder.setId(id);
+  holder.setProbability(objectProbability);
+  for (uint32_t s = 0; s < count; ++s) {
+    UTuple& sample = holder.sample(s);
+    sample.setId(stagedIds[s]);
+    std::copy_n(stagedCoordinates.data() + size_t{s} * dimension, dimension,
+                sample.coordinateData());
+    sample.setProbability(stagedProbabilities[s]);
+  }
+  releaseLargeStaging();
+}
+
+// One object with far more samples than the rest must not keep its buffers for the
+// whole run.
+void UData::releaseLargeStaging() {
+  constexpr size_t keptCoordinates = size_t{1} << 20;
+  if (stagedCoordinates.capacity() <= keptCoordinates) return;
+  std::vector<uint32_t>().swap(stagedIds);
+  std::vector<float>().swap(stagedCoordinates);
+  std::vector<double>().swap(stagedProbabilities);
+}
+
+// Sample ids must increase strictly over the whole file.
+uint32_t UData::readSampleId() {
+  const uint32_t sampleId = stream.readUnsigned("sample id");
+  if (sampleSeen && sampleId <= lastSampleId) {
+    stream.failAtLastItem("sample id " + std::to_string(sampleId) +
+                          " does not increase over the previous sample id " +
+                          std::to_string(lastSampleId));
+  }
+  sampleSeen = true;
+  lastSampleId = sampleId;
+  return sampleId;
 }
 
 void UData::readFromSpill(UObject& holder) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "RecordStore.h"
 #include "SpillFile.h"
@@ -55,6 +56,9 @@ class UData {
   // Reads every object once, unless the records are already held or cannot be: after
   // this, records() answers for good. A dataset that fails to parse fails here.
   void loadRecords();
+  // Lets go of the records held in memory, for a reader whose passes are over; a later
+  // pass parses the text again.
+  void releaseRecords() { recordStore.release(); }
   // A Failure (status 2) when the dataset file changed since it was opened.
   void requireUnchangedFile() const;
 
@@ -63,9 +67,15 @@ class UData {
   void readFromText(UObject& holder);
   void readFromRecords(UObject& holder);
   bool holdsEveryRecord() const;
+  void readIntoNewHolder(UObject& holder, uint32_t id, uint32_t count);
+  uint32_t readSampleId();
+  void releaseLargeStaging();
   void readFromSpill(UObject& holder);
   void prepareHolder(UObject& holder, uint32_t sampleCount) const;
   [[noreturn]] void failEmptyHolder() const;
+  // Memory the holder takes for `sampleCount` samples of the dataset's dimension.
+  uint64_t samplesBytes(uint32_t sampleCount) const;
+  [[noreturn]] void failNoMemoryForSamples(uint32_t sampleCount) const;
   void checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* what) const;
 
   TextReader stream;
@@ -77,6 +87,13 @@ class UData {
   // Sample ids must increase strictly over the whole file.
   bool sampleSeen = false;
   uint32_t lastSampleId = 0;
+
+  // Up to this size a holder is given the samples its object's count asks for before they
+  // are read; a larger object's samples are gathered here first (readIntoNewHolder).
+  static constexpr uint64_t bytesSizedByCount = uint64_t{1} << 20;
+  std::vector<uint32_t> stagedIds;
+  std::vector<float> stagedCoordinates;
+  std::vector<double> stagedProbabilities;
 
   SpillFile spill;
   RecordStore recordStore;

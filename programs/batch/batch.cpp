@@ -1,19 +1,23 @@
 // The batch driver: clusters the data, real and rand datasets named in rundm.ini one after
 // the other with the sample-level run, writes a result file for each and lists them in the
 // run list runv.ini. It prints nothing on standard output.
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "CycleNote.h"
+#include "CommandLine.h"
+#include "DistinctOutputs.h"
 #include "Failure.h"
 #include "OutputFile.h"
 #include "ProcessWrapper.h"
 #include "ResultWriter.h"
 #include "RunConfiguration.h"
 #include "RunList.h"
+#include "RunNotes.h"
 #include "RunVariant.h"
+#include "ThreadCount.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -24,6 +28,16 @@ const char* const roles[] = {"data", "real", "rand"};
 // Every dataset of the batch is clustered sample by sample.
 const RunVariant& variant = runVariantOf('A');
 
+const OptionSpec batchOptions[] = {threadsOption};
+
+const ProgramSpec spec{
+    program, "",
+    "Clusters the data, real and rand datasets that rundm.ini names (its first three\n"
+    "words) one after the other into k clusters (the file k) with the sample-level\n"
+    "variant, writes DATASET.ret for each and lists the three result files in runv.ini.\n"
+    "It prints nothing on standard output.\n",
+    0, batchOptions};
+
 // One dataset's reader, result file and run object; those of all three datasets live until
 // the batch ends.
 struct Position {
@@ -32,7 +46,20 @@ struct Position {
   std::unique_ptr<UKMeans> run;
 };
 
-int runBatch() {
+// The batch reads its configuration and the datasets that rundm.ini names, and writes the
+// run list and a result file per dataset; a result written early must not replace a dataset
+// read later, nor the run list a dataset.
+void requireOutputsDistinctFromInputs(const std::vector<std::string>& names) {
+  std::vector<NamedFile> inputs{{"rundm.ini", "the dataset list"}, {"k", "the cluster count file"}};
+  std::vector<NamedFile> outputs{{"runv.ini", "the run list"}};
+  for (size_t p = 0; p < names.size(); ++p) {
+    inputs.push_back({names[p], std::string("the ") + roles[p] + " dataset"});
+    outputs.push_back({names[p] + ".ret", std::string("the ") + roles[p] + " result file"});
+  }
+  requireOutputsDistinct(inputs, outputs);
+}
+
+int runBatch(const RunSettings& settings) {
   // A missing rundm.ini ends the batch only where its first dataset would be opened: the
   // run list of an earlier batch is emptied first, so it never names stale results.
   std::vector<std::string> names;
@@ -43,6 +70,7 @@ int runBatch() {
     unreadableNames = failure;
   }
   const uint32_t clusterCount = readClusterCount();
+  requireOutputsDistinctFromInputs(names);
   RunList runList;
 
   Position positions[3];
@@ -59,7 +87,8 @@ int runBatch() {
     position.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
     runList.add(position.result->fileName());
     position.run = std::make_unique<UKMeans>(clusterCount);
-    const RunReport report = variant.run(*position.run, *position.reader, RunSettings());
+    const RunReport report = variant.run(*position.run, *position.reader, settings);
+    noteLoweredK(program, report, *position.run, names[p]);
     noteCycle(program, report, names[p]);
     ResultWriter(*position.run, *position.reader).write(position.result->stream());
     position.result->close();
@@ -69,6 +98,12 @@ int runBatch() {
 
 }  // namespace
 
-int main() {
-  return runReportingFailures(program, runBatch);
+int main(int argc, char** argv) {
+  return runReportingFailures(program, [&] {
+    const CommandLine line(spec, argc, argv);
+    if (line.answeredHelpOrVersion(std::cout)) return 0;
+    RunSettings settings;
+    settings.threads = threadCountFrom(line);
+    return runBatch(settings);
+  });
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "Failure.h"
+#include "FileIdentity.h"
 
 namespace {
 
@@ -30,9 +31,14 @@ void removeTemporariesAndDie(int signal) {
   std::raise(signal);
 }
 
+// A signal that the program was started with ignored (SIGHUP under nohup, SIGINT for a
+// job in the background of a script) stays ignored. SIGPIPE is among them because the
+// console lines are written while a result file's temporary file exists.
 void installHandlersOnce() {
   static const bool installed = [] {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+      struct sigaction current {};
+      if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
       struct sigaction action {};
       action.sa_handler = removeTemporariesAndDie;
       sigemptyset(&action.sa_mask);
@@ -67,20 +73,15 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The name with every symbolic link on its last component followed, so that the file the
-// link leads to is the one replaced; relative link contents are taken from the link's
-// directory. A loop of links is left to fail when the file is put in place.
-std::string followLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    char contents[PATH_MAX];
-    const ssize_t length = ::readlink(path.c_str(), contents, sizeof contents - 1);
-    if (length < 0) return path;
-    const std::string link(contents, static_cast<size_t>(length));
-    path = link.front() == '/' ? link : directoryOf(path) + "/" + link;
-  }
-  return path;
+// The temporary file's name is the target's with a prefix and a suffix; a target name
+// near the longest a directory entry may have is shortened for it.
+std::string temporaryPattern(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string prefix = ".", suffix = ".tmp-XXXXXX";
+  const size_t longest = NAME_MAX - prefix.size() - suffix.size();
+  if (base.size() > longest) base.resize(longest);
+  return directoryOf(target) + "/" + prefix + base + suffix;
 }
 
 mode_t modeForNewFile() {
@@ -95,7 +96,7 @@ OutputFile::OutputFile(std::string fileName, std::string fileRole)
     : name(std::move(fileName)), role(std::move(fileRole)), buffer(new char[capacity]), out(this) {
   // A failed write must reach the caller as the Failure it is, not as a quiet bad stream.
   out.exceptions(std::ios::badbit);
-  target = followLinks(name);
+  target = FileIdentity::followLinks(name);
   createTemporary();
 }
 
@@ -112,12 +113,16 @@ void OutputFile::createTemporary() {
       fail("create");
     }
     if (!S_ISREG(status.st_mode)) failNotRegular();
+    // The rename would replace a file that its owner has made read-only, where writing
+    // into it would have been refused.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) fail("create");
     mode = status.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    // A loop of links, or a path through something that is not a directory: the rename
+    // would replace the link itself.
+    fail("create");
   }
-  const std::string directory = directoryOf(target);
-  const size_t slash = target.rfind('/');
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = directory + "/." + base + ".tmp-XXXXXX";
+  std::string pattern = temporaryPattern(target);
   descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (descriptor < 0) fail("create");
   temporary = std::move(pattern);

@@ -11,13 +11,15 @@
 // An output file of the suite (a result file, the run list, a generated dataset, a table),
 // written whole or not at all. The text goes to a temporary file beside the target, which
 // takes the target's place only when close() has written and synced all of it; until then
-// the target keeps its earlier content, and a failure, a SIGINT or a SIGTERM removes the
-// temporary file. Readers therefore see the old file or the new one, never a mix, and of
-// two runs writing one target at once the last to finish leaves its complete file.
+// the target keeps its earlier content, and a failure, or a SIGINT, SIGTERM, SIGHUP or
+// SIGPIPE that the program does not ignore, removes the temporary file. Readers therefore see the
+// old file or the new one, never a mix, and of two runs writing one target at once the last to
+// finish leaves its complete file.
 //
 // A target that is a symbolic link is followed, so the link stays and its file is
 // replaced. A target that exists but is not a regular file (a directory, a FIFO, a device)
-// is refused rather than replaced or waited on.
+// is refused rather than replaced or waited on; so is one that may not be written (a file
+// made read-only, a loop of links), which writing in place would have refused as well.
 //
 // Creating the object creates the temporary file, so an output that cannot be written
 // fails before any work is spent on it. Every failure to create, write or put the file in

@@ -2,8 +2,21 @@
 
 #include <csignal>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 
 #include "Failure.h"
+#include "MessageText.h"
+
+namespace {
+
+int report(const char* program, const Failure& failure) {
+  std::cout.flush();
+  std::cerr << program << ": " << printableText(failure.what()) << std::endl;
+  return failure.status();
+}
+
+}  // namespace
 
 int runReportingFailures(const char* program, const std::function<int()>& body) {
   // A write beyond the file size limit would end the process by a signal, without a
@@ -17,8 +30,13 @@ int runReportingFailures(const char* program, const std::function<int()>& body) 
     }
     return status;
   } catch (const Failure& failure) {
-    std::cout.flush();
-    std::cerr << program << ": " << failure.what() << std::endl;
-    return failure.status();
+    return report(program, failure);
+  } catch (const std::bad_alloc&) {
+    // Where the size is known, the code that asked for it says so in a Failure; this is
+    // every other allocation. The unwinding has given the memory back and removed the
+    // temporary files of unfinished outputs.
+    return report(program, Failure(Failure::badInput, "not enough memory", ""));
+  } catch (const std::length_error&) {
+    return report(program, Failure(Failure::badInput, "not enough memory", ""));
   }
 }

@@ -12,7 +12,7 @@ std::vector<std::string> readDatasetNames(size_t wanted) {
   TextReader in(namesFile, Failure::cannotOpen);
   std::vector<std::string> names;
   while (names.size() < wanted && !in.atEnd()) {
-    names.emplace_back(in.readWord("dataset name"));
+    names.emplace_back(in.readName("dataset name"));
   }
   return names;
 }

@@ -88,19 +88,19 @@ void readDeclarations(LineReader& lines, const FieldSplitter& splitter,
 
 }  // namespace
 
-PointFile ArffReader::read(const std::string& fileName) {
+PointFile ArffReader::read(const std::string& fileName, const ColumnChoice& choice) {
   LineReader lines(fileName);
   const FieldSplitter splitter(',', FieldSplitter::Quoting::arff);
   std::vector<std::string> names;
   std::vector<bool> numeric;
   readDeclarations(lines, splitter, names, numeric);
   const uint64_t dataLine = lines.lineNumber();
-  ColumnPlan plan(std::move(names), std::move(numeric));
-  if (!plan.hasNumericColumn()) {
+  ColumnPlan plan(std::move(names), std::move(numeric), choice, splitter, fileName);
+  if (!plan.hasCoordinates()) {
     throw Failure(Failure::badInput, "no numeric attribute", lines.where(dataLine));
   }
 
-  PointFile result{plan.emptyPoints(), plan.skippedNames()};
+  PointFile result = plan.emptyFile();
   std::vector<std::string_view> fields;
   std::string_view line;
   while (lines.nextContentLine(line, commentMark)) {
@@ -110,10 +110,12 @@ PointFile ArffReader::read(const std::string& fileName) {
     if (!splitter.split(line, fields)) {
       throw Failure(Failure::badInput, "quoted value without its closing quote", lines.where());
     }
-    plan.appendRow(fields, lines, lines.lineNumber(), result.points);
+    plan.appendRow(fields, lines, lines.lineNumber(), result);
   }
   if (result.points.count() == 0) {
-    throw Failure(Failure::badInput, "no data rows", lines.where(dataLine));
+    throw Failure(Failure::badInput,
+                  result.incompleteRows == 0 ? "no data rows" : "no complete data rows",
+                  lines.where(dataLine));
   }
   return result;
 }

@@ -1,65 +1,138 @@
 #include "ColumnPlan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 
 #include "Failure.h"
-#include "FieldSplitter.h"
 
-ColumnPlan::ColumnPlan(std::vector<std::string> columnNames, std::vector<bool> isNumeric)
-    : names(std::move(columnNames)), numeric(std::move(isNumeric)) {
-  row.reserve(names.size());
+namespace {
+
+bool isColumnNumber(const std::string& text, uint64_t& number) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return !text.empty() && text.front() != '-' && error == std::errc() &&
+         end == text.data() + text.size();
 }
 
-ExactPoints ColumnPlan::emptyPoints() const {
+}  // namespace
+
+ColumnPlan::ColumnPlan(std::vector<std::string> columnNames, std::vector<bool> isNumeric,
+                       const ColumnChoice& choice, const FieldSplitter& fieldSplitter,
+                       const std::string& fileName, size_t classColumn)
+    : names(std::move(columnNames)),
+      numeric(std::move(isNumeric)),
+      skipIncomplete(choice.skipIncomplete),
+      chosen(!choice.coordinates.empty()),
+      classColumn(classColumn),
+      splitter(fieldSplitter) {
+  if (!choice.label.empty()) label = resolve(choice.label, "--label-column", fileName);
+  chooseCoordinates(choice, fileName);
+  row.reserve(coordinates.size());
+}
+
+size_t ColumnPlan::resolve(const std::string& column, const char* option,
+                           const std::string& fileName) const {
+  uint64_t number = 0;
+  if (isColumnNumber(column, number)) {
+    if (number < 1 || number > names.size()) {
+      throw Failure(Failure::badInput,
+                    std::string(option) + ": no column " + column + " in a table of " +
+                        std::to_string(names.size()) + " columns",
+                    fileName);
+    }
+    return static_cast<size_t>(number - 1);
+  }
+  const auto named = std::find(names.begin(), names.end(), column);
+  if (named == names.end()) {
+    throw Failure(Failure::badInput,
+                  std::string(option) + ": no column named '" + printable(column) + "'", fileName);
+  }
+  return static_cast<size_t>(named - names.begin());
+}
+
+void ColumnPlan::chooseCoordinates(const ColumnChoice& choice, const std::string& fileName) {
+  if (!chosen) {
+    for (size_t c = 0; c < names.size(); ++c) {
+      if (numeric[c] && c != label && c != classColumn) coordinates.push_back(c);
+    }
+    return;
+  }
+  for (const std::string& column : choice.coordinates) {
+    const size_t c = resolve(column, "--columns", fileName);
+    const std::string shown = "column '" + printable(names[c]) + "'";
+    if (c == label) {
+      throw Failure(Failure::badInput, "--columns: " + shown + " is the label column", fileName);
+    }
+    if (!numeric[c]) {
+      throw Failure(Failure::badInput, "--columns: " + shown + " holds no numbers", fileName);
+    }
+    if (std::find(coordinates.begin(), coordinates.end(), c) != coordinates.end()) {
+      throw Failure(Failure::badInput, "--columns: " + shown + " is chosen twice", fileName);
+    }
+    coordinates.push_back(c);
+  }
+}
+
+PointFile ColumnPlan::emptyFile() const {
   std::vector<std::string> kept;
-  for (size_t c = 0; c < names.size(); ++c) {
-    if (numeric[c]) kept.push_back(names[c]);
+  for (const size_t c : coordinates) kept.push_back(names[c]);
+  PointFile file{ExactPoints(std::move(kept)), {}, {}, {}, 0, false, {}};
+  for (size_t c = 0; c < names.size() && !chosen; ++c) {
+    if (!numeric[c] && c != label && c != classColumn) file.skippedColumns.push_back(names[c]);
   }
-  return ExactPoints(std::move(kept));
+  if (label != noColumn) file.labelColumn = names[label];
+  return file;
 }
 
-std::vector<std::string> ColumnPlan::skippedNames() const {
-  std::vector<std::string> skipped;
-  for (size_t c = 0; c < names.size(); ++c) {
-    if (!numeric[c]) skipped.push_back(names[c]);
+void ColumnPlan::checkFieldCount(size_t fields, size_t columns, const LineReader& lines,
+                                 uint64_t line) {
+  if (fields != columns) {
+    throw Failure(Failure::badInput,
+                  "row has " + std::to_string(fields) + " fields where " + std::to_string(columns) +
+                      " columns were expected",
+                  lines.where(line));
   }
-  return skipped;
-}
-
-bool ColumnPlan::hasNumericColumn() const {
-  return std::find(numeric.begin(), numeric.end(), true) != numeric.end();
 }
 
 void ColumnPlan::appendRow(const std::vector<std::string_view>& fields, const LineReader& lines,
-                           uint64_t line, ExactPoints& points) {
-  if (fields.size() != names.size()) {
-    throw Failure(Failure::badInput,
-                  "row has " + std::to_string(fields.size()) + " fields where " +
-                      std::to_string(names.size()) + " columns were expected",
-                  lines.where(line));
-  }
+                           uint64_t line, PointFile& file) {
+  checkFieldCount(fields.size(), names.size(), lines, line);
   // Object ids are unsigned 32-bit numbers from 0.
-  if (points.count() == std::numeric_limits<uint32_t>::max() + uint64_t{1}) {
+  if (file.points.count() == std::numeric_limits<uint32_t>::max() + uint64_t{1}) {
     throw Failure(Failure::badInput, "more rows than object ids can number", lines.where(line));
   }
+  const auto fail = [&](const char* problem, size_t c) {
+    throw Failure(Failure::badInput,
+                  std::string(problem) + " in column '" + printable(names[c]) + "': '" +
+                      printable(fields[c]) + "'",
+                  lines.where(line));
+  };
+  // A missing value is refused where it stands, or, when such rows are skipped, only
+  // after the rest of the row has been checked: a bad value is an error in any row.
+  bool incomplete = false;
   row.clear();
-  for (size_t c = 0; c < fields.size(); ++c) {
-    if (!numeric[c]) continue;
+  for (const size_t c : coordinates) {
     float value = 0;
-    const NumberText parsed = parseCoordinate(fields[c], value);
-    if (parsed != NumberText::number) {
-      const char* problem = parsed == NumberText::outOfRange
-                                ? "number beyond the range of a 32-bit float"
-                            : fields[c] == "?" ? "missing value"
-                                               : "not a number";
-      throw Failure(Failure::badInput,
-                    std::string(problem) + " in column '" + printable(names[c]) + "': '" +
-                        printable(fields[c]) + "'",
-                    lines.where(line));
+    if (isMissingValue(fields[c])) {
+      if (!skipIncomplete) fail("missing value", c);
+      incomplete = true;
+    } else if (const NumberText parsed = parseCoordinate(fields[c], value);
+               parsed != NumberText::number) {
+      fail(parsed == NumberText::outOfRange ? "number beyond the range of a 32-bit float"
+                                            : "not a number",
+           c);
     }
     row.push_back(value);
   }
-  points.append(row.data());
+  if (label != noColumn && isMissingValue(fields[label])) {
+    if (!skipIncomplete) fail("missing value", label);
+    incomplete = true;
+  }
+  if (incomplete) {
+    ++file.incompleteRows;
+    return;
+  }
+  file.points.append(row.data());
+  if (label != noColumn) file.labels.push_back(splitter.unquote(fields[label]));
 }

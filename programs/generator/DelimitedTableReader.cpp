@@ -1,5 +1,7 @@
 #include "DelimitedTableReader.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,18 @@ bool looksNumeric(std::string_view field) {
   return parseCoordinate(field, ignored) != NumberText::notANumber;
 }
 
+// Names: no field is a number, and not every field is missing (a first data row of
+// missing values is no header).
+bool isHeader(const std::vector<std::string_view>& fields) {
+  return std::none_of(fields.begin(), fields.end(), looksNumeric) &&
+         !std::all_of(fields.begin(), fields.end(), isMissingValue);
+}
+
+bool isCount(std::string_view field, uint64_t& count) {
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), count);
+  return !field.empty() && error == std::errc() && end == field.data() + field.size();
+}
+
 void splitOrFail(const FieldSplitter& splitter, std::string_view line, const LineReader& lines,
                  std::vector<std::string_view>& fields) {
   if (!splitter.split(line, fields)) {
@@ -33,59 +47,125 @@ void splitOrFail(const FieldSplitter& splitter, std::string_view line, const Lin
   }
 }
 
-// The first row names the columns when it has text where the row after it has a
-// number; a file of one row is a header only when none of its fields is a number.
-bool isHeader(const std::vector<std::string_view>& first, bool haveSecond,
-              const std::vector<std::string_view>& second) {
-  bool anyNumeric = false;
-  for (size_t c = 0; c < first.size(); ++c) {
-    const bool numeric = looksNumeric(first[c]);
-    anyNumeric = anyNumeric || numeric;
-    if (haveSecond && !numeric && c < second.size() && looksNumeric(second[c])) return true;
+// Rows, features and at least one class name, over a row of features and its class: a
+// first row of data has numbers where the names stand.
+bool readCountsRow(const std::vector<std::string_view>& first, bool haveSecond,
+                   const std::vector<std::string_view>& second, const FieldSplitter& splitter,
+                   CountsRow& counts) {
+  if (!haveSecond || first.size() < 3 || second.empty()) return false;
+  uint64_t rows = 0, features = 0;
+  if (!isCount(first[0], rows) || !isCount(first[1], features) || features == 0 ||
+      second.size() - 1 != features) {
+    return false;
   }
-  return !haveSecond && !anyNumeric;
+  for (size_t c = 2; c < first.size(); ++c) {
+    if (first[c].empty() || looksNumeric(first[c])) return false;
+  }
+  counts.rows = rows;
+  counts.features = features;
+  for (size_t c = 2; c < first.size(); ++c) counts.classes.push_back(splitter.unquote(first[c]));
+  return true;
 }
 
-}  // namespace
+// What the first two rows tell about the table.
+struct Layout {
+  char separator = ',';
+  uint64_t firstLine = 0;
+  bool header = false;  // the first row is no data row: names or counts
+  bool hasCountsRow = false;
+  CountsRow countsRow;
+  std::vector<std::string> names;
+  std::vector<bool> numeric;  // the column holds a number in some data row
+  uint64_t dataRows = 0;
+};
 
-PointFile DelimitedTableReader::read(const std::string& fileName) {
+std::vector<std::string> numberedNames(size_t count) {
+  std::vector<std::string> names;
+  for (size_t c = 0; c < count; ++c) names.push_back("column " + std::to_string(c + 1));
+  return names;
+}
+
+void survey(Layout& layout, const std::vector<std::string_view>& fields, const LineReader& lines,
+            uint64_t line) {
+  ColumnPlan::checkFieldCount(fields.size(), layout.names.size(), lines, line);
+  for (size_t c = 0; c < fields.size(); ++c) {
+    if (!layout.numeric[c] && looksNumeric(fields[c])) layout.numeric[c] = true;
+  }
+  ++layout.dataRows;
+}
+
+// The first pass: the header, the columns that hold numbers and every row's field count.
+Layout readLayout(const std::string& fileName) {
   LineReader lines(fileName);
   std::string_view line;
   if (!lines.nextContentLine(line, commentMark)) {
     throw Failure(Failure::badInput, "no data rows", fileName);
   }
-  const FieldSplitter splitter(separatorOf(line), FieldSplitter::Quoting::csv);
+  Layout layout;
+  layout.separator = separatorOf(line);
+  const FieldSplitter splitter(layout.separator, FieldSplitter::Quoting::csv);
   // Kept as text: the reader's buffer moves on when the second row is read.
   const std::string firstRow(line);
-  const uint64_t firstLine = lines.lineNumber();
+  layout.firstLine = lines.lineNumber();
   std::vector<std::string_view> first;
   splitOrFail(splitter, firstRow, lines, first);
 
   std::vector<std::string_view> fields;
   const bool haveSecond = lines.nextContentLine(line, commentMark);
   if (haveSecond) splitOrFail(splitter, line, lines, fields);
-  const bool header = isHeader(first, haveSecond, fields);
-  if (header && !haveSecond) throw Failure(Failure::badInput, "no data rows", fileName);
-
-  // The first data row decides which columns hold coordinates.
-  const std::vector<std::string_view>& firstData = header ? fields : first;
-  std::vector<std::string> names;
-  std::vector<bool> numeric;
-  for (size_t c = 0; c < first.size(); ++c) {
-    names.push_back(header ? splitter.unquote(first[c]) : "column " + std::to_string(c + 1));
-    numeric.push_back(c < firstData.size() && looksNumeric(firstData[c]));
+  layout.header = isHeader(first);
+  if (layout.header) {
+    if (!haveSecond) throw Failure(Failure::badInput, "no data rows", fileName);
+    for (const std::string_view name : first) layout.names.push_back(splitter.unquote(name));
+  } else if (readCountsRow(first, haveSecond, fields, splitter, layout.countsRow)) {
+    layout.header = layout.hasCountsRow = true;
+    layout.names = numberedNames(fields.size() - 1);
+    layout.names.push_back("class");
+  } else {
+    layout.names = numberedNames(first.size());
   }
-  ColumnPlan plan(std::move(names), std::move(numeric));
-  if (!plan.hasNumericColumn()) {
-    throw Failure(Failure::badInput, "no column holds numbers", lines.where(firstLine));
-  }
+  layout.numeric.assign(layout.names.size(), false);
 
-  PointFile result{plan.emptyPoints(), plan.skippedNames()};
-  if (!header) plan.appendRow(first, lines, firstLine, result.points);
-  if (haveSecond) plan.appendRow(fields, lines, lines.lineNumber(), result.points);
+  if (!layout.header) survey(layout, first, lines, layout.firstLine);
+  if (haveSecond) survey(layout, fields, lines, lines.lineNumber());
   while (lines.nextContentLine(line, commentMark)) {
     splitOrFail(splitter, line, lines, fields);
-    plan.appendRow(fields, lines, lines.lineNumber(), result.points);
+    survey(layout, fields, lines, lines.lineNumber());
+  }
+  if (layout.hasCountsRow && layout.countsRow.rows != layout.dataRows) {
+    throw Failure(Failure::badInput,
+                  "the first row counts " + std::to_string(layout.countsRow.rows) +
+                      " data rows, the table has " + std::to_string(layout.dataRows),
+                  lines.where(layout.firstLine));
+  }
+  return layout;
+}
+
+}  // namespace
+
+PointFile DelimitedTableReader::read(const std::string& fileName, const ColumnChoice& choice) {
+  Layout layout = readLayout(fileName);
+  const FieldSplitter splitter(layout.separator, FieldSplitter::Quoting::csv);
+  const size_t classColumn = layout.hasCountsRow ? layout.names.size() - 1 : ColumnPlan::noColumn;
+  ColumnPlan plan(layout.names, layout.numeric, choice, splitter, fileName, classColumn);
+  LineReader lines(fileName);
+  if (!plan.hasCoordinates()) {
+    throw Failure(Failure::badInput, "no column holds numbers", lines.where(layout.firstLine));
+  }
+
+  PointFile result = plan.emptyFile();
+  result.hasCountsRow = layout.hasCountsRow;
+  result.countsRow = std::move(layout.countsRow);
+  result.points.reserve(layout.dataRows);
+  std::string_view line;
+  if (layout.header) lines.nextContentLine(line, commentMark);
+  std::vector<std::string_view> fields;
+  while (lines.nextContentLine(line, commentMark)) {
+    splitOrFail(splitter, line, lines, fields);
+    plan.appendRow(fields, lines, lines.lineNumber(), result);
+  }
+  if (result.points.count() == 0) {
+    throw Failure(Failure::badInput, "no complete data rows", lines.where(layout.firstLine));
   }
   return result;
 }

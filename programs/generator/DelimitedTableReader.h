@@ -2,15 +2,20 @@
 
 #include <string>
 
+#include "ColumnChoice.h"
 #include "PointFile.h"
 
 // A table of numeric columns: one row per line, fields separated by commas, else by
 // semicolons, else by blanks and tabs (decided by the first row); empty lines and lines
-// starting with '#' are left out. The first row names the columns when it has text where
-// the second row has a number. A column whose first data value is no number is skipped;
-// in the other columns every value must be a number, and every row must have as many
-// fields as the first.
+// starting with '#' are left out, and every row must have as many fields as the first.
+// The first row names the columns when none of its fields is a number and not all of them
+// are missing (empty or '?'). A first row of
+// counts (rows, features, then class names, over rows of features + 1 fields; see
+// CountsRow) is read as such a header; its last column, the class, is no coordinate.
+// A column that holds no number in any row is skipped. In a column that holds one, every
+// value must be a number or missing (empty or '?'), in the first row as in any other.
+// The file is read twice: once to learn which columns hold numbers, once for the points.
 class DelimitedTableReader {
  public:
-  static PointFile read(const std::string& fileName);
+  static PointFile read(const std::string& fileName, const ColumnChoice& choice = {});
 };

@@ -19,6 +19,7 @@ class ExactPoints {
   // Appends one row; `row` must hold `dimension()` values.
   void append(const float* row);
   const float* row(uint64_t index) const { return values.data() + index * dimension(); }
+  float* row(uint64_t index) { return values.data() + index * dimension(); }
   // Largest minus smallest value of a column, in double; 0 when there are no rows.
   double columnRange(uint32_t column) const;
 

@@ -45,6 +45,10 @@ inline std::string_view trimmed(std::string_view text) {
 // leading '+') whose value also fits a 32-bit float.
 enum class NumberText { number, notANumber, outOfRange };
 NumberText parseCoordinate(std::string_view field, float& value);
+// An empty field or '?' stands for a value that was not recorded.
+inline bool isMissingValue(std::string_view field) {
+  return field.empty() || field == "?";
+}
 
 // A short printable rendering of a name or field for messages: control characters and
 // bytes outside ASCII shown as '?', long text cut.

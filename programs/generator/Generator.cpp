@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ColumnScaling.h"
+#include "DistinctOutputs.h"
 #include "ExactPoints.h"
 #include "Failure.h"
 #include "FieldSplitter.h"
 #include "OutputFile.h"
+#include "OutputPaths.h"
 #include "PointFile.h"
 #include "RandomSource.h"
 #include "SyntheticClusters.h"
@@ -30,6 +33,33 @@ void noteSkippedColumns(const std::vector<std::string>& skipped, const std::stri
     notes << (c == 0 ? " '" : ", '") << printable(skipped[c]) << "'";
   }
   notes << ": " << fileName << std::endl;
+}
+
+void noteCountsRow(const PointFile& input, const std::string& fileName, std::ostream& notes) {
+  if (!input.hasCountsRow) return;
+  const CountsRow& counts = input.countsRow;
+  notes << "ravlek-gen: note: first row read as counts (" << counts.rows << " rows, "
+        << counts.features << " features, classes";
+  for (size_t c = 0; c < counts.classes.size(); ++c) {
+    notes << (c == 0 ? " '" : ", '") << printable(counts.classes[c]) << "'";
+  }
+  notes << "); the last column, 'class', is no coordinate: " << fileName << std::endl;
+}
+
+void noteIncompleteRows(uint64_t rows, const std::string& fileName, std::ostream& notes) {
+  if (rows == 0) return;
+  notes << "ravlek-gen: note: skipped " << rows << (rows == 1 ? " row" : " rows")
+        << " with a missing value: " << fileName << std::endl;
+}
+
+// One label per line, in object order.
+void writeLabels(const std::string& fileName, const std::vector<std::string>& labels) {
+  OutputFile file(fileName);
+  for (const std::string& label : labels) {
+    file.put(label);
+    file.put('\n');
+  }
+  file.close();
 }
 
 ExactPoints syntheticPoints(const GeneratorOptions& options, RandomSource& random) {
@@ -55,27 +85,6 @@ UncertaintyModel modelFor(const GeneratorOptions& options, const ExactPoints& po
   return UncertaintyModel(options.shape, std::move(radii));
 }
 
-// Writing over the input (an input named NAME.data, say) would destroy the exact points.
-void refuseToOverwrite(const std::string& input, const std::vector<std::string>& outputs) {
-  if (input.empty()) return;
-  for (const std::string& output : outputs) {
-    std::error_code ignored;
-    if (fs::equivalent(input, output, ignored)) {
-      throw Failure(Failure::badInput, "output file would overwrite the input file", output);
-    }
-  }
-}
-
-void createDirectory(const std::string& directory) {
-  std::error_code error;
-  fs::create_directories(directory, error);
-  if (error || !fs::is_directory(directory)) {
-    throw Failure(Failure::cannotWrite,
-                  "cannot create the output directory" + (error ? ": " + error.message() : ""),
-                  directory);
-  }
-}
-
 void writeText(const std::string& fileName, const std::string& text) {
   OutputFile file(fileName);
   file.put(text);
@@ -87,15 +96,20 @@ void writeText(const std::string& fileName, const std::string& text) {
 void Generator::run(std::ostream& notes) {
   RandomSource random(options.seed);
   ExactPoints points({});
+  std::vector<std::string> labels;
   if (options.synthetic) {
     points = syntheticPoints(options, random);
   } else {
-    PointFile input = readPointFile(options.inputFile);
+    PointFile input = readPointFile(options.inputFile, options.columns);
+    noteCountsRow(input, options.inputFile, notes);
     noteSkippedColumns(input.skippedColumns, options.inputFile, notes);
+    noteIncompleteRows(input.incompleteRows, options.inputFile, notes);
     points = std::move(input.points);
+    labels = std::move(input.labels);
   }
+  scaleColumns(points, options.scale);
   const UncertaintyModel model = modelFor(options, points);
-  UncertainDatasetWriter writer(points, model, options.samples);
+  UncertainDatasetWriter writer(points, model, options.samples, options.samplesAround);
 
   const std::string name = options.datasetName();
   const UncertainDatasetWriter::FileNames datasets{name + ".data", name + ".real", name + ".rand"};
@@ -105,11 +119,18 @@ void Generator::run(std::ostream& notes) {
       inDirectory(datasets.data), inDirectory(datasets.real), inDirectory(datasets.rand)};
   const std::string runConfiguration = inDirectory("rundm.ini");
   const std::string clusterCount = inDirectory("k");
-  refuseToOverwrite(options.inputFile,
-                    {paths.data, paths.real, paths.rand, runConfiguration, clusterCount});
+  const std::string labelFile = inDirectory(name + ".labels");
+  requireOutputsDistinct({{options.inputFile, "the input file"}},
+                         {{paths.data, "the output file"},
+                          {paths.real, "the output file"},
+                          {paths.rand, "the output file"},
+                          {runConfiguration, "the output file"},
+                          {clusterCount, "the output file"},
+                          {labelFile, "the output file"}});
 
-  createDirectory(options.outputDirectory);
+  createOutputDirectory(options.outputDirectory);
   writer.write(random, paths);
+  if (options.writesLabels()) writeLabels(labelFile, labels);
   if (options.writeConfiguration) {
     // Names relative to the output directory, where the clustering programs run.
     writeText(runConfiguration, datasets.data + " " + datasets.real + " " + datasets.rand + "\n");

@@ -5,13 +5,13 @@
 #include "GeneratorOptions.h"
 
 // One run of ravlek-gen: gets the exact points, writes NAME.data, NAME.real and NAME.rand
-// into the output directory and, when asked, rundm.ini and k beside them.
+// into the output directory and, when asked, NAME.labels, rundm.ini and k beside them.
 class Generator {
  public:
   explicit Generator(GeneratorOptions options) : options(std::move(options)) {}
 
-  // Notes (columns skipped) go to `notes` as lines of their own. Bad input is a Failure
-  // with status 2, an output file that cannot be written one with status 3.
+  // Notes (a counts row, columns and rows skipped) go to `notes` as lines of their own. Bad input
+  // is a Failure with status 2, an output file that cannot be written one with status 3.
   void run(std::ostream& notes);
 
  private:

@@ -1,45 +1,103 @@
 #include "GeneratorOptions.h"
 
-#include <charconv>
-#include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 #include "Failure.h"
 #include "FieldSplitter.h"
 
 namespace {
 
-[[noreturn]] void failOption(const std::string& what, std::string_view option) {
-  throw Failure(Failure::badInput, what, printable(option));
-}
+const OptionSpec options[] = {
+    {"input", 0, "FILE",
+     "the exact points: a table of numeric columns\n"
+     "(separated by commas, semicolons or blanks) or\n"
+     "an ARFF file; see Tables below"},
+    {"columns", 0, "LIST",
+     "the coordinates, in this order: comma-separated\n"
+     "column names or numbers from 1 (default: every\n"
+     "column that holds numbers)"},
+    {"label-column", 0, "C",
+     "a class column (name or number): no coordinate;\n"
+     "its value per object goes to NAME.labels, one\n"
+     "line per object"},
+    {"skip-incomplete", 0, nullptr,
+     "leave out rows with a missing value in a chosen\n"
+     "column, with a note (default: refuse them)"},
+    {"synthetic", 0, nullptr,
+     "the exact points from Gaussian clusters with\n"
+     "centres in the unit cube"},
+    {"points", 0, "N", "number of synthetic points (default 1000)"},
+    {"dimension", 0, "D", "dimension of the synthetic points (default 2)"},
+    {"spread", 0, "SD", "standard deviation around each centre\n(default 0.05)"},
+    {"clusters", 0, "K", "number of synthetic clusters (default 3), and\nthe K for k"},
+    {"scale", 0, "none|minmax|zscore",
+     "rescale each column first: not at all (the\n"
+     "default), onto [0, 1], or to mean 0 and standard\n"
+     "deviation 1; --radius is then in scaled units and\n"
+     "--relative-radius a fraction of the scaled range\n"
+     "(so under minmax r = F)"},
+    {"model", 0, "uniform|gaussian",
+     "the offset of each coordinate: uniform in [-r, r]\n"
+     "(the default) or Gaussian with standard\n"
+     "deviation r"},
+    {"radius", 0, "R", "r = R for every column"},
+    {"relative-radius", 0, "F", "r = F times the column's range (default 0.05)"},
+    {"samples", 0, "S", "samples per uncertain object (default 10)"},
+    {"samples-around", 0, "reported|exact",
+     "reported (the default): the samples are drawn\n"
+     "from the model around the reported position.\n"
+     "exact: they are drawn around the exact point,\n"
+     "and the reported position is one more such draw,\n"
+     "as when one of repeated measurements is\n"
+     "reported; real and rand are the same under both"},
+    {"seed", 0, "N",
+     "seed of the random stream (default 1); a seed\n"
+     "gives the same files on every platform"},
+    {"name", 0, "NAME",
+     "dataset name (default: the input file's name\n"
+     "without its extension, or \"synthetic\")"},
+    {"output-dir", 0, "DIR", "directory of the files, created if missing\n(default: .)"},
+    {"write-config", 0, nullptr,
+     "also write rundm.ini (the three dataset names)\n"
+     "and k (K); with --input this needs --clusters"},
+};
 
-template <typename Unsigned>
-Unsigned parseWhole(std::string_view option, std::string_view text, Unsigned least) {
-  Unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least) {
-    failOption("expected a whole number of at least " + std::to_string(least) + ", found '" +
-                   printable(text) + "'",
-               option);
+const char* const description =
+    "Makes the three datasets of the accuracy experiment from exact points, which come\n"
+    "from --input FILE or --synthetic: NAME.data (each point an uncertain object of S\n"
+    "samples), NAME.real (the exact points) and NAME.rand (the reported positions), one\n"
+    "sample per object in the last two. The reported position is the exact point plus an\n"
+    "offset drawn from the uncertainty model.\n";
+
+const char* const epilogue =
+    "Tables: a first row in which no field is a number names the columns; a first row of\n"
+    "counts (rows, features, class names) is read as a header too, and its last column is\n"
+    "the class. A column without any number is skipped, with a note; in the other columns\n"
+    "every value, in the first row as in the rest, must be a number or missing (empty or\n"
+    "'?').\n"
+    "\n"
+    "Exit status: 0 done; 2 bad input or options; 3 an output could not be written.\n";
+
+constexpr double largest = std::numeric_limits<double>::max();
+
+std::vector<std::string> parseColumnList(std::string_view text) {
+  std::vector<std::string> columns;
+  for (size_t start = 0;;) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    columns.emplace_back(text.substr(start, comma - start));
+    if (columns.back().empty()) {
+      throw Failure(
+          Failure::badInput,
+          "expected comma-separated column names or numbers, found '" + printable(text) + "'",
+          "--columns");
+    }
+    if (comma == text.size()) return columns;
+    start = comma + 1;
   }
-  return value;
-}
-
-double parseNonNegative(std::string_view option, std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-      !std::isfinite(value) || value < 0) {
-    failOption("expected a finite number of at least 0, found '" + printable(text) + "'", option);
-  }
-  return value;
-}
-
-UncertaintyModel::Shape parseShape(std::string_view option, std::string_view text) {
-  if (text == "uniform") return UncertaintyModel::Shape::uniform;
-  if (text == "gaussian") return UncertaintyModel::Shape::gaussian;
-  failOption("expected uniform or gaussian, found '" + printable(text) + "'", option);
 }
 
 // A dataset name becomes three file names in rundm.ini, whose readers split words at
@@ -55,81 +113,64 @@ void checkName(const std::string& name, const char* source) {
   }
 }
 
-struct OptionState {
-  GeneratorOptions options;
-  bool pointsGiven = false, dimensionGiven = false, spreadGiven = false;
-  bool radiusGiven = false, relativeRadiusGiven = false;
-};
-
-enum class Arity { flag, value, unknown };
-
-Arity arityOf(std::string_view option) {
-  for (const std::string_view flag : {"--synthetic", "--write-config", "--help"}) {
-    if (option == flag) return Arity::flag;
-  }
-  for (const std::string_view valued :
-       {"--input", "--points", "--dimension", "--spread", "--clusters", "--model", "--radius",
-        "--relative-radius", "--samples", "--seed", "--name", "--output-dir"}) {
-    if (option == valued) return Arity::value;
-  }
-  return Arity::unknown;
+void readInput(const CommandLine& line, GeneratorOptions& o) {
+  o.inputFile = line.nonEmptyText("input").value_or("");
+  if (const auto columns = line.text("columns")) o.columns.coordinates = parseColumnList(*columns);
+  o.columns.label = line.nonEmptyText("label-column").value_or("");
+  o.columns.skipIncomplete = line.has("skip-incomplete");
+  o.synthetic = line.has("synthetic");
+  o.points = line.unsignedValue("points", 1).value_or(o.points);
+  o.dimension = line.unsignedValue("dimension", 1).value_or(o.dimension);
+  o.spread = line.numberValue("spread", 0, largest).value_or(o.spread);
+  o.clusters = line.unsignedValue("clusters", 1).value_or(o.clusters);
+  o.clustersGiven = line.has("clusters");
+  const auto scale = line.choiceValue("scale", {"none", "minmax", "zscore"});
+  if (scale) o.scale = *scale == 0 ? Scale::none : *scale == 1 ? Scale::minmax : Scale::zscore;
 }
 
-void apply(OptionState& state, std::string_view option, std::string_view value) {
-  GeneratorOptions& o = state.options;
-  if (option == "--input") {
-    o.inputFile = std::string(value);
-    if (o.inputFile.empty()) failOption("expected a file name", option);
-  } else if (option == "--synthetic") {
-    o.synthetic = true;
-  } else if (option == "--points") {
-    o.points = parseWhole<uint32_t>(option, value, 1);
-    state.pointsGiven = true;
-  } else if (option == "--dimension") {
-    o.dimension = parseWhole<uint32_t>(option, value, 1);
-    state.dimensionGiven = true;
-  } else if (option == "--spread") {
-    o.spread = parseNonNegative(option, value);
-    state.spreadGiven = true;
-  } else if (option == "--clusters") {
-    o.clusters = parseWhole<uint32_t>(option, value, 1);
-    o.clustersGiven = true;
-  } else if (option == "--model") {
-    o.shape = parseShape(option, value);
-  } else if (option == "--radius") {
-    o.radius = parseNonNegative(option, value);
+void readUncertainty(const CommandLine& line, GeneratorOptions& o) {
+  if (line.choiceValue("model", {"uniform", "gaussian"}) == 1u) {
+    o.shape = UncertaintyModel::Shape::gaussian;
+  }
+  if (const auto radius = line.numberValue("radius", 0, largest)) {
+    o.radius = *radius;
     o.radiusRelative = false;
-    state.radiusGiven = true;
-  } else if (option == "--relative-radius") {
-    o.radius = parseNonNegative(option, value);
-    o.radiusRelative = true;
-    state.relativeRadiusGiven = true;
-  } else if (option == "--samples") {
-    o.samples = parseWhole<uint32_t>(option, value, 1);
-  } else if (option == "--seed") {
-    o.seed = parseWhole<uint64_t>(option, value, 0);
-  } else if (option == "--name") {
-    o.name = std::string(value);
-    checkName(o.name, "given by --name");
-  } else if (option == "--output-dir") {
-    o.outputDirectory = std::string(value);
-    if (o.outputDirectory.empty()) failOption("expected a directory name", option);
-  } else if (option == "--write-config") {
-    o.writeConfiguration = true;
   }
+  if (const auto fraction = line.numberValue("relative-radius", 0, largest)) {
+    o.radius = *fraction;
+    o.radiusRelative = true;
+  }
+  o.samples = line.unsignedValue("samples", 1).value_or(o.samples);
+  if (line.choiceValue("samples-around", {"reported", "exact"}) == 1u) {
+    o.samplesAround = UncertainDatasetWriter::SampleCentre::exact;
+  }
+  o.seed = line.unsigned64Value("seed").value_or(o.seed);
 }
 
-void checkCombination(const OptionState& state) {
-  const GeneratorOptions& o = state.options;
+void readOutput(const CommandLine& line, GeneratorOptions& o) {
+  if (const auto name = line.text("name")) {
+    o.name = *name;
+    checkName(o.name, "given by --name");
+  }
+  o.outputDirectory = line.nonEmptyText("output-dir").value_or(o.outputDirectory);
+  o.writeConfiguration = line.has("write-config");
+}
+
+void checkCombination(const CommandLine& line, const GeneratorOptions& o) {
   if (o.synthetic == !o.inputFile.empty()) {
     throw Failure(Failure::badInput, "give exactly one of --input FILE and --synthetic",
                   "command line");
   }
-  if (!o.synthetic && (state.pointsGiven || state.dimensionGiven || state.spreadGiven)) {
+  if (!o.synthetic && (line.has("points") || line.has("dimension") || line.has("spread"))) {
     throw Failure(Failure::badInput, "--points, --dimension and --spread need --synthetic",
                   "command line");
   }
-  if (state.radiusGiven && state.relativeRadiusGiven) {
+  if (o.synthetic &&
+      (line.has("columns") || line.has("label-column") || o.columns.skipIncomplete)) {
+    throw Failure(Failure::badInput, "--columns, --label-column and --skip-incomplete need --input",
+                  "command line");
+  }
+  if (line.has("radius") && line.has("relative-radius")) {
     throw Failure(Failure::badInput, "give at most one of --radius and --relative-radius",
                   "command line");
   }
@@ -141,79 +182,22 @@ void checkCombination(const OptionState& state) {
 
 }  // namespace
 
-GeneratorOptions GeneratorOptions::parse(const std::vector<std::string_view>& arguments) {
-  OptionState state;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (argument.substr(0, 2) != "--" || argument.size() == 2) {
-      failOption("unexpected argument (options start with --; see --help)", argument);
-    }
-    const size_t equals = argument.find('=');
-    const std::string_view option = argument.substr(0, equals);
-    std::string_view value;
-    const Arity arity = arityOf(option);
-    if (arity == Arity::unknown) failOption("unknown option (see --help)", option);
-    if (arity == Arity::flag) {
-      if (equals != std::string_view::npos) failOption("option takes no value", option);
-    } else if (equals != std::string_view::npos) {
-      value = argument.substr(equals + 1);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-    } else {
-      failOption("missing value", option);
-    }
-    if (option == "--help") {
-      state.options.help = true;
-      return state.options;
-    }
-    apply(state, option, value);
-  }
-  checkCombination(state);
-  if (state.options.name.empty())
-    checkName(state.options.datasetName(), "taken from the input file");
-  return state.options;
+ProgramSpec GeneratorOptions::spec() {
+  return ProgramSpec{"ravlek-gen", "", description, 0, options, epilogue};
+}
+
+GeneratorOptions GeneratorOptions::from(const CommandLine& line) {
+  GeneratorOptions o;
+  readInput(line, o);
+  readUncertainty(line, o);
+  readOutput(line, o);
+  checkCombination(line, o);
+  if (o.name.empty()) checkName(o.datasetName(), "taken from the input file");
+  return o;
 }
 
 std::string GeneratorOptions::datasetName() const {
-  if (!name.empty()) return name;
-  if (synthetic) return "synthetic";
-  return std::filesystem::path(inputFile).stem().string();
-}
-
-const char* GeneratorOptions::usage() {
-  return R"(Usage: ravlek-gen (--input FILE | --synthetic) [options]
-
-Makes the three datasets of the accuracy experiment from exact points: NAME.data (each
-point an uncertain object of S samples around its reported position), NAME.real (the
-exact points) and NAME.rand (the reported positions), one sample per object in the last
-two. The reported position is the exact point plus an offset drawn from the uncertainty
-model; the samples are drawn from the same model around the reported position.
-
-Exact points:
-  --input FILE          a table of numeric columns (separated by commas, semicolons or
-                        blanks; a header line of names is allowed) or an ARFF file;
-                        columns that do not hold numbers are skipped, with a note
-  --synthetic           points from Gaussian clusters with centres in the unit cube
-  --points N            number of synthetic points (default 1000)
-  --dimension D         dimension of the synthetic points (default 2)
-  --spread SD           standard deviation around each centre (default 0.05)
-  --clusters K          number of synthetic clusters (default 3), and the K for k
-
-Uncertainty model, per coordinate:
-  --model uniform|gaussian  uniform in [-r, r], or Gaussian with standard deviation r
-                            (default uniform)
-  --radius R            r = R for every column
-  --relative-radius F   r = F times the column's range (default 0.05)
-  --samples S           samples per uncertain object (default 10)
-  --seed N              seed of the random stream (default 1); the same seed gives the
-                        same files on every platform
-
-Output:
-  --name NAME           dataset name (default: the input file's name without its
-                        extension, or "synthetic")
-  --output-dir DIR      directory of the files, created if missing (default: .)
-  --write-config        also write rundm.ini (the three dataset names) and k (K); with
-                        --input this needs --clusters
-  --help                print this text
-)";
+  return !name.empty() ? name
+         : synthetic   ? "synthetic"
+                       : std::filesystem::path(inputFile).stem().string();
 }

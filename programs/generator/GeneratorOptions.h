@@ -2,17 +2,18 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "ColumnChoice.h"
+#include "ColumnScaling.h"
+#include "CommandLine.h"
+#include "UncertainDatasetWriter.h"
 #include "UncertaintyModel.h"
 
 // What ravlek-gen is asked to do, from its command line.
 struct GeneratorOptions {
-  bool help = false;
-
   // The exact points: an input file, or synthetic clusters.
   std::string inputFile;
+  ColumnChoice columns;  // of the input file
   bool synthetic = false;
   uint32_t points = 1000;
   uint32_t dimension = 2;
@@ -26,17 +27,21 @@ struct GeneratorOptions {
   double radius = 0.05;
   bool radiusRelative = true;
   uint32_t samples = 10;
+  UncertainDatasetWriter::SampleCentre samplesAround =
+      UncertainDatasetWriter::SampleCentre::reported;
+  Scale scale = Scale::none;  // of the exact points, before the uncertainty
   uint64_t seed = 1;
 
   std::string name;  // empty: the input file's stem, or "synthetic"
   std::string outputDirectory = ".";
   bool writeConfiguration = false;
 
-  // Options as "--name value" or "--name=value". A bad option, a missing or malformed
-  // value, or options that contradict each other are a Failure with status 2.
-  static GeneratorOptions parse(const std::vector<std::string_view>& arguments);
-  static const char* usage();
+  // The options' table, which parsing and --help both read.
+  static ProgramSpec spec();
+  // A malformed value or options that contradict each other are a Failure with status 2.
+  static GeneratorOptions from(const CommandLine& line);
 
   // The dataset name the files are called after.
   std::string datasetName() const;
+  bool writesLabels() const { return !columns.label.empty(); }
 };

@@ -11,20 +11,28 @@
 
 namespace {
 constexpr size_t initialBufferSize = size_t{1} << 20;
-}
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+}  // namespace
 
 LineReader::LineReader(std::string fileName) : name(std::move(fileName)) {
-  descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    throw Failure(Failure::badInput, std::string("cannot open input: ") + std::strerror(errno),
-                  name);
-  }
+  // Opening a FIFO waits for a writer for ever, and opening a device can act on it: such
+  // names are refused before the open, and the open itself never waits, in case the name
+  // leads elsewhere by then.
   struct stat status;
+  if (::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) failNotRegular();
+  descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) {
+    throw Failure(Failure::badInput, std::string("cannot open: ") + std::strerror(errno), name);
+  }
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
-    throw Failure(Failure::badInput, "cannot open input: not a regular file", name);
+    failNotRegular();
   }
   buffer.resize(initialBufferSize);
+}
+
+void LineReader::failNotRegular() const {
+  throw Failure(Failure::badInput, "cannot open: not a regular file", name);
 }
 
 LineReader::~LineReader() {
@@ -81,6 +89,11 @@ bool LineReader::nextLine(std::string_view& line) {
     searched += start;
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  // Editors on some platforms begin a UTF-8 file with a byte-order mark; it is no part of
+  // the first field.
+  if (lines == 0 && line.substr(0, byteOrderMark.size()) == byteOrderMark) {
+    line.remove_prefix(byteOrderMark.size());
+  }
   ++lines;
   return true;
 }

@@ -7,10 +7,12 @@
 
 // Reads a text file line by line through one buffer that grows only for a line longer
 // than itself. Lines come without their line end; a carriage return before the line feed
-// (a file written on another platform) is dropped too.
+// (a file written on another platform) is dropped too, and so is a UTF-8 byte-order mark
+// at the start of the file.
 class LineReader {
  public:
-  // A file that cannot be opened or is not a regular file is a Failure with status 2.
+  // A file that cannot be opened or is not a regular file is a Failure with status 2; a
+  // FIFO or device is refused without opening it.
   explicit LineReader(std::string fileName);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -30,6 +32,7 @@ class LineReader {
 
  private:
   bool fill();
+  [[noreturn]] void failNotRegular() const;
 
   std::string name;
   int descriptor = -1;

@@ -32,7 +32,9 @@ bool startsLikeArff(const std::string& fileName) {
 
 }  // namespace
 
-PointFile readPointFile(const std::string& fileName) {
-  if (hasArffExtension(fileName) || startsLikeArff(fileName)) return ArffReader::read(fileName);
-  return DelimitedTableReader::read(fileName);
+PointFile readPointFile(const std::string& fileName, const ColumnChoice& choice) {
+  if (hasArffExtension(fileName) || startsLikeArff(fileName)) {
+    return ArffReader::read(fileName, choice);
+  }
+  return DelimitedTableReader::read(fileName, choice);
 }

@@ -9,10 +9,11 @@
 
 UncertainDatasetWriter::UncertainDatasetWriter(const ExactPoints& exactPoints,
                                                const UncertaintyModel& uncertainty,
-                                               uint32_t sampleCount)
+                                               uint32_t sampleCount, SampleCentre sampleCentre)
     : points(exactPoints),
       model(uncertainty),
       samples(sampleCount),
+      centre(sampleCentre),
       reported(exactPoints.dimension()),
       sample(exactPoints.dimension()) {
   constexpr uint64_t idCount = uint64_t{std::numeric_limits<uint32_t>::max()} + 1;
@@ -74,9 +75,10 @@ void UncertainDatasetWriter::writeObject(uint32_t id, RandomSource& random, Outp
   putSample(rand, id, reported.data(), "1");
 
   putObjectRecord(data, id, samples);
+  const float* around = centre == SampleCentre::exact ? exact : reported.data();
   const uint64_t firstSampleId = uint64_t{id} * samples;
   for (uint32_t s = 0; s < samples; ++s) {
-    for (uint32_t d = 0; d < dimension; ++d) sample[d] = drawAround(reported[d], id, d, random);
+    for (uint32_t d = 0; d < dimension; ++d) sample[d] = drawAround(around[d], id, d, random);
     putSample(data, firstSampleId + s, sample.data(), sampleProbability);
   }
 }

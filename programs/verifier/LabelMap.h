@@ -8,23 +8,24 @@
 // Two clusters of different files are taken to be the same cluster when their labels are
 // equal.
 //
-// Each new centroid goes into an ascending list after every centroid less than or equal
-// to it, at position j; its cluster then exchanges labels with the entry at j. For one or
-// two clusters that makes every label its centroid's rank; from three clusters on the
-// labels follow the exchange and are not always the ranks (ranks 1, 2, 0 give labels
-// 2, 1, 0). Result files of other runs are compared by exactly this rule, so it is kept.
+// A cluster's label is the rank of its centroid in ascending lexicographic order over the
+// coordinates as printed, centroids that compare equal ranked in file order. So two
+// clusterings that agree and list their clusters in another order get the same labels,
+// for any number of clusters.
 class LabelMap {
  public:
   // `expectedClusters` only sizes the tables ahead; it is never trusted beyond that.
   LabelMap(uint32_t dimension, uint32_t expectedClusters);
-  virtual ~LabelMap();
+  ~LabelMap();
 
   // The centroid of the next cluster, `dimension` coordinates in file order.
   void addCentroid(const double* coordinates);
-  // The centroids are needed only while the map is built.
-  void dropCentroids();
+  // Ranks the centroids added so far into labels and drops them, which are needed only
+  // while the map is built.
+  void rankCentroids();
 
-  uint32_t size() const { return static_cast<uint32_t>(labels.size()); }
+  // The number of clusters added; labels exist once the centroids are ranked.
+  uint32_t size() const { return clusters; }
   // `cluster` below size().
   uint32_t labelOf(uint32_t cluster) const { return labels[cluster]; }
 
@@ -36,11 +37,10 @@ class LabelMap {
   const double* centroid(uint32_t cluster) const {
     return centroids.data() + static_cast<size_t>(cluster) * dimension;
   }
-  uint32_t insertionPosition(const double* coordinates) const;
 
   uint32_t dimension;
+  uint32_t clusters = 0;
   std::vector<uint32_t> labels;
-  // The centroids in file order, and their cluster numbers in ascending centroid order.
+  // The centroids in file order while the map is built.
   std::vector<double> centroids;
-  std::vector<uint32_t> ascending;
 };

@@ -11,7 +11,7 @@
 class RealAssignment {
  public:
   RealAssignment(LabelMap labels, std::string fileName);
-  virtual ~RealAssignment();
+  ~RealAssignment();
 
   // `cluster` is the real file's cluster number of the next object; it must lie in the
   // label map (checked by the reader, which knows where it read it).

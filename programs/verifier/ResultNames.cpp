@@ -16,6 +16,10 @@ ResultNames ResultNames::readRunList(const std::string& runListName) {
                     in.locate(in.offset()));
     }
     *targets[given] = in.readWord("result file name");
+    // The file would be opened by the name cut at the NUL: another file than the one named.
+    if (targets[given]->find('\0') != std::string::npos) {
+      in.failAtLastItem(std::string("the ") + roles[given] + " result file name holds a NUL byte");
+    }
   }
   return names;
 }

@@ -50,7 +50,7 @@ LabelMap ResultReader::readClusterSection() {
     for (uint32_t p = 0; p < dimensions; ++p) row.push_back(in.readDouble("centroid coordinate"));
     labels.addCentroid(row.data());
   }
-  labels.dropCentroids();
+  labels.rankCentroids();
   std::vector<double>().swap(row);
   return labels;
 }
@@ -91,7 +91,8 @@ RealAssignment ResultReader::readRealObjects(LabelMap labels) {
     in.readDouble("sample probability");
     real.addObject(cluster, probability);
   }
-  if (real.weightTotal() == 0 || !std::isfinite(real.weightTotal())) {
+  // A total below 0 would make every share change its sign.
+  if (!(real.weightTotal() > 0) || !std::isfinite(real.weightTotal())) {
     std::ostringstream total;
     total << real.weightTotal();
     throw Failure(
@@ -102,7 +103,20 @@ RealAssignment ResultReader::readRealObjects(LabelMap labels) {
   return real;
 }
 
-double ResultReader::matchedMass(const LabelMap& labels, const RealAssignment& real) {
+// A weight below 0 has no meaning as a share of pairs or of information.
+void ResultReader::addToTable(ContingencyTable& table, uint32_t realLabel, uint32_t cluster,
+                              double probability) const {
+  if (probability < 0) {
+    std::ostringstream value;
+    value << probability;
+    in.failAtLastItem("sample probability " + value.str() +
+                      " is below 0: the agreement measures need weights of at least 0");
+  }
+  table.add(realLabel, cluster, probability);
+}
+
+double ResultReader::matchedMass(const LabelMap& labels, const RealAssignment& real,
+                                 ContingencyTable* table) {
   // Objects are paired by position; a real object is never looked for beyond the last.
   if (objects > real.objectCount()) {
     throw Failure(Failure::badInput,
@@ -123,6 +137,7 @@ double ResultReader::matchedMass(const LabelMap& labels, const RealAssignment& r
       skipCoordinates();
       const double probability = in.readDouble("sample probability");
       if (labels.labelOf(cluster) == realLabel) sum += probability;
+      if (table != nullptr) addToTable(*table, realLabel, cluster, probability);
     }
   }
   return sum;

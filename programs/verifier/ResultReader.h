@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ContingencyTable.h"
 #include "LabelMap.h"
 #include "RealAssignment.h"
 #include "TextReader.h"
@@ -20,7 +21,7 @@
 class ResultReader {
  public:
   explicit ResultReader(std::string fileName);
-  virtual ~ResultReader();
+  ~ResultReader();
 
   void readHeader();
   uint32_t objectCount() const { return objects; }
@@ -37,15 +38,17 @@ class ResultReader {
   LabelMap readClusterSection();
 
   // The object section of the real file: exactly one sample line per object, whose
-  // cluster number must lie in `labels`; the probabilities must have a finite sum other
-  // than 0.
+  // cluster number must lie in `labels`; the probabilities must have a finite sum above
+  // 0.
   RealAssignment readRealObjects(LabelMap labels);
 
   // The object section of a compared file: the probability of every sample whose
   // cluster's label equals the label of the real object at the same position. Every
   // sample's cluster number must lie in `labels` (the writer's "found in no cluster"
-  // number K does not).
-  double matchedMass(const LabelMap& labels, const RealAssignment& real);
+  // number K does not). With a `table` (real labels by this file's cluster numbers), every
+  // sample's probability, which must then be at least 0, is also added to its cell.
+  double matchedMass(const LabelMap& labels, const RealAssignment& real,
+                     ContingencyTable* table = nullptr);
 
  private:
   // How many of `count` records of at least `itemsPerRecord` items the rest of the file
@@ -53,6 +56,8 @@ class ResultReader {
   uint32_t countThatFits(uint32_t count, uint64_t itemsPerRecord) const;
   uint32_t readClusterNumber(const char* what, uint32_t clusterCount);
   void skipCoordinates();
+  void addToTable(ContingencyTable& table, uint32_t realLabel, uint32_t cluster,
+                  double probability) const;
 
   TextReader in;
   uint64_t headerOffset = 0;

@@ -1,22 +1,74 @@
-// The accuracy verifier: reads the run list runv.ini and the test, real and rand result
-// files it names, and prints how much of the real objects' probability the test and the
-// rand clustering put into the matching cluster.
+// The accuracy verifier: reads the test, real and rand result files (named on the command
+// line or by the run list runv.ini) and prints how much of the real objects' probability
+// the test and the rand clustering put into the matching cluster, and on request how
+// closely each agrees with the real clustering by further measures.
 #include <iostream>
+#include <string>
+#include <vector>
 
-#include "Accuracy.h"
+#include "CommandLine.h"
+#include "Failure.h"
 #include "ProcessWrapper.h"
+#include "Verifier.h"
 
 namespace {
 
-int verify() {
-  const AccuracyRatios ratios = measureAccuracy(ResultNames::readRunList());
-  std::cout << "test:" << ratios.test << std::endl;
-  std::cout << "rand:" << ratios.rand << std::endl;
-  return 0;
+const OptionSpec options[] = {
+    {"measures", 0, nullptr,
+     "after the two ratios, print for the test and then\n"
+     "the rand clustering the best-match share, the\n"
+     "adjusted Rand index and the normalised mutual\n"
+     "information (lines ROLE-best-match:, ROLE-ari:,\n"
+     "ROLE-nmi:)"},
+};
+
+const char* const description =
+    "Reads the test, real and rand result files (without arguments, the three that the\n"
+    "run list runv.ini names) and prints test: and rand:, each the share of the real\n"
+    "objects' probability that the clustering puts into the cluster matching the real\n"
+    "one. Clusters match when their centroids have the same rank in ascending\n"
+    "lexicographic order.\n";
+
+const char* const epilogue =
+    "The measures come from the table of real against compared clusters in which every\n"
+    "compared sample weighs its probability. best-match: the probability under the best\n"
+    "one-to-one matching of clusters, over the real objects' probability. ari: the\n"
+    "adjusted Rand index with the weights counted as objects (w(w-1)/2 pairs in weight\n"
+    "w). nmi: the mutual information over the arithmetic mean of the two entropies,\n"
+    "natural logarithms. Where a formula has no value (one cluster on a side, no\n"
+    "weight), ari and nmi are 1 for the same clustering and 0 otherwise.\n"
+    "\n"
+    "Exit status: 0 done; 2 bad input or options; 3 the report could not be written.\n";
+
+const ProgramSpec spec{"kestrum", "[TEST REAL RAND]", description, 3, options, epilogue};
+
+VerifierOptions optionsFrom(const CommandLine& line) {
+  VerifierOptions o;
+  o.measures = line.has("measures");
+  const std::vector<std::string>& names = line.operands();
+  if (names.empty()) return o;
+  if (names.size() != 3) {
+    throw Failure(Failure::badInput,
+                  "expected the test, real and rand result files, found " +
+                      std::to_string(names.size()) + " names",
+                  "try 'kestrum --help'");
+  }
+  for (const std::string& name : names) {
+    if (name.empty())
+      throw Failure(Failure::badInput, "expected a result file name, found ''", "command line");
+  }
+  o.resultFiles = ResultNames{names[0], names[1], names[2]};
+  return o;
+}
+
+int verifyAsAsked(int argc, char** argv) {
+  const CommandLine line(spec, argc, argv);
+  if (line.answeredHelpOrVersion(std::cout)) return 0;
+  return verify(optionsFrom(line), std::cout);
 }
 
 }  // namespace
 
-int main() {
-  return runReportingFailures("kestrum", verify);
+int main(int argc, char** argv) {
+  return runReportingFailures(spec.name, [&] { return verifyAsAsked(argc, argv); });
 }

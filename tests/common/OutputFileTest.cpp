@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -66,6 +67,11 @@ TEST(OutputFile, FailsWithStatusThreeNamingTheFile) {
   ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
   expectFailure([&] { OutputFile fifo(dir.path("fifo")); }, Failure::cannotWrite,
                 "cannot create: not a regular file: /fifo", dir.root().string());
+  // The rename would replace a looping link by a file.
+  std::filesystem::create_symlink("loop", dir.root() / "loop");
+  expectFailure([&] { OutputFile loop(dir.path("loop")); }, Failure::cannotWrite,
+                "cannot create: Too many levels of symbolic links: /loop", dir.root().string());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.root() / "loop"));
 }
 
 // Names of the directory's entries.
@@ -118,6 +124,37 @@ TEST(OutputFile, FollowsALinkToItsFile) {
   later.put("made");
   later.close();
   EXPECT_EQ(dir.read("real/later"), "made");
+}
+
+// A name as long as a directory entry may be still gets a temporary file beside it.
+TEST(OutputFile, WritesATargetWithTheLongestName) {
+  ScratchDir dir;
+  const std::string name(NAME_MAX, 'n');
+  OutputFile file(dir.path(name));
+  file.put("long");
+  file.close();
+  EXPECT_EQ(dir.read(name), "long");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{name});
+}
+
+// A signal the program was started with ignored (SIGHUP under nohup) stays ignored while
+// an output is written.
+TEST(OutputFile, ASignalIgnoredBeforeStaysIgnored) {
+  ScratchDir dir;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGHUP, SIG_IGN);
+    OutputFile file(dir.path("out"));
+    file.put("whole");
+    ::kill(::getpid(), SIGHUP);
+    file.close();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(dir.read("out"), "whole");
 }
 
 // SIGTERM while the file is written: the temporary file goes, the earlier file stays.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "ExactPoints.h"
 #include "ExpectFailure.h"
 #include "Failure.h"
@@ -22,9 +23,8 @@ namespace {
 
 std::string generate(const ScratchDir& dir, std::vector<std::string> arguments) {
   arguments.push_back("--output-dir=" + dir.root().string());
-  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
   std::ostringstream notes;
-  Generator(GeneratorOptions::parse(views)).run(notes);
+  Generator(GeneratorOptions::from(CommandLine(GeneratorOptions::spec(), arguments))).run(notes);
   return notes.str();
 }
 
@@ -110,6 +110,71 @@ TEST(Generator, RelativeRadiusFollowsEachColumnsRange) {
     }
   }
   EXPECT_TRUE(spread);
+}
+
+// Around the exact point, the mean of an object's samples estimates the exact point better
+// than the one reported draw does; the real and rand files do not depend on the choice.
+TEST(Generator, SamplesAroundTheExactPointKeepRealAndRandAndCentreOnThePoint) {
+  constexpr uint32_t points = 50, dimension = 2, samples = 8;
+  const auto run = [](const ScratchDir& dir, const char* centre) {
+    generate(dir, {"--synthetic", "--points=50", "--samples=8", "--seed=11", "--radius=0.1",
+                   "--model=gaussian", "--name=set", std::string("--samples-around=") + centre});
+  };
+  ScratchDir reported, exact;
+  run(reported, "reported");
+  run(exact, "exact");
+  EXPECT_EQ(exact.read("set.real"), reported.read("set.real"));
+  EXPECT_EQ(exact.read("set.rand"), reported.read("set.rand"));
+  EXPECT_NE(exact.read("set.data"), reported.read("set.data"));
+
+  const std::vector<UObject> real = readDataset(exact.path("set.real"), dimension);
+  const std::vector<UObject> rand = readDataset(exact.path("set.rand"), dimension);
+  const std::vector<UObject> data = readDataset(exact.path("set.data"), dimension);
+  ASSERT_EQ(data.size(), points);
+  double meanError = 0, reportedError = 0;
+  for (uint32_t i = 0; i < points; ++i) {
+    for (uint32_t d = 0; d < dimension; ++d) {
+      double mean = 0;
+      for (uint32_t s = 0; s < samples; ++s) mean += data[i].sample(s).coordinate(d) / samples;
+      const double point = real[i].sample(0).coordinate(d);
+      meanError += std::abs(mean - point);
+      reportedError += std::abs(rand[i].sample(0).coordinate(d) - point);
+    }
+  }
+  // With eight samples the mean's error is about a third of one draw's.
+  EXPECT_LT(meanError, 0.6 * reportedError);
+}
+
+// Scaling comes before the uncertainty: the real file holds the scaled points, and a
+// relative radius is a fraction of the scaled range.
+TEST(Generator, ScalesColumnsBeforeTheUncertaintyIsApplied) {
+  ScratchDir dir;
+  // Mean 5 and population standard deviation 2 in x; y is constant.
+  dir.write("in.csv", "x,y\n2,7\n4,7\n4,7\n4,7\n5,7\n5,7\n7,7\n9,7\n");
+  const struct {
+    const char* scale;
+    std::vector<float> x;
+  } cases[] = {
+      {"zscore", {-1.5f, -0.5f, -0.5f, -0.5f, 0, 0, 1, 2}},
+      {"minmax", {0, 2 / 7.0f, 2 / 7.0f, 2 / 7.0f, 3 / 7.0f, 3 / 7.0f, 5 / 7.0f, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    generate(dir, {"--input", dir.path("in.csv"), "--scale", c.scale, "--relative-radius=0.1",
+                   "--samples=20"});
+    const std::vector<UObject> real = readDataset(dir.path("in.real"), 2);
+    const std::vector<UObject> data = readDataset(dir.path("in.data"), 2);
+    const std::vector<UObject> rand = readDataset(dir.path("in.rand"), 2);
+    ASSERT_EQ(real.size(), c.x.size());
+    const double range = c.x.back() - c.x.front();
+    for (size_t i = 0; i < real.size(); ++i) {
+      EXPECT_EQ(real[i].sample(0).coordinate(0), c.x[i]) << i;
+      EXPECT_EQ(real[i].sample(0).coordinate(1), 0.0f) << i;
+      for (uint32_t s = 0; s < 20; ++s) {
+        expectInBox(data[i].sample(s).coordinate(0), rand[i].sample(0).coordinate(0), 0.1 * range);
+      }
+    }
+  }
 }
 
 TEST(Generator, RefusesWhatCannotBeWrittenSoundly) {

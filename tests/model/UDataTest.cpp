@@ -133,6 +133,99 @@ TEST(UData, HolderFollowsTheSampleCount) {
   EXPECT_EQ(holder.getSampleCount(), 0u);
 }
 
+// Objects of one sample count fill the holder's samples in place; a changed count gives
+// it fresh ones, whichever of the text and the spill file they come from.
+TEST(UData, HolderKeepsItsSamplesWhileTheCountHolds) {
+  ScratchDir dir;
+  const std::string file =
+      dir.write("set", "4 1\n0 2 1 1 1 1 2 2 1\n1 2 1 3 3 1 4 4 1\n2 1 1 5 5 1\n3 1 1 6 6 1\n");
+  for (const bool spill : {false, true}) {
+    SpillFile::Settings settings;
+    settings.enabled = spill;
+    settings.directory = dir.root().string();
+    UData data(file, settings);
+    for (int pass = 0; pass < 2; ++pass) {
+      UObject holder(0, 0, 0, 1.0);
+      data.rewind();
+      holder = data.readNext(holder);
+      const UTuple* firstSamples = &holder.sample(0);
+      const float* firstCoordinates = holder.sample(1).coordinateData();
+      holder = data.readNext(holder);
+      EXPECT_EQ(&holder.sample(0), firstSamples);
+      EXPECT_EQ(holder.sample(1).coordinateData(), firstCoordinates);
+      EXPECT_EQ(holder.sample(1).coordinate(0), 4.0f);
+      holder = data.readNext(holder);
+      EXPECT_EQ(holder.getSampleCount(), 1u);
+      EXPECT_EQ(holder.sample(0).getId(), 5u);
+      const UTuple* thirdSamples = &holder.sample(0);
+      holder = data.readNext(holder);
+      EXPECT_EQ(&holder.sample(0), thirdSamples);
+      EXPECT_EQ(holder.sample(0).getId(), 6u);
+    }
+  }
+}
+
+// An object too large to be sized by its count alone is gathered first: it ends up in the
+// holder as any other, and the next object of its count fills the same samples.
+TEST(UData, ALargeObjectEndsUpInTheHolderAsAnyOther) {
+  const uint32_t samples = 40000;  // 1.4 MB in the holder
+  std::string text = "3 2\n";
+  uint32_t sampleId = 0;
+  for (uint32_t object = 0; object < 3; ++object) {
+    const uint32_t count = object == 2 ? 3 : samples;
+    text += std::to_string(object) + " " + std::to_string(count) + " 0.5\n";
+    for (uint32_t s = 0; s < count; ++s, ++sampleId) {
+      text += std::to_string(sampleId) + " " + std::to_string(s) + " " + std::to_string(object) +
+              " 0.25\n";
+    }
+  }
+  ScratchDir dir;
+  const std::string file = dir.write("set", text);
+  for (const bool spill : {false, true}) {
+    SpillFile::Settings settings;
+    settings.enabled = spill;
+    settings.directory = dir.root().string();
+    UData data(file, settings);
+    for (int pass = 0; pass < 2; ++pass) {
+      UObject holder(0, 0, 0, 1.0);
+      data.rewind();
+      holder = data.readNext(holder);
+      ASSERT_EQ(holder.getSampleCount(), samples);
+      EXPECT_EQ(holder.getProbability(), 0.5);
+      const UTuple& last = holder.sample(samples - 1);
+      EXPECT_EQ(last.getId(), samples - 1);
+      EXPECT_EQ(last.getDimension(), 2u);
+      EXPECT_EQ(last.coordinate(0), static_cast<float>(samples - 1));
+      EXPECT_EQ(last.getProbability(), 0.25);
+      const UTuple* firstSamples = &holder.sample(0);
+      holder = data.readNext(holder);
+      EXPECT_EQ(&holder.sample(0), firstSamples);
+      EXPECT_EQ(holder.getId(), 1u);
+      EXPECT_EQ(holder.sample(0).getId(), samples);
+      EXPECT_EQ(holder.sample(0).coordinate(1), 1.0f);
+      holder = data.readNext(holder);
+      EXPECT_EQ(holder.getSampleCount(), 3u);
+    }
+  }
+}
+
+// A sample count that the file's size allows but its text does not fill fails where the
+// text ends, before the holder is sized by the count.
+TEST(UData, ACountBeyondTheSamplesPresentFailsWhereTheTextEnds) {
+  ScratchDir dir;
+  const std::string file = dir.write("set", "1 1\n0 100000 1\n0 1 1\n" + std::string(1000000, ' '));
+  UObject holder(0, 0, 0, 1.0);
+  expectFailure(
+      [&] {
+        UData data(file);
+        data.rewind();
+        data.readNext(holder);
+      },
+      2, "file ends early: expected the sample id: set: object 0, line 4",
+      dir.root().string() + "/");
+  EXPECT_EQ(holder.getSampleCount(), 0u);
+}
+
 TEST(UData, BadInputStopsWithWhatAndWhere) {
   struct Case {
     const char* text;

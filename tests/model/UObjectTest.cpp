@@ -59,7 +59,8 @@ TEST(UObject, AssignmentCopiesDeeplyAndChecksStorage) {
   // A holder that never held samples cannot receive an object without samples.
   UObject empty;
   expectFailure([&] { empty = UObject(); }, 1, "assignment into absent sample storage");
-  expectFailure([&] { empty = empty; }, 1, "assignment into absent sample storage");
+  const UObject& emptyItself = empty;  // self-assignment the compiler does not flag
+  expectFailure([&] { empty = emptyItself; }, 1, "assignment into absent sample storage");
   UObject cleared(source);
   cleared.clear();
   EXPECT_EQ(cleared.getSampleCount(), 0u);

@@ -76,10 +76,13 @@ TEST(UTuple, AssignmentAndStoragePresence) {
   UTuple cleared = point({1});
   cleared.clear();
   EXPECT_FALSE(cleared.hasStorage());
-  expectFailure([&] { cleared = cleared; }, 1, "absent coordinate storage");
+  // Self-assignment through a reference, which the compiler cannot flag as a mistake.
+  const UTuple& clearedItself = cleared;
+  expectFailure([&] { cleared = clearedItself; }, 1, "absent coordinate storage");
 
   UTuple self = point({5, 6}, 1, 0.5);
-  self = self;
+  const UTuple& itself = self;
+  self = itself;
   EXPECT_TRUE(self.isIdentical(point({5, 6}, 1, 0.5)));
 }
 

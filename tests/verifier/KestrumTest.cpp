@@ -51,9 +51,6 @@ const std::string exchanged = resultFile({8, 1}, {{{1, 1}}, {{1, 1}}, {{0, 1}}, 
 const std::string misplaced = resultFile({1, 8}, {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{0, 1}}});
 const std::string misplacedExchanged = resultFile({8, 1}, {{{1, 1}}, {{1, 1}}, {{0, 1}}, {{1, 1}}});
 
-// Three clusters in ascending order, one object each.
-const std::string realThree = resultFile({1, 5, 9}, {{{0, 1}}, {{1, 1}}, {{2, 1}}});
-
 struct Files {
   std::optional<std::string> runList = "t.ret\nr.ret\nx.ret\n";
   std::optional<std::string> test = real;
@@ -61,13 +58,25 @@ struct Files {
   std::optional<std::string> rand = real;
 };
 
-ProgramResult runKestrum(const Files& files) {
+ProgramResult runKestrum(const Files& files, const std::vector<std::string>& arguments = {}) {
   ScratchDir dir;
   if (files.runList) dir.write("runv.ini", *files.runList);
   if (files.test) dir.write("t.ret", *files.test);
   if (files.realFile) dir.write("r.ret", *files.realFile);
   if (files.rand) dir.write("x.ret", *files.rand);
-  return runProgram(KESTRUM, dir.root());
+  return runProgram(KESTRUM, dir.root(), arguments);
+}
+
+// Six objects in three clusters of two, around 0.1, 10.1 and 20.1; `clusterOf` gives the
+// cluster number of each pair, `centroids` the cluster lines in file order.
+std::string threePairs(const std::vector<double>& centroids,
+                       const std::vector<unsigned>& clusterOf) {
+  std::vector<std::vector<Sample>> objects;
+  for (const unsigned cluster : clusterOf) {
+    objects.push_back({{cluster, 1}});
+    objects.push_back({{cluster, 1}});
+  }
+  return resultFile(centroids, objects);
 }
 
 TEST(Kestrum, MatchedProbabilityOverTheRealTotal) {
@@ -88,11 +97,11 @@ TEST(Kestrum, MatchedProbabilityOverTheRealTotal) {
       {"the divisor is the real objects' probability",
        {.realFile = resultFile({1, 8}, {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{1, 1}}}, "2")},
        "test:0.5\nrand:0.5\n"},
-      {"three clusters rotated: only the smallest centroid's cluster matches",
-       {.test = resultFile({5, 9, 1}, {{{2, 1}}, {{0, 1}}, {{1, 1}}}),
-        .realFile = realThree,
-        .rand = realThree},
-       "test:0.333333\nrand:1\n"},
+      {"three clusters listed in other orders: the labels are the centroid ranks",
+       {.test = threePairs({10.1, 20.1, 0.1}, {2, 0, 1}),
+        .realFile = threePairs({0.1, 10.1, 20.1}, {0, 1, 2}),
+        .rand = threePairs({20.1, 0.1, 10.1}, {1, 2, 0})},
+       "test:1\nrand:1\n"},
       {"no clusters: the object section follows the header",
        {.test = resultFile({}, {{}, {}, {}, {}})},
        "test:0\nrand:1\n"},
@@ -149,6 +158,13 @@ TEST(Kestrum, FaultsStopWithoutAReport) {
        "object: r.ret: object 1, line 6"},
       {{.realFile = resultFile({1, 8}, {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{1, 1}}}, "0")},
        "the real objects' probabilities sum to 0: both ratios are undefined: r.ret"},
+      {{.realFile = resultFile({1, 8}, {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{1, 1}}}, "-0.25")},
+       "the real objects' probabilities sum to -1: both ratios are undefined: r.ret"},
+      {{.runList = std::string("t.ret\nr.ret\0.x\nx.ret\n", 21)},
+       "the real result file name holds a NUL byte: runv.ini: line 2"},
+      // Names reach the terminal escaped, whichever message carries them.
+      {{.runList = "t.ret r.ret \x1b[2J\x7f.ret"},
+       "cannot open: No such file or directory: ?[2J?.ret"},
       {{.test = resultFile({1}, {}), .realFile = resultFile({1}, {}), .rand = resultFile({1}, {})},
        "the real objects' probabilities sum to 0: both ratios are undefined: r.ret"},
       {{.test = resultFile({1, 8}, {{{0, 1e300}}, {{0, 1e300}}, {{1, 1}}, {{1, 1}}}),
@@ -166,6 +182,190 @@ TEST(Kestrum, FaultsStopWithoutAReport) {
     EXPECT_EQ(run.err, std::string("kestrum: ") + c.message + "\n");
     EXPECT_EQ(run.out, "") << c.message;
   }
+}
+
+TEST(Kestrum, MeasuresOnRequestAfterTheTwoRatios) {
+  const std::string realPairs = threePairs({0.1, 10.1, 20.1}, {0, 1, 2});
+  struct Case {
+    const char* what;
+    Files files;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"copies of the real file",
+       {},
+       "test:1\nrand:1\ntest-best-match:1\ntest-ari:1\ntest-nmi:1\n"
+       "rand-best-match:1\nrand-ari:1\nrand-nmi:1\n"},
+      // Rows (2, 0) and (1, 1): 6 pairs, 1 within a cell, 2 within rows, 3 within columns:
+      // expected 1, the index 1. NMI computed by hand in AgreementMeasuresTest's way.
+      {"one object misplaced, rand the same exchanged",
+       {.test = misplaced, .rand = misplacedExchanged},
+       "test:0.75\nrand:0.75\ntest-best-match:0.75\ntest-ari:0\ntest-nmi:0.343711\n"
+       "rand-best-match:0.75\nrand-ari:0\nrand-nmi:0.343711\n"},
+      {"the same memberships under centroids of other ranks: only rank matching fails",
+       {.test = threePairs({30, 10.1, 20.1}, {0, 1, 2}), .realFile = realPairs, .rand = realPairs},
+       "test:0\nrand:1\ntest-best-match:1\ntest-ari:1\ntest-nmi:1\n"
+       "rand-best-match:1\nrand-ari:1\nrand-nmi:1\n"},
+      {"a compared file without clusters agrees in nothing",
+       {.test = resultFile({}, {{}, {}, {}, {}})},
+       "test:0\nrand:1\ntest-best-match:0\ntest-ari:0\ntest-nmi:0\n"
+       "rand-best-match:1\nrand-ari:1\nrand-nmi:1\n"},
+      {"one real cluster: the same single cluster agrees, two clusters do not",
+       {.test = resultFile({1}, {{{0, 1}}, {{0, 1}}, {{0, 1}}, {{0, 1}}}),
+        .realFile = resultFile({1}, {{{0, 1}}, {{0, 1}}, {{0, 1}}, {{0, 1}}})},
+       "test:1\nrand:0.5\ntest-best-match:1\ntest-ari:1\ntest-nmi:1\n"
+       "rand-best-match:0.5\nrand-ari:0\nrand-nmi:0\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult run = runKestrum(c.files, {"--measures"});
+    EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(run.out, c.report) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+  }
+}
+
+// `count` clusters with centroids 0, 1, ... and one object in the first.
+std::string manyClusters(unsigned count) {
+  std::vector<double> centroids(count);
+  for (unsigned c = 0; c < count; ++c) centroids[c] = c;
+  return resultFile(centroids, {{{0, 1}}});
+}
+
+TEST(Kestrum, MeasuresRefuseWhatTheyCannotMeasure) {
+  const std::string wide = manyClusters(8193);
+  struct Case {
+    Files files;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{.test = resultFile({1, 8}, {{{0, -0.5}, {1, 1.5}}, {{0, 1}}, {{1, 1}}, {{1, 1}}})},
+       "sample probability -0.5 is below 0: the agreement measures need weights of at least 0: "
+       "t.ret: object 0, line 5"},
+      {{.test = wide, .realFile = wide, .rand = wide},
+       "the agreement measures need a table of 8193 real by 8193 compared clusters, beyond "
+       "67108864 cells: t.ret"},
+      {{.rand = resultFile({1, 8}, {{{1, 1e308}}, {{0, 1}}, {{0, 1e308}}, {{1, 1}}})},
+       "the compared samples' probabilities sum beyond the range of a double: the agreement "
+       "measures are undefined: x.ret"},
+      {{.test = resultFile({1, 8}, {{{0, 1e300}}, {{0, 1e300}}, {{1, 1}}, {{1, 1}}})},
+       "the compared probabilities are beyond the range of the agreement measures: t.ret"},
+      // The faults of the ratios stay what they are.
+      {{.realFile = resultFile({1, 8}, {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{1, 1}}}, "0")},
+       "the real objects' probabilities sum to 0: both ratios are undefined: r.ret"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult run = runKestrum(c.files, {"--measures"});
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.err, std::string("kestrum: ") + c.message + "\n");
+    EXPECT_EQ(run.out, "") << c.message;
+  }
+  // Without the measures, the same files are measured as before.
+  const ProgramResult plain = runKestrum({.test = wide, .realFile = wide, .rand = wide});
+  EXPECT_EQ(plain.out, "test:1\nrand:1\n") << plain.err;
+}
+
+TEST(Kestrum, ResultFilesOnTheCommandLine) {
+  struct Case {
+    const char* what;
+    Files files;
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"without a run list",
+       {.runList = std::nullopt, .test = exchanged},
+       {"t.ret", "r.ret", "x.ret"},
+       0,
+       "test:1\nrand:1\n",
+       ""},
+      {"before a run list that names other files",
+       {.runList = "none.ret none.ret none.ret", .rand = misplaced},
+       {"t.ret", "r.ret", "x.ret"},
+       0,
+       "test:1\nrand:0.75\n",
+       ""},
+      {"in the roles of their positions, with the measures",
+       {.rand = misplaced},
+       {"x.ret", "--measures", "r.ret", "t.ret"},
+       0,
+       "test:0.75\nrand:1\ntest-best-match:0.75\ntest-ari:0\ntest-nmi:0.343711\n"
+       "rand-best-match:1\nrand-ari:1\nrand-nmi:1\n",
+       ""},
+      {"two names",
+       {},
+       {"t.ret", "r.ret"},
+       2,
+       "",
+       "kestrum: expected the test, real and rand result files, found 2 names: try 'kestrum "
+       "--help'\n"},
+      {"four names",
+       {},
+       {"t.ret", "r.ret", "x.ret", "y.ret"},
+       2,
+       "",
+       "kestrum: unexpected argument 'y.ret': try 'kestrum --help'\n"},
+      {"an empty name",
+       {},
+       {"t.ret", "", "x.ret"},
+       2,
+       "",
+       "kestrum: expected a result file name, found '': command line\n"},
+      {"an unknown option",
+       {},
+       {"--measure-all"},
+       2,
+       "",
+       "kestrum: unknown option '--measure-all': try 'kestrum --help'\n"},
+      {"a name escaped in the message",
+       {},
+       {"t.ret", "r\x1b[2J.ret", "x.ret"},
+       2,
+       "",
+       "kestrum: cannot open: No such file or directory: r?[2J.ret\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult run = runKestrum(c.files, c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+  }
+}
+
+TEST(Kestrum, HelpAndVersionReadNoFile) {
+  const ProgramResult help = runKestrum({.runList = std::nullopt}, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: kestrum [options] [TEST REAL RAND]\n")) << help.out;
+  for (const char* documented : {"--measures", "best-match", "adjusted Rand index",
+                                 "arithmetic mean", "natural logarithms", "w(w-1)/2"}) {
+    EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
+  }
+  const ProgramResult version = runKestrum({.runList = std::nullopt}, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("kestrum (")) << version.out;
+  EXPECT_EQ(help.err + version.err, "");
+}
+
+// A name that opens is also escaped where a record of its file is named, and where it is
+// the real file of another file's message.
+TEST(Kestrum, NamesWithControlCharactersAreEscaped) {
+  ScratchDir dir;
+  dir.write("runv.ini", "t.ret r\x01.ret x.ret");
+  dir.write("t.ret", resultFile({1, 8}, {{{0, 1}}, {{0, 1}}, {{1, 1}}}));
+  dir.write("r\x01.ret", real);
+  dir.write("x.ret", real);
+  ProgramResult run = runProgram(KESTRUM, dir.root());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "kestrum: object count 3 differs from the real file's 4 (r?.ret): t.ret: header, "
+            "line 1\n");
+  dir.write("r\x01.ret", replaced(real, "\t2\t1\n", "\tseven\t1\n"));
+  run = runProgram(KESTRUM, dir.root());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "kestrum: text where a number belongs: expected a number for the sample coordinate, "
+            "found 'seven': r?.ret: object 2, line 9\n");
 }
 
 }  // namespace

@@ -10,13 +10,13 @@ namespace {
 std::vector<uint32_t> labelsOf(const std::vector<std::vector<double>>& centroids) {
   LabelMap map(centroids.empty() ? 0 : static_cast<uint32_t>(centroids[0].size()), 0);
   for (const std::vector<double>& centroid : centroids) map.addCentroid(centroid.data());
-  map.dropCentroids();
+  map.rankCentroids();
   std::vector<uint32_t> labels;
   for (uint32_t c = 0; c < map.size(); ++c) labels.push_back(map.labelOf(c));
   return labels;
 }
 
-TEST(LabelMap, ExchangeRuleOverCentroidRanks) {
+TEST(LabelMap, LabelsAreTheCentroidRanks) {
   struct Case {
     std::vector<std::vector<double>> centroids;
     std::vector<uint32_t> labels;
@@ -26,22 +26,23 @@ TEST(LabelMap, ExchangeRuleOverCentroidRanks) {
       {{{4}}, {0}},
       {{{1}, {8}}, {0, 1}},
       {{{8}, {1}}, {1, 0}},
-      // K = 3 with centroids at their ranks: from ranks (1, 2, 0) on, the labels are not
-      // the ranks.
+      // K = 3 in all six orders of the centroids.
       {{{0}, {1}, {2}}, {0, 1, 2}},
       {{{0}, {2}, {1}}, {0, 2, 1}},
       {{{1}, {0}, {2}}, {1, 0, 2}},
-      {{{1}, {2}, {0}}, {2, 1, 0}},
-      {{{2}, {0}, {1}}, {1, 2, 0}},
-      {{{2}, {1}, {0}}, {2, 0, 1}},
-      // Equal centroids keep their file order: the third goes after the first.
+      {{{1}, {2}, {0}}, {1, 2, 0}},
+      {{{2}, {0}, {1}}, {2, 0, 1}},
+      {{{2}, {1}, {0}}, {2, 1, 0}},
+      // Equal centroids keep their file order, wherever they stand.
       {{{2}, {1}, {2}}, {1, 0, 2}},
       {{{3, 3}, {3, 3}}, {0, 1}},
+      {{{5}, {5}, {1}, {5}, {0}}, {2, 3, 1, 4, 0}},
       // Ordered by the first coordinate alone when it differs, then by the next.
       {{{2, 0}, {1, 9}}, {1, 0}},
       {{{1, 5, 0}, {1, 3, 9}}, {1, 0}},
       {{{1, 3, 0}, {1, 3, 9}}, {0, 1}},
       {{{-0.0}, {0.0}}, {0, 1}},
+      {{{0.0}, {-0.0}}, {0, 1}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(labelsOf(c.centroids), c.labels)
@@ -66,27 +67,23 @@ TEST(LabelMap, CompareCentroidsIsLexicographic) {
   }
 }
 
-// The labels as the rule states them: walk down from the end of the ascending list while
-// the centroid before is strictly greater, insert there, exchange.
-std::vector<uint32_t> labelsByWalkingDown(const std::vector<std::vector<double>>& centroids) {
-  std::vector<uint32_t> labels;
-  std::vector<std::vector<double>> ascending;
-  for (uint32_t index = 0; index < centroids.size(); ++index) {
-    labels.push_back(index);
-    uint32_t j = index;
-    const uint32_t length = static_cast<uint32_t>(centroids[index].size());
-    while (j > 0 && LabelMap::compareCentroids(ascending[j - 1].data(), centroids[index].data(),
-                                               length) == 1) {
-      --j;
+// The rank of every centroid counted directly: the centroids less than it, and the equal
+// ones before it in the file.
+std::vector<uint32_t> ranksByCounting(const std::vector<std::vector<double>>& centroids) {
+  std::vector<uint32_t> ranks;
+  for (size_t c = 0; c < centroids.size(); ++c) {
+    uint32_t rank = 0;
+    for (size_t other = 0; other < centroids.size(); ++other) {
+      const int order = LabelMap::compareCentroids(centroids[other].data(), centroids[c].data(),
+                                                   static_cast<uint32_t>(centroids[c].size()));
+      if (order < 0 || (order == 0 && other < c)) ++rank;
     }
-    ascending.insert(ascending.begin() + j, centroids[index]);
-    labels[index] = labels[j];
-    labels[j] = index;
+    ranks.push_back(rank);
   }
-  return labels;
+  return ranks;
 }
 
-TEST(LabelMap, ManyClustersWithTiesFollowTheRule) {
+TEST(LabelMap, ManyClustersWithTiesGetTheirRanks) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> coordinate(0, 3);
   for (int trial = 0; trial < 200; ++trial) {
@@ -94,7 +91,7 @@ TEST(LabelMap, ManyClustersWithTiesFollowTheRule) {
     for (std::vector<double>& centroid : centroids) {
       centroid = {double(coordinate(random)), double(coordinate(random))};
     }
-    ASSERT_EQ(labelsOf(centroids), labelsByWalkingDown(centroids)) << "trial " << trial;
+    ASSERT_EQ(labelsOf(centroids), ranksByCounting(centroids)) << "trial " << trial;
   }
 }
 

@@ -1,6 +1,10 @@
 #include "GeneratedDataset.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -16,6 +20,8 @@ struct Sequence {
   }
   uint32_t below(uint32_t bound) { return static_cast<uint32_t>(next() % bound); }
   double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
+  // Uniform in [-1, 1).
+  double symmetric() { return static_cast<double>(next() >> 11) * 0x1p-52 - 1.0; }
 };
 
 std::string format(const char* pattern, double value) {
@@ -42,9 +48,33 @@ std::string coordinate(Sequence& random, double centre) {
   }
 }
 
-}  // namespace
+void appendf(std::string& text, const char* pattern, double value) {
+  text += format(pattern, value);
+}
 
-std::string generatedDataset(const DatasetShape& shape) {
+std::string plainDataset(const DatasetShape& shape) {
+  Sequence random{shape.seed};
+  std::string text = std::to_string(shape.objects) + " " + std::to_string(shape.dimension) + "\n";
+  const std::string probability = format(" %.6g\n", 1.0 / shape.maxSamples);
+  std::vector<double> centre(shape.dimension);
+  uint64_t sampleId = 0;
+  for (uint32_t i = 0; i < shape.objects; ++i) {
+    const uint32_t blob = static_cast<uint32_t>(random.next() % shape.clusters);
+    text += std::to_string(i) + " " + std::to_string(shape.maxSamples) + " 1\n";
+    for (uint32_t l = 0; l < shape.dimension; ++l) {
+      centre[l] = 10.0 * blob * (l % 2 == 0 ? 1 : -1) + 3.0 * random.symmetric();
+    }
+    for (uint32_t s = 0; s < shape.maxSamples; ++s) {
+      text += std::to_string(sampleId++);
+      for (uint32_t l = 0; l < shape.dimension; ++l)
+        appendf(text, " %.6g", centre[l] + random.symmetric());
+      text += probability;
+    }
+  }
+  return text;
+}
+
+std::string variedDataset(const DatasetShape& shape) {
   Sequence random{shape.seed};
   std::string text = std::to_string(shape.objects) + " " + std::to_string(shape.dimension) + "\n";
   uint64_t sampleId = random.below(3);
@@ -69,4 +99,30 @@ std::string generatedDataset(const DatasetShape& shape) {
     }
   }
   return text;
+}
+}  // namespace
+
+std::string generatedDataset(const DatasetShape& shape) {
+  return shape.plain ? plainDataset(shape) : variedDataset(shape);
+}
+
+std::string benchmarkDataset() {
+  DatasetShape shape;
+  shape.objects = 100000;
+  shape.dimension = 4;
+  shape.maxSamples = 10;
+  shape.clusters = 8;
+  shape.seed = 42;
+  shape.plain = true;
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "ravlek-bench-100000x4x10k8.txt";
+  if (std::filesystem::exists(path)) return path.string();
+  const std::string partial = path.string() + ".partial" + std::to_string(::getpid());
+  std::FILE* out = std::fopen(partial.c_str(), "w");
+  if (out == nullptr) throw std::runtime_error("cannot write " + partial);
+  const std::string text = generatedDataset(shape);
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) throw std::runtime_error("cannot write " + partial);
+  std::filesystem::rename(partial, path);
+  return path.string();
 }

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-// The generator's only source of randomness: xoshiro256** with its state filled from the
-// seed by splitmix64. Both are defined bit for bit, so a seed gives the same stream on
-// every platform and compiler, which no standard-library engine-and-distribution pair
-// promises.
+// The suite's only source of randomness, for the generator's draws and k-means++ seeding:
+// xoshiro256** with its state filled from the seed by splitmix64. Both are defined bit for
+// bit, so a seed gives the same stream on every platform and compiler, which no
+// standard-library engine-and-distribution pair promises.
 class RandomEngine {
  public:
   explicit RandomEngine(uint64_t seed);

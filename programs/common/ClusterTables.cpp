@@ -1,0 +1,70 @@
+#include "ClusterTables.h"
+
+#include <string>
+
+#include "MemberCursor.h"
+#include "OutputFile.h"
+#include "UObject.h"
+
+void ObjectLabel::add(uint32_t cluster, double probability) {
+  if (cluster >= mass.size()) return;
+  if (!given[cluster]) {
+    given[cluster] = true;
+    touched.push_back(cluster);
+  }
+  mass[cluster] = mass[cluster] + probability;
+}
+
+int64_t ObjectLabel::take() {
+  int64_t best = -1;
+  for (const uint32_t cluster : touched) {
+    const bool better = best < 0 || mass[cluster] > mass[static_cast<size_t>(best)] ||
+                        (mass[cluster] == mass[static_cast<size_t>(best)] && cluster < best);
+    if (better) best = cluster;
+  }
+  for (const uint32_t cluster : touched) {
+    mass[cluster] = 0.0;
+    given[cluster] = false;
+  }
+  touched.clear();
+  return best;
+}
+
+void writeLabels(OutputFile& out, const std::vector<UCluster>& clusters, UData& reader) {
+  out.put("object_id,cluster\n");
+  MemberCursor members(clusters);
+  ObjectLabel label(static_cast<uint32_t>(clusters.size()));
+  UObject object(0, 0, 0, 1.0);
+  reader.rewind();
+  while (reader.hasNext()) {
+    reader.readNext(object);
+    for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
+      const UTuple& sample = object.sample(s);
+      label.add(members.clusterOf(sample.getId()), sample.getProbability());
+    }
+    out.putNumber(object.getId());
+    out.put(',');
+    out.putNumber(label.take());
+    out.put('\n');
+  }
+}
+
+void writeCentroids(OutputFile& out, const std::vector<UCluster>& clusters, uint32_t dimension) {
+  out.put("cluster,cost");
+  for (uint32_t l = 1; l <= dimension; ++l) {
+    out.put(",x");
+    out.putNumber(l);
+  }
+  out.put('\n');
+  for (uint32_t i = 0; i < clusters.size(); ++i) {
+    out.putNumber(i);
+    out.put(',');
+    out.putNumber(clusters[i].getCost());
+    const UTuple& centroid = clusters[i].getCentroid();
+    for (uint32_t l = 0; l < dimension; ++l) {
+      out.put(',');
+      out.putNumber(centroid.coordinate(l));
+    }
+    out.put('\n');
+  }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "UCluster.h"
+#include "UData.h"
+
+class OutputFile;
+
+// The two tables a finished run can leave beside its result file, as CSV with a header
+// row, numbers in their shortest form that reads back to the same value.
+
+// "object_id,cluster", one row per object in file order. An object goes to the cluster that
+// holds the most probability mass of its samples (their probabilities summed in sample
+// order), among the clusters holding at least one of them; equal masses go to the lower
+// cluster. An object none of whose samples is in a cluster (one without samples) gets -1.
+void writeLabels(OutputFile& out, const std::vector<UCluster>& clusters, UData& reader);
+
+// "cluster,cost,x1,...,xD", one row per cluster: its number, its cost and its centroid.
+void writeCentroids(OutputFile& out, const std::vector<UCluster>& clusters, uint32_t dimension);
+
+// The label writer's choice for one object, given the cluster of each of its samples
+// (clusters.size() for none) and the samples' probabilities; -1 for no cluster.
+class ObjectLabel {
+ public:
+  explicit ObjectLabel(uint32_t clusterCount)
+      : mass(clusterCount, 0.0), given(clusterCount, false) {}
+
+  void add(uint32_t cluster, double probability);
+  // The label of the samples added since the last call, which starts the next object.
+  int64_t take();
+
+ private:
+  std::vector<double> mass;
+  std::vector<bool> given;
+  std::vector<uint32_t> touched;  // the clusters given a sample, in the order first given
+};

@@ -1,0 +1,329 @@
+#include "CommandLine.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+
+#include "Failure.h"
+#include "MessageText.h"
+
+// RAVLEK_SUITE and RAVLEK_VERSION come from the build: the project's name and version.
+#ifndef RAVLEK_SUITE
+#error "RAVLEK_SUITE must name the suite"
+#endif
+#ifndef RAVLEK_VERSION
+#error "RAVLEK_VERSION must give the suite's version"
+#endif
+
+namespace {
+
+// getopt_long's values for the options of a program's table start past every character,
+// so that they never meet a short letter; --help and --version follow the table.
+constexpr int firstOptionValue = 256;
+
+[[noreturn]] void failValue(std::string_view option, const std::string& expected,
+                            std::string_view text) {
+  throw Failure(Failure::badInput, "expected " + expected + ", found '" + printableText(text) + "'",
+                std::string(option));
+}
+
+std::string choiceList(std::initializer_list<const char*> choices) {
+  std::string list;
+  size_t i = 0;
+  for (const char* choice : choices) {
+    if (i > 0) list += i + 1 == choices.size() ? " or " : ", ";
+    list += choice;
+    ++i;
+  }
+  return choices.size() > 2 ? "one of " + list : list;
+}
+
+// "-k, --clusters N" or "    --init first|kmeans++": the left column of --help.
+std::string optionTerm(const OptionSpec& option) {
+  std::string term = option.letter != 0 ? std::string("-") + option.letter + ", " : "    ";
+  term += "--";
+  term += option.name;
+  if (option.valueName != nullptr) term += std::string(" ") + option.valueName;
+  return term;
+}
+
+void appendOption(std::string& out, const std::string& term, std::string_view help, size_t column) {
+  std::string line = "  " + term;
+  // A term too long for the column gets its text on the lines below.
+  if (line.size() + 2 > column) {
+    out += line + "\n";
+    line.clear();
+  }
+  size_t start = 0;
+  do {
+    const size_t end = std::min(help.find('\n', start), help.size());
+    line.resize(column, ' ');
+    line += help.substr(start, end - start);
+    out += line + "\n";
+    line.clear();
+    start = end + 1;
+  } while (start < help.size());
+}
+
+// getopt_long takes a unique prefix of a long name for the name; one that begins several
+// names is refused like an unknown one, but deserves its own word.
+bool matchesSeveralNames(std::string_view spelled, const std::vector<option>& longOptions) {
+  if (!spelled.starts_with("--")) return false;
+  const std::string_view prefix = spelled.substr(2);
+  size_t matches = 0;
+  for (const option& candidate : longOptions) {
+    if (candidate.name != nullptr && std::string_view(candidate.name).starts_with(prefix)) {
+      ++matches;
+    }
+  }
+  return matches > 1;
+}
+
+const OptionSpec helpOption{"help", 0, nullptr, "print this help and exit"};
+const OptionSpec versionOption{"version", 0, nullptr, "print the version and exit"};
+
+}  // namespace
+
+uint32_t parseUnsigned(std::string_view option, std::string_view text, uint32_t least,
+                       uint32_t most) {
+  uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least ||
+      value > most) {
+    failValue(option,
+              "a whole number from " + std::to_string(least) + " to " + std::to_string(most), text);
+  }
+  return value;
+}
+
+uint64_t parseUnsigned64(std::string_view option, std::string_view text) {
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    failValue(option, "a whole number from 0 to " + std::to_string(UINT64_MAX), text);
+  }
+  return value;
+}
+
+double parseNumber(std::string_view option, std::string_view text, double least, double most) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value) || !(value >= least && value <= most)) {
+    char range[64];
+    std::snprintf(range, sizeof range, "a number from %g to %g", least, most);
+    failValue(option, range, text);
+  }
+  return value;
+}
+
+size_t parseChoice(std::string_view option, std::string_view text,
+                   std::initializer_list<const char*> choices) {
+  size_t index = 0;
+  for (const char* choice : choices) {
+    if (text == choice) return index;
+    ++index;
+  }
+  failValue(option, choiceList(choices), text);
+}
+
+CommandLine::CommandLine(const ProgramSpec& program, std::span<const std::string> arguments)
+    : program(program) {
+  std::vector<std::string> all{program.name};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  parse(std::move(all));
+}
+
+CommandLine::CommandLine(const ProgramSpec& program, int argc, const char* const* argv)
+    : program(program) {
+  parse(std::vector<std::string>(argv, argv + argc));
+}
+
+void CommandLine::parse(std::vector<std::string> arguments) {
+  const std::span<const OptionSpec> table = program.options;
+  std::vector<option> longOptions;
+  std::string shortOptions = ":";  // a missing value is told apart from an unknown option
+  for (size_t i = 0; i < table.size(); ++i) {
+    const bool valued = table[i].valueName != nullptr;
+    longOptions.push_back({table[i].name, valued ? required_argument : no_argument, nullptr,
+                           firstOptionValue + static_cast<int>(i)});
+    if (table[i].letter != 0) shortOptions += std::string(1, table[i].letter) + (valued ? ":" : "");
+  }
+  const int helpValue = firstOptionValue + static_cast<int>(table.size());
+  const int versionValue = helpValue + 1;
+  longOptions.push_back({helpOption.name, no_argument, nullptr, helpValue});
+  longOptions.push_back({versionOption.name, no_argument, nullptr, versionValue});
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  // getopt_long reorders the vector of pointers, never the strings.
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(arguments.size());
+
+  // optind = 0 makes glibc start afresh, so that a process can parse more than once.
+  optind = 0;
+  opterr = 0;
+  while (true) {
+    int longIndex = -1;
+    const int code =
+        getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), &longIndex);
+    if (code == -1) break;
+    // The element just read; with a separate value, the one before it.
+    const std::string_view current = argv[optind - 1] != nullptr ? argv[optind - 1] : "";
+    if (code == '?' || code == ':') {
+      std::string spelled;
+      if (optopt >= firstOptionValue) {
+        spelled =
+            std::string("--") + longOptions[static_cast<size_t>(optopt - firstOptionValue)].name;
+      } else if (optopt != 0) {
+        spelled = std::string("-") + static_cast<char>(optopt);
+      } else {
+        spelled = std::string(current.substr(0, current.find('=')));
+        if (matchesSeveralNames(spelled, longOptions)) {
+          failUsage("ambiguous option '" + printableText(spelled) + "'");
+        }
+      }
+      if (code == ':') failUsage("option '" + printableText(spelled) + "' needs a value");
+      if (optopt >= firstOptionValue) failUsage("option '" + spelled + "' takes no value");
+      failUsage("unknown option '" + printableText(spelled) + "'");
+    }
+    // --help and --version answer at once, whatever follows them.
+    if (code == helpValue || code == versionValue) {
+      (code == helpValue ? help : version) = true;
+      return;
+    }
+    size_t index = 0;
+    if (code >= firstOptionValue) {
+      index = static_cast<size_t>(code - firstOptionValue);
+    } else {
+      while (table[index].letter != code) ++index;
+    }
+    Occurrence occurrence{index, "", optarg != nullptr ? optarg : ""};
+    occurrence.spelled = longIndex >= 0 ? std::string("--") + table[index].name
+                                        : std::string("-") + table[index].letter;
+    given.push_back(std::move(occurrence));
+  }
+  for (int i = optind; i < argc; ++i) givenOperands.emplace_back(argv[static_cast<size_t>(i)]);
+  if (givenOperands.size() > program.maxOperands) {
+    failUsage("unexpected argument '" + printableText(givenOperands[program.maxOperands]) + "'");
+  }
+}
+
+void CommandLine::failUsage(const std::string& what) const {
+  throw Failure(Failure::badInput, what, std::string("try '") + program.name + " --help'");
+}
+
+bool CommandLine::answeredHelpOrVersion(std::ostream& out) const {
+  if (help) {
+    out << usage() << std::flush;
+  } else if (version) {
+    out << versionLine() << '\n' << std::flush;
+  }
+  return help || version;
+}
+
+size_t CommandLine::indexOf(std::string_view name) const {
+  for (size_t i = 0; i < program.options.size(); ++i) {
+    if (name == program.options[i].name) return i;
+  }
+  // A name missing from the table is the program's own fault, found by its first test.
+  throw Failure(Failure::badInput, "the program asks for an option it does not define",
+                std::string(name));
+}
+
+std::vector<const CommandLine::Occurrence*> CommandLine::occurrencesOf(
+    std::string_view name) const {
+  const size_t index = indexOf(name);
+  std::vector<const Occurrence*> found;
+  for (const Occurrence& occurrence : given) {
+    if (occurrence.option == index) found.push_back(&occurrence);
+  }
+  return found;
+}
+
+bool CommandLine::has(std::string_view name) const {
+  return !occurrencesOf(name).empty();
+}
+
+std::optional<std::string> CommandLine::text(std::string_view name) const {
+  const auto found = occurrencesOf(name);
+  if (found.empty()) return std::nullopt;
+  return found.back()->value;
+}
+
+std::optional<uint32_t> CommandLine::unsignedValue(std::string_view name, uint32_t least,
+                                                   uint32_t most) const {
+  std::optional<uint32_t> value;
+  for (const Occurrence* o : occurrencesOf(name))
+    value = parseUnsigned(o->spelled, o->value, least, most);
+  return value;
+}
+
+std::optional<uint64_t> CommandLine::unsigned64Value(std::string_view name) const {
+  std::optional<uint64_t> value;
+  for (const Occurrence* o : occurrencesOf(name)) value = parseUnsigned64(o->spelled, o->value);
+  return value;
+}
+
+std::optional<double> CommandLine::numberValue(std::string_view name, double least,
+                                               double most) const {
+  std::optional<double> value;
+  for (const Occurrence* o : occurrencesOf(name))
+    value = parseNumber(o->spelled, o->value, least, most);
+  return value;
+}
+
+std::optional<size_t> CommandLine::choiceValue(std::string_view name,
+                                               std::initializer_list<const char*> choices) const {
+  std::optional<size_t> value;
+  for (const Occurrence* o : occurrencesOf(name))
+    value = parseChoice(o->spelled, o->value, choices);
+  return value;
+}
+
+std::optional<std::string> CommandLine::nonEmptyText(std::string_view name) const {
+  std::optional<std::string> value;
+  for (const Occurrence* o : occurrencesOf(name)) {
+    if (o->value.empty()) failValue(o->spelled, "a name", o->value);
+    value = o->value;
+  }
+  return value;
+}
+
+std::string CommandLine::usage() const {
+  std::string out = std::string("Usage: ") + program.name + " [options]";
+  if (*program.operands != '\0') out += std::string(" ") + program.operands;
+  out += "\n";
+  if (*program.description != '\0') out += std::string("\n") + program.description;
+  if (!out.ends_with('\n')) out += '\n';
+  out += "\nOptions:\n";
+  std::vector<std::pair<std::string, const char*>> rows;
+  for (const OptionSpec& option : program.options)
+    rows.emplace_back(optionTerm(option), option.help);
+  rows.emplace_back(optionTerm(helpOption), helpOption.help);
+  rows.emplace_back(optionTerm(versionOption), versionOption.help);
+  // The text column sits past the longest term, but never so far right that little room
+  // is left for the text; longer terms get their text on the next line.
+  size_t column = 0;
+  for (const auto& row : rows) column = std::max(column, row.first.size() + 4);
+  column = std::min<size_t>(column, 30);
+  for (const auto& [term, help] : rows) appendOption(out, term, help, column);
+  if (*program.epilogue != '\0') {
+    out += std::string("\n") + program.epilogue;
+    if (!out.ends_with('\n')) out += '\n';
+  }
+  return out;
+}
+
+std::string CommandLine::versionLine() const {
+  const std::string suite = RAVLEK_SUITE;
+  if (suite == program.name) return suite + " " + RAVLEK_VERSION;
+  return std::string(program.name) + " (" + suite + ") " + RAVLEK_VERSION;
+}

@@ -1,0 +1,58 @@
+#include "OutputPaths.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "CommandLine.h"
+#include "Failure.h"
+#include "MessageText.h"
+
+namespace {
+
+// Two names of one file: hard and symbolic links and ".." are seen through for files that
+// exist; for names of files yet to be made, their directories are.
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
+    return std::filesystem::equivalent(a, b, error);
+  }
+  const auto canonicalA = std::filesystem::weakly_canonical(a, error);
+  if (error) return a == b;
+  const auto canonicalB = std::filesystem::weakly_canonical(b, error);
+  if (error) return a == b;
+  return canonicalA == canonicalB;
+}
+
+[[noreturn]] void refuse(const NamedOutput& output, const std::string& expected) {
+  throw Failure(Failure::badInput,
+                "expected " + expected + ", found '" + printableText(output.path) + "'",
+                output.option);
+}
+
+}  // namespace
+
+void checkOutputPaths(std::span<const NamedOutput> outputs, const std::string& dataset) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const NamedOutput& output = outputs[i];
+    std::error_code error;
+    if (std::filesystem::is_directory(output.path, error)) {
+      refuse(output, "the name of a file to write, not of a directory");
+    }
+    if (sameFile(output.path, dataset)) refuse(output, "a file other than the dataset");
+    for (size_t j = 0; j < i; ++j) {
+      if (sameFile(output.path, outputs[j].path)) {
+        refuse(output, "a file other than that of " + outputs[j].option);
+      }
+    }
+  }
+}
+
+void createOutputDirectory(const std::string& directory) {
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error || !std::filesystem::is_directory(directory)) {
+    throw Failure(Failure::cannotWrite,
+                  "cannot create the output directory" + (error ? ": " + error.message() : ""),
+                  directory);
+  }
+}

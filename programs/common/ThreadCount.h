@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include "CommandLine.h"
+
+// How many threads a run's passes use: `--threads N`, else the environment variable
+// RAVLEK_THREADS, else every core (0). The results never depend on it.
+inline constexpr OptionSpec threadsOption{
+    "threads", 0, "N",
+    "threads for the passes (default: RAVLEK_THREADS,\nelse every core); results never differ"};
+
+// A bad value of either is a Failure with status 2 naming it.
+uint32_t threadCountFrom(const CommandLine& line);

@@ -1,0 +1,107 @@
+#include "Experiment.h"
+
+#include <filesystem>
+#include <ostream>
+#include <vector>
+
+#include "Accuracy.h"
+#include "DistinctOutputs.h"
+#include "Failure.h"
+#include "Generator.h"
+#include "OutputFile.h"
+#include "ResultWriter.h"
+#include "RunNotes.h"
+#include "UData.h"
+#include "UKMeans.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const program = "ravlek-experiment";
+// The variant of the batch, which clusters the real and rand datasets.
+const char batchVariant = 'A';
+// The variant of ravlek, the suite's main program, whose run list is runv.ini.
+const char mainVariant = 'D';
+
+}  // namespace
+
+void refuseToOverwrite(const std::string& input, const std::string& output) {
+  requireOutputsDistinct({{input, "the input file"}}, {{output, "an output file"}});
+}
+
+std::string Experiment::resultFileOf(const std::string& name, char variant) {
+  return name + ".data." + variant + ".ret";
+}
+
+std::string Experiment::runListOf(char variant) {
+  return std::string("runv.") + variant + ".ini";
+}
+
+ExperimentScores Experiment::run(std::ostream& notes) {
+  const std::string name = generation.datasetName();
+  std::vector<std::string> outputs{name + ".real.ret", name + ".rand.ret", "runv.ini"};
+  for (const RunVariant& variant : runVariants) {
+    outputs.push_back(resultFileOf(name, variant.letter));
+    outputs.push_back(runListOf(variant.letter));
+  }
+  for (const std::string& output : outputs) {
+    refuseToOverwrite(generation.inputFile, inDirectory(output));
+  }
+  Generator(generation).run(notes);
+  for (const char* dataset : {".real", ".rand"}) {
+    cluster(runVariantOf(batchVariant), name + dataset, name + dataset + ".ret");
+  }
+  for (const RunVariant& variant : runVariants) {
+    cluster(variant, name + ".data", resultFileOf(name, variant.letter));
+    writeRunList(runListOf(variant.letter), resultFileOf(name, variant.letter));
+  }
+  writeRunList("runv.ini", resultFileOf(name, mainVariant));
+
+  ExperimentScores scores;
+  for (size_t v = 0; v < variantCount; ++v) {
+    scores.variants[v] = scoresOf(runVariants[v].letter, scores.rand);
+  }
+  return scores;
+}
+
+std::string Experiment::inDirectory(const std::string& file) const {
+  return (fs::path(generation.outputDirectory) / file).string();
+}
+
+void Experiment::cluster(const RunVariant& variant, const std::string& dataset,
+                         const std::string& result) const {
+  const std::string datasetPath = inDirectory(dataset);
+  UData reader(datasetPath);
+  OutputFile resultFile(inDirectory(result), "the result file");
+  UKMeans run(generation.clusters);
+  RunSettings settings;
+  settings.threads = threads;
+  const RunReport report = variant.run(run, reader, settings);
+  noteLoweredK(program, report, run, datasetPath);
+  noteCycle(program, report, datasetPath);
+  ResultWriter(run, reader).write(resultFile.stream());
+  resultFile.close();
+}
+
+// As the batch writes it: the test, real and rand result files, one per line, named
+// relative to the directory, where kestrum runs.
+void Experiment::writeRunList(const std::string& file, const std::string& test) const {
+  const std::string name = generation.datasetName();
+  OutputFile list(inDirectory(file), "the run list");
+  for (const std::string& result : {test, name + ".real.ret", name + ".rand.ret"}) {
+    list.put(result);
+    list.put('\n');
+  }
+  list.close();
+}
+
+// The rand baseline is the same for every variant; it is measured with each.
+Scores Experiment::scoresOf(char variant, Scores& rand) const {
+  const std::string name = generation.datasetName();
+  const ResultNames names{inDirectory(resultFileOf(name, variant)), inDirectory(name + ".real.ret"),
+                          inDirectory(name + ".rand.ret")};
+  const AccuracyRatios ratios = measureAccuracy(names, true);
+  rand = {ratios.rand, ratios.randAgreement->bestMatch, ratios.randAgreement->adjustedRand};
+  return {ratios.test, ratios.testAgreement->bestMatch, ratios.testAgreement->adjustedRand};
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "ExperimentScores.h"
+#include "GeneratorOptions.h"
+
+// An output of the experiment that is the input file (the same file under any name) is a
+// Failure with status 2: the exact points would be lost. The generator checks its own files.
+void refuseToOverwrite(const std::string& input, const std::string& output);
+
+// One accuracy experiment in the generator options' output directory: the datasets as
+// ravlek-gen makes them (with rundm.ini and k); the real and rand datasets clustered with
+// variant A as ravlek-batch clusters them; the uncertain dataset clustered by every
+// variant into a result file of its own, NAME.data.X.ret; per variant the run list
+// runv.X.ini that names that file as the test file, and runv.ini naming variant D's; and
+// every variant's clustering and the rand one scored against the real one, as kestrum
+// scores them.
+class Experiment {
+ public:
+  // `threads` for the passes of every run, 0 for every core.
+  Experiment(GeneratorOptions generation, uint32_t threads)
+      : generation(std::move(generation)), threads(threads) {}
+
+  // The generator's notes (a counts row, skipped columns) go to `notes`. Bad input is a Failure
+  // with status 2, an unwritable file one with status 3.
+  ExperimentScores run(std::ostream& notes);
+
+  // The file names within the directory.
+  static std::string resultFileOf(const std::string& name, char variant);
+  static std::string runListOf(char variant);
+
+ private:
+  std::string inDirectory(const std::string& file) const;
+  // The notes of a run (a lowered K, a cycle) go to standard error, as the programs' do.
+  void cluster(const RunVariant& variant, const std::string& dataset,
+               const std::string& result) const;
+  void writeRunList(const std::string& file, const std::string& test) const;
+  Scores scoresOf(char variant, Scores& rand) const;
+
+  GeneratorOptions generation;
+  uint32_t threads;
+};

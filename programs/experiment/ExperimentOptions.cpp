@@ -1,0 +1,150 @@
+#include "ExperimentOptions.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+#include "Failure.h"
+#include "MessageText.h"
+#include "ThreadCount.h"
+
+namespace {
+
+const OptionSpec options[] = {
+    {"input", 0, "FILE",
+     "exact points from a table or an ARFF file, as\nravlek-gen reads it (needs --clusters)"},
+    {"columns", 0, "LIST", "the input's coordinate columns (ravlek-gen)"},
+    {"label-column", 0, "C", "the input's class column (ravlek-gen)"},
+    {"skip-incomplete", 0, nullptr, "leave out input rows with a missing value"},
+    {"scale", 0, "none|minmax|zscore", "rescale the input's columns first"},
+    {"synthetic", 0, nullptr, "synthetic exact points (the default without\n--input)"},
+    {"points", 0, "N", "synthetic points (default 1000)"},
+    {"dimension", 0, "D", "their dimension (default 2)"},
+    {"spread", 0, "SD", "their spread around each centre (default 0.05)"},
+    {"clusters", 'k', "K", "synthetic clusters and the K of every clustering\n(default 3)"},
+    {"model", 0, "uniform|gaussian", "the uncertainty model (default uniform)"},
+    {"radius", 0, "R", "the model's radius in every column"},
+    {"relative-radius", 0, "F", "the radius as a fraction of each column's range\n(default 0.05)"},
+    {"samples", 0, "S", "samples per uncertain object (default 10)"},
+    {"samples-around", 0, "exact|reported",
+     "where the samples are drawn: around the exact\npoint (the default here) or around the "
+     "reported\npoint"},
+    {"seed", 0, "N", "the generator's seed (default 1)"},
+    {"name", 0, "NAME",
+     "the dataset name (default: the input's name\nwithout extension, or "
+     "synthetic)"},
+    {"output-dir", 'o', "DIR",
+     "the directory of the experiment's files, created\nif missing (default: experiment)"},
+    {"sweep", 0, nullptr,
+     "run the experiment for every radius of --radii\nwith every seed of --seeds and report "
+     "the\nmean scores, as a table, CSV and SVG chart"},
+    {"radii", 0, "LIST", "the sweep's relative radii, comma-separated\n(default 0.05,0.1,0.2,0.3)"},
+    {"seeds", 0, "N", "the sweep's seeds are 1 to N (default 5)"},
+    threadsOption,
+};
+
+// The options handed on to the generator as it reads them.
+const char* const generatorOptions[] = {
+    "input",     "columns", "label-column",    "skip-incomplete", "scale",
+    "synthetic", "points",  "dimension",       "spread",          "clusters",
+    "model",     "radius",  "relative-radius", "samples",         "samples-around",
+    "seed",      "name",
+};
+
+const char* const description =
+    "Runs the accuracy experiment: generates an uncertain dataset, its exact points (real)\n"
+    "and the reported points (rand) as ravlek-gen does, clusters the uncertain dataset\n"
+    "with each run variant (A to D) and real and rand with variant A, as ravlek-batch\n"
+    "does, scores every clustering against the clustering of the exact points as kestrum\n"
+    "does, and prints one table: per variant and for rand the share of probability mass\n"
+    "in the cluster of the same rank (kestrum's ratio), the share under the best\n"
+    "one-to-one matching of clusters, and the adjusted Rand index.\n"
+    "\n"
+    "Files in DIR: NAME.data, NAME.real, NAME.rand, rundm.ini and k (as ravlek-gen\n"
+    "--write-config writes them); NAME.data.A.ret to NAME.data.D.ret, one result file per\n"
+    "variant; NAME.real.ret and NAME.rand.ret; run lists runv.A.ini to runv.D.ini naming\n"
+    "each variant's result file as the test file, and runv.ini naming variant D's, so\n"
+    "that kestrum run in DIR scores that variant. With --sweep: NAME.sweep.csv and\n"
+    "NAME.sweep.svg, and every run's files in DIR/sweep-runs, each run replacing the\n"
+    "last's.\n";
+
+const char* const epilogue =
+    "The options from --input to --name are ravlek-gen's (see ravlek-gen --help).\n"
+    "Exit status: 0 done; 2 bad input or options; 3 an output could not be written;\n"
+    "1 and 255 for the data model's own faults.\n";
+
+[[noreturn]] void failCombination(const std::string& what) {
+  throw Failure(Failure::badInput, what, "command line");
+}
+
+GeneratorOptions generationFrom(const CommandLine& line) {
+  std::vector<std::string> forwarded;
+  for (const char* name : generatorOptions) {
+    const std::string spelled = std::string("--") + name;
+    if (!line.has(name)) continue;
+    const bool flag = spelled == "--skip-incomplete" || spelled == "--synthetic";
+    forwarded.push_back(flag ? spelled : spelled + "=" + *line.text(name));
+  }
+  if (!line.has("input") && !line.has("synthetic")) forwarded.push_back("--synthetic");
+  if (!line.has("samples-around")) forwarded.push_back("--samples-around=exact");
+  // The directory also holds rundm.ini and k, so that the suite's programs run there too.
+  forwarded.push_back("--write-config");
+  return GeneratorOptions::from(CommandLine(GeneratorOptions::spec(), forwarded));
+}
+
+void checkSweepCombination(const CommandLine& line, bool sweep) {
+  if (sweep) {
+    for (const char* fixed : {"radius", "relative-radius", "seed"}) {
+      if (line.has(fixed)) {
+        failCombination(std::string("--sweep sets the relative radius and the seed of each run: "
+                                    "give --radii and --seeds, not --") +
+                        fixed);
+      }
+    }
+  } else {
+    for (const char* sweepOnly : {"radii", "seeds"}) {
+      if (line.has(sweepOnly)) failCombination(std::string("--") + sweepOnly + " needs --sweep");
+    }
+  }
+}
+
+}  // namespace
+
+ProgramSpec ExperimentOptions::spec() {
+  return ProgramSpec{"ravlek-experiment", "", description, 0, options, epilogue};
+}
+
+ExperimentOptions ExperimentOptions::from(const CommandLine& line) {
+  ExperimentOptions o;
+  o.sweep = line.has("sweep");
+  checkSweepCombination(line, o.sweep);
+  if (line.has("input") && !line.has("clusters")) {
+    failCombination("--input needs --clusters K, the number of clusters of every clustering");
+  }
+  if (const std::optional<std::string> radii = line.text("radii"))
+    o.radii = parseRadii("--radii", *radii);
+  o.seeds = line.unsignedValue("seeds", 1).value_or(o.seeds);
+  o.threads = threadCountFrom(line);
+  o.outputDirectory = line.nonEmptyText("output-dir").value_or(o.outputDirectory);
+  o.generation = generationFrom(line);
+  o.generation.outputDirectory = o.outputDirectory;
+  return o;
+}
+
+std::vector<double> parseRadii(std::string_view option, std::string_view text) {
+  std::vector<double> radii;
+  for (size_t start = 0;;) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view item = text.substr(start, comma - start);
+    try {
+      radii.push_back(parseNumber(option, item, 0, std::numeric_limits<double>::max()));
+    } catch (const Failure&) {
+      throw Failure(Failure::badInput,
+                    "expected comma-separated radii of at least 0, found '" + printableText(item) +
+                        "' in '" + printableText(text) + "'",
+                    std::string(option));
+    }
+    if (comma == text.size()) return radii;
+    start = comma + 1;
+  }
+}

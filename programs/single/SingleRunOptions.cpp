@@ -1,0 +1,94 @@
+#include "SingleRunOptions.h"
+
+#include "Failure.h"
+#include "ThreadCount.h"
+
+namespace {
+
+const OptionSpec options[] = {
+    {"clusters", 'k', "N", "the number of clusters, instead of the file k"},
+    {"output", 'o', "FILE", "the result file (default: DATASET.ret)"},
+    {"init", 0, "first|kmeans++",
+     "seeding: the first samples of the first objects\n"
+     "(first, the default) or k-means++ among the\n"
+     "objects' first samples"},
+    {"seed", 0, "N",
+     "the seed of k-means++ (default 0); a seed gives\nthe same centroids on every machine"},
+    {"max-passes", 0, "N", "stop the run after N passes, with a note"},
+    {"labels", 0, "FILE",
+     "also write each object's cluster as CSV:\nobject_id,cluster (-1: in no cluster)"},
+    {"centroids", 0, "FILE", "also write the centroids as CSV:\ncluster,cost,x1,...,xD"},
+    {"verbose", 'v', nullptr, "report seconds, passes, total cost and K on\nstandard error"},
+    {"progress", 0, nullptr,
+     "show every pass on standard error (the default\nwhen it is a terminal)"},
+    {"no-progress", 0, nullptr, "do not show the passes"},
+    threadsOption,
+};
+
+const char* const description =
+    "Clusters the uncertain objects of DATASET (without it, of the first dataset that\n"
+    "rundm.ini names) into k clusters and writes the result file. Without -k, k is read\n"
+    "from the file k. The console shows the clustering time in clock ticks.\n";
+
+const char* const epilogue =
+    "Exit status: 0 done; 2 bad input or options; 3 an output could not be written;\n"
+    "1 and 255 for the data model's own faults.\n";
+
+}  // namespace
+
+ProgramSpec SingleRunOptions::spec(const char* program) {
+  return ProgramSpec{program, "[DATASET]", description, 1, options, epilogue};
+}
+
+SingleRunOptions SingleRunOptions::from(const CommandLine& line, bool errorIsTerminal) {
+  SingleRunOptions o;
+  if (!line.operands().empty()) {
+    o.dataset = line.operands().front();
+    if (o.dataset->empty()) {
+      throw Failure(Failure::badInput, "expected a dataset name, found ''", "command line");
+    }
+  }
+  o.clusterCount = line.unsignedValue("clusters", 1);
+  o.resultFile = line.nonEmptyText("output");
+  const std::optional<size_t> init = line.choiceValue("init", {"first", "kmeans++"});
+  o.seeding = init == 1u ? Seeding::kMeansPlusPlus : Seeding::firstSamples;
+  const std::optional<uint64_t> seed = line.unsigned64Value("seed");
+  if (seed && o.seeding != Seeding::kMeansPlusPlus) {
+    throw Failure(Failure::badInput, "--seed is the seed of k-means++: it needs --init kmeans++",
+                  "command line");
+  }
+  o.seed = seed.value_or(0);
+  o.maxPasses = line.unsignedValue("max-passes", 1).value_or(0);
+  o.labelsFile = line.nonEmptyText("labels");
+  o.centroidsFile = line.nonEmptyText("centroids");
+  o.verbose = line.has("verbose");
+  o.progress = !line.has("no-progress") && (line.has("progress") || errorIsTerminal);
+  o.threads = threadCountFrom(line);
+  return o;
+}
+
+RunSettings SingleRunOptions::runSettings() const {
+  RunSettings settings;
+  settings.maxPasses = maxPasses;
+  settings.seeding = seeding;
+  settings.seed = seed;
+  settings.threads = threads;
+  return settings;
+}
+
+std::string SingleRunOptions::resultFileFor(const std::string& datasetName) const {
+  return resultFile.value_or(datasetName + ".ret");
+}
+
+std::vector<NamedOutput> SingleRunOptions::namedOutputs(const std::string& datasetName) const {
+  std::vector<NamedOutput> outputs;
+  if (labelsFile) outputs.push_back({"--labels", *labelsFile});
+  if (centroidsFile) outputs.push_back({"--centroids", *centroidsFile});
+  // Without outputs named by options, the result file is left to its writer as it always
+  // was; beside them, it is checked too, so that no output replaces another.
+  if (resultFile || !outputs.empty()) {
+    outputs.insert(outputs.begin(),
+                   {resultFile ? "-o" : "the result file", resultFileFor(datasetName)});
+  }
+  return outputs;
+}
