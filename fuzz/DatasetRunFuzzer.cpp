@@ -2,8 +2,11 @@
 // input and writes its result file, once parsing the text on every pass and once through
 // the spill file with small buffers, so that records straddle buffer ends and, with a size
 // limit, the spill file is dropped part way. Any outcome may be a Failure; the two readers
-// must agree on it, result file or message, byte for byte. Variant D runs once more
-// without its distance bounds, which must not change its outcome either.
+// must agree on it, result file or message, byte for byte; so must a run over the records
+// held in memory, with 1 and with 3 threads (a dataset this small gets one thread per 256
+// objects at most, so this mostly holds the record passes to the text's). Variants B and
+// D run once more without their distance bounds, which must not change their outcomes
+// either.
 //
 // Input: byte 0 gives K - 1 (bits 0 to 2) and the spill buffer size (bits 3 to 4), byte 1
 // a size limit for the spill file in units of 8 bytes (0: none); the rest is the dataset.
@@ -16,6 +19,7 @@
 #include "ExpectedPointAssignment.h"
 #include "Failure.h"
 #include "FuzzDirectory.h"
+#include "ObjectAssignment.h"
 #include "ResultWriter.h"
 #include "RunVariant.h"
 #include "UData.h"
@@ -45,28 +49,40 @@ std::string outcomeOf(Clustering&& cluster, uint32_t k, const SpillFile::Setting
 SpillFile::Settings spillOff() {
   SpillFile::Settings settings;
   settings.enabled = false;
+  settings.recordMemory = 0;
+  return settings;
+}
+
+SpillFile::Settings recordsInMemory() {
+  SpillFile::Settings settings = spillOff();
+  settings.recordMemory = uint64_t{1} << 26;
   return settings;
 }
 
 SpillFile::Settings smallSpill(uint8_t control, uint8_t limit) {
   static constexpr size_t bufferSizes[] = {1, 7, 64, 4096};
   SpillFile::Settings settings;
+  settings.recordMemory = 0;
   settings.bufferSize = bufferSizes[(control >> 3) & 3];
   if (limit != 0) settings.sizeLimit = uint64_t{limit} * 8;
   return settings;
 }
 
-std::string outcomeOf(const RunVariant& variant, uint32_t k, const SpillFile::Settings& spill) {
-  return outcomeOf([&](UKMeans& run, UData& reader) { variant.run(run, reader, RunSettings()); }, k,
+std::string outcomeOf(const RunVariant& variant, uint32_t k, const SpillFile::Settings& spill,
+                      uint32_t threads = 1) {
+  RunSettings settings;
+  settings.threads = threads;
+  return outcomeOf([&](UKMeans& run, UData& reader) { variant.run(run, reader, settings); }, k,
                    spill);
 }
 
+template <class Rule>
 std::string outcomeWithoutDistanceBounds(uint32_t k) {
   const auto everyDistance = [](UKMeans& run, UData& reader) {
-    ExpectedPointAssignment rule(false);
+    Rule rule(false);
     run.run(rule, reader);
   };
-  return outcomeOf(everyDistance, k, spillOff());
+  return outcomeOf(everyDistance, k, recordsInMemory());
 }
 
 [[noreturn]] void reportDisagreement(const char* what, const std::string& expected,
@@ -93,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t k = (data[0] & 7u) + 1;
   const SpillFile::Settings spill = smallSpill(data[0], data[1]);
   workingDirectory().write(datasetName, data + 2, size - 2);
-  std::string byExpectedPoint;
+  std::string byExpectedPoint, byObject;
   for (const RunVariant& variant : runVariants) {
     const std::string parsed = outcomeOf(variant, k, spillOff());
     const std::string spilled = outcomeOf(variant, k, spill);
@@ -101,11 +117,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reportDisagreement((std::string("variant ") + variant.label + "'s spill file").c_str(),
                          parsed, spilled);
     }
+    for (const uint32_t threads : {1u, 3u}) {
+      const std::string held = outcomeOf(variant, k, recordsInMemory(), threads);
+      if (parsed != held) {
+        reportDisagreement((std::string("variant ") + variant.label + "'s records").c_str(), parsed,
+                           held);
+      }
+    }
     if (variant.letter == 'D') byExpectedPoint = parsed;
+    if (variant.letter == 'B') byObject = parsed;
   }
-  const std::string unbounded = outcomeWithoutDistanceBounds(k);
+  const std::string unbounded = outcomeWithoutDistanceBounds<ExpectedPointAssignment>(k);
   if (unbounded != byExpectedPoint) {
     reportDisagreement("variant D's distance bounds", unbounded, byExpectedPoint);
+  }
+  const std::string everyExpected = outcomeWithoutDistanceBounds<ObjectAssignment>(k);
+  if (everyExpected != byObject) {
+    reportDisagreement("variant B's distance bounds", everyExpected, byObject);
   }
   return 0;
 }

@@ -90,7 +90,8 @@ int runBatch(const RunSettings& settings) {
     const RunReport report = variant.run(*position.run, *position.reader, settings);
     noteLoweredK(program, report, *position.run, names[p]);
     noteCycle(program, report, names[p]);
-    ResultWriter(*position.run, *position.reader).write(position.result->stream());
+    ResultWriter(*position.run, *position.reader, settings.threads)
+        .write(position.result->stream());
     position.result->close();
   }
   return 0;

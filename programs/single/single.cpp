@@ -90,7 +90,7 @@ int runSingle(const CommandLine& line) {
   notePassLimit(variant.program, report, datasetName);
   if (options.verbose) reportRun(variant.program, seconds.count(), report, run, datasetName);
 
-  ResultWriter(run, reader).write(resultFile.stream());
+  ResultWriter(run, reader, options.threads).write(resultFile.stream());
   resultFile.close();
   if (labels) {
     writeLabels(*labels, run.getClusters(), reader);
