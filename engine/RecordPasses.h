@@ -119,7 +119,8 @@ class RecordPasses {
   // Every cluster's units in file order, cluster after cluster, from memberStarts[j].
   std::vector<uint64_t> members;
   std::vector<uint64_t> memberStarts;
-  // Per thread and cluster: units counted in the thread's stretch, then where they go.
+  // Per stretch of the file and cluster: units counted in the stretch, then where they go.
+  uint32_t stretches;
   std::vector<uint64_t> stretchCounts;
   // Per thread: the same for its share, and its scratch; allocated once per run.
   std::vector<std::vector<uint64_t>> threadFirstChange;
@@ -267,7 +268,8 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
       firstChange(k, units),
       members(units),
       memberStarts(size_t{k} + 1, 0),
-      stretchCounts(size_t{threads} * k, 0),
+      stretches(threads * 4),
+      stretchCounts(size_t{stretches} * k, 0),
       threadFirstChange(threads, std::vector<uint64_t>(k, units)),
       scratch(threads),
       team(threads) {}
@@ -327,27 +329,30 @@ void RecordPasses<Rule>::assignUnits(Rule& rule, const std::vector<UCluster>& cl
   }
 }
 
-// Lists every cluster's units in file order, one list after the other: each thread
-// counts and then places the units of its own stretch of the file, and the stretches
-// follow each other.
+// Lists every cluster's units in file order, one list after the other: the file is cut
+// into stretches, whose units are counted and then placed by whichever thread is free,
+// and the stretches follow each other in the lists.
 template <class Rule>
 requires AssignsRecords<Rule>
 void RecordPasses<Rule>::listMembers() {
-  const uint64_t stretch = (units + threads - 1) / threads;
+  const uint64_t stretch = (units + stretches - 1) / stretches;
   const auto stretchOf = [&](uint32_t t) {
     const uint64_t from = std::min(units, t * stretch);
     return std::pair(from, std::min(units, from + stretch));
   };
-  team.run([&](uint32_t t) {
-    uint64_t* count = stretchCounts.data() + size_t{t} * k;
-    std::fill_n(count, k, 0);
-    const auto [from, to] = stretchOf(t);
-    for (uint64_t unit = from; unit < to; ++unit) ++count[assignment[unit]];
+  std::atomic<uint32_t> next{0};
+  team.run([&](uint32_t) {
+    for (uint32_t t; (t = next.fetch_add(1)) < stretches;) {
+      uint64_t* count = stretchCounts.data() + size_t{t} * k;
+      std::fill_n(count, k, 0);
+      const auto [from, to] = stretchOf(t);
+      for (uint64_t unit = from; unit < to; ++unit) ++count[assignment[unit]];
+    }
   });
   uint64_t at = 0;
   for (uint32_t j = 0; j < k; ++j) {
     memberStarts[j] = at;
-    for (uint32_t u = 0; u < threads; ++u) {
+    for (uint32_t u = 0; u < stretches; ++u) {
       uint64_t& c = stretchCounts[size_t{u} * k + j];
       const uint64_t n = c;
       c = at;
@@ -355,10 +360,13 @@ void RecordPasses<Rule>::listMembers() {
     }
   }
   memberStarts[k] = at;
-  team.run([&](uint32_t t) {
-    uint64_t* place = stretchCounts.data() + size_t{t} * k;
-    const auto [from, to] = stretchOf(t);
-    for (uint64_t unit = from; unit < to; ++unit) members[place[assignment[unit]]++] = unit;
+  next = 0;
+  team.run([&](uint32_t) {
+    for (uint32_t t; (t = next.fetch_add(1)) < stretches;) {
+      uint64_t* place = stretchCounts.data() + size_t{t} * k;
+      const auto [from, to] = stretchOf(t);
+      for (uint64_t unit = from; unit < to; ++unit) members[place[assignment[unit]]++] = unit;
+    }
   });
 }
 

@@ -1,6 +1,7 @@
 #include "ResultWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -62,14 +63,17 @@ void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {
   std::vector<ResultLine> chunks(team);
   const uint32_t objects = records.objectCount();
   for (uint32_t first = 0; first < objects; first += chunkObjects * team) {
-    workers.run([&](uint32_t t) {
-      const uint32_t from = first + t * chunkObjects;
-      const uint32_t to = std::min(objects, from + chunkObjects);
-      if (from >= to) return;
-      MemberCursor members(run.getClusters());
-      const ObjectRecord start = records.object(from);
-      if (start.sampleCount > 0) members.startAt(start.sampleId(0));
-      for (uint32_t i = from; i < to; ++i) formatRecord(records.object(i), members, k, chunks[t]);
+    std::atomic<uint32_t> next{0};
+    workers.run([&](uint32_t) {
+      for (uint32_t c; (c = next.fetch_add(1)) < team;) {
+        const uint32_t from = first + c * chunkObjects;
+        const uint32_t to = std::min(objects, from + chunkObjects);
+        if (from >= to) continue;
+        MemberCursor members(run.getClusters());
+        const ObjectRecord start = records.object(from);
+        if (start.sampleCount > 0) members.startAt(start.sampleId(0));
+        for (uint32_t i = from; i < to; ++i) formatRecord(records.object(i), members, k, chunks[c]);
+      }
     });
     // As a pass would see it on reading the last object.
     if (first + chunkObjects * team >= objects) reader.requireUnchangedFile();

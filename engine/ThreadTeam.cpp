@@ -61,7 +61,9 @@ void ThreadTeam::run(const std::function<void(uint32_t)>& task) {
     std::lock_guard<std::mutex> lock(mutex);
     current = &task;
     firstFailure = nullptr;
-    running.store(static_cast<uint32_t>(workers.size()));
+    open = true;
+    joined = 0;
+    finished.store(0);
     generation.fetch_add(1);
   }
   wake.notify_all();
@@ -70,9 +72,17 @@ void ThreadTeam::run(const std::function<void(uint32_t)>& task) {
   } catch (...) {
     keep(std::current_exception());
   }
-  if (!spinUntil([this] { return running.load() == 0; })) {
+  // The caller's share ends when no work is left to claim: a thread that has not joined
+  // by now has nothing to do and is not waited for.
+  uint32_t participants;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = false;
+    participants = joined;
+  }
+  if (!spinUntil([&] { return finished.load() == participants; })) {
     std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this] { return running.load() == 0; });
+    done.wait(lock, [&] { return finished.load() == participants; });
   }
   std::lock_guard<std::mutex> lock(mutex);
   current = nullptr;
@@ -86,11 +96,13 @@ void ThreadTeam::work(uint32_t index) {
       std::unique_lock<std::mutex> lock(mutex);
       wake.wait(lock, [&] { return generation.load() != seen; });
     }
-    const std::function<void(uint32_t)>* task;
+    const std::function<void(uint32_t)>* task = nullptr;
     {
       std::lock_guard<std::mutex> lock(mutex);
       if (stopping) return;
       seen = generation.load();
+      if (!open) continue;
+      ++joined;
       task = current;
     }
     try {
@@ -98,11 +110,10 @@ void ThreadTeam::work(uint32_t index) {
     } catch (...) {
       keep(std::current_exception());
     }
-    if (running.fetch_sub(1) == 1) {
-      // The caller may be asleep: wake it under the lock, so that the wake-up cannot fall
-      // between its test and its wait.
-      std::lock_guard<std::mutex> lock(mutex);
-      done.notify_one();
-    }
+    std::lock_guard<std::mutex> lock(mutex);
+    finished.fetch_add(1);
+    // The caller may be asleep; under the lock the wake-up cannot fall between its test
+    // and its wait.
+    done.notify_one();
   }
 }

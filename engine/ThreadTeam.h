@@ -22,8 +22,11 @@ class ThreadTeam {
   ~ThreadTeam();
 
   uint32_t size() const { return static_cast<uint32_t>(workers.size()) + 1; }
-  // Runs task(t) for every t below size(), the caller taking t = 0, and returns when all
-  // have finished. An exception of a task is thrown here, after all have finished.
+  // Runs task(t) on the caller (t = 0) and on every thread of the team that joins before
+  // the caller's own call returns, each with its own t below size(); returns when every
+  // one that joined has finished. A task therefore claims its work from shared counters,
+  // so that the caller alone would do all of it. An exception of a task is thrown here,
+  // after every call has finished.
   void run(const std::function<void(uint32_t)>& task);
 
   // The cores this process may run on (its affinity), at least one.
@@ -40,7 +43,10 @@ class ThreadTeam {
   const std::function<void(uint32_t)>* current = nullptr;
   // Changed under the lock, read without it by threads looking for work.
   std::atomic<uint64_t> generation{0};
-  std::atomic<uint32_t> running{0};
+  // Threads that joined the current work (under the lock) and that have finished it.
+  uint32_t joined = 0;
+  std::atomic<uint32_t> finished{0};
+  bool open = false;
   bool stopping = false;
   std::exception_ptr firstFailure;
 };
