@@ -85,7 +85,7 @@ int runBatch(const RunSettings& settings) {
     Position& position = positions[p];
     position.reader = std::make_unique<UData>(names[p]);
     position.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
-    runList.add(position.result->fileName());
+    runList.add(position.result->getFileName());
     position.run = std::make_unique<UKMeans>(clusterCount);
     const RunReport report = variant.run(*position.run, *position.reader, settings);
     noteLoweredK(program, report, *position.run, names[p]);

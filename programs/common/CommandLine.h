@@ -67,7 +67,7 @@ class CommandLine {
   bool has(std::string_view name) const;
   // The value of the last occurrence of a valued option, if given.
   std::optional<std::string> text(std::string_view name) const;
-  const std::vector<std::string>& operands() const { return givenOperands; }
+  const std::vector<std::string>& getOperands() const { return givenOperands; }
 
   // Every occurrence checked by the parsers below; the last one's value.
   std::optional<uint32_t> unsignedValue(std::string_view name, uint32_t least = 0,

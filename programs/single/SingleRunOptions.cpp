@@ -42,8 +42,8 @@ ProgramSpec SingleRunOptions::spec(const char* program) {
 
 SingleRunOptions SingleRunOptions::from(const CommandLine& line, bool errorIsTerminal) {
   SingleRunOptions o;
-  if (!line.operands().empty()) {
-    o.dataset = line.operands().front();
+  if (!line.getOperands().empty()) {
+    o.dataset = line.getOperands().front();
     if (o.dataset->empty()) {
       throw Failure(Failure::badInput, "expected a dataset name, found ''", "command line");
     }

@@ -45,7 +45,7 @@ const ProgramSpec spec{"kestrum", "[TEST REAL RAND]", description, 3, options, e
 VerifierOptions optionsFrom(const CommandLine& line) {
   VerifierOptions o;
   o.measures = line.has("measures");
-  const std::vector<std::string>& names = line.operands();
+  const std::vector<std::string>& names = line.getOperands();
   if (names.empty()) return o;
   if (names.size() != 3) {
     throw Failure(Failure::badInput,
