@@ -36,7 +36,7 @@ const char* const epilogue =
 
 }  // namespace
 
-ProgramSpec SingleRunOptions::spec(const char* program) {
+ProgramSpec SingleRunOptions::programSpec(const char* program) {
   return ProgramSpec{program, "[DATASET]", description, 1, options, epilogue};
 }
 
