@@ -37,13 +37,13 @@ void ExpectedPointAssignment::prepare(UData& reader, const std::vector<UCluster>
   // empty one is bounded by nothing, not even the file's size, and must not size memory.
   if (objectCount == 0) return;
   UTuple point(dimension, 0);
-  UObject uo(0, 0, 0, 1.0);
+  UObject object(0, 0, 0, 1.0);
   reader.rewind();
   for (uint32_t i = 0; reader.hasNext(); ++i) {
-    uo = reader.readNext(uo);
-    requireIdAtReadingPosition(uo, i, reader);
-    sumExpectedPoint(uo, point);
-    spreads[i] = expectedPowerDistance(uo, point, 2);
+    object = reader.readNext(object);
+    requireIdAtReadingPosition(object, i, reader);
+    sumExpectedPoint(object, point);
+    spreads[i] = expectedPowerDistance(object, point, 2);
     std::copy_n(point.coordinateData(), dimension, points.begin() + size_t{i} * dimension);
   }
 }

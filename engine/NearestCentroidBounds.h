@@ -45,7 +45,7 @@ class NearestCentroidBounds {
   // least this. 0 when nothing is known.
   double lowerBoundAfterMoves(uint32_t point);
   // The real squared distance lies within this relative error of the computed one.
-  double squareError() const { return relativeError; }
+  double getSquareError() const { return relativeError; }
   // After computing every distance: the cluster chosen and all the squared distances.
   void record(uint32_t point, uint32_t cluster, const double* distances, uint32_t count);
 

@@ -78,7 +78,7 @@ bool ObjectAssignment::keptClusterDecides(uint32_t row, uint32_t sampleCount,
   if (!(others > 0.0)) return false;
   const double delta = 0x1p-22 + (static_cast<double>(dimension) + sampleCount + 8.0) * 0x1p-51;
   const double rho =
-      std::sqrt(squaredToKept * (1.0 + bounds.squareError()) + dimension * 0x1p-1070) + r.offset;
+      std::sqrt(squaredToKept * (1.0 + bounds.getSquareError()) + dimension * 0x1p-1070) + r.offset;
   const double kept =
       (rho * rho * (1.0 + delta) + 2.0 * delta * r.spread + r.floor) * (1.0 + 0x1p-45);
   const double other = others * others * (1.0 - delta) * (1.0 - 0x1p-45);
@@ -142,7 +142,7 @@ void ObjectAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   reader.loadRecords();
   const RecordStore* records = reader.records();
   if (records == nullptr) return;
-  const uint32_t objects = records->objectCount();
+  const uint32_t objects = records->getObjectCount();
   dimension = records->getDimension();
   sizeTable(points, {objects, dimension}, "the representative points of the objects");
   sizeTable(representatives, {objects}, "the bound margins of the objects");

@@ -38,15 +38,15 @@ void PrunedAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   candidates.clear();
   candidates.reserve(clusterCount);
   pruneCount = 0;
-  UObject uo(0, 0, 0, 1.0);
+  UObject object(0, 0, 0, 1.0);
   reader.rewind();
   for (uint32_t i = 0; reader.hasNext(); ++i) {
-    uo = reader.readNext(uo);
-    requireIdAtReadingPosition(uo, i, reader);
-    shiftScales[i] = shiftScaleOf(uo);
+    object = reader.readNext(object);
+    requireIdAtReadingPosition(object, i, reader);
+    shiftScales[i] = shiftScaleOf(object);
     for (uint32_t j = 0; j < clusterCount; ++j) {
       const UTuple& centroid = clusters[j].getCentroid();
-      refresh(i, j, expectedMinkowskiDistance(uo, centroid, 2), centroid);
+      refresh(i, j, expectedMinkowskiDistance(object, centroid, 2), centroid);
     }
   }
 }

@@ -257,9 +257,9 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
                                                                uint32_t threadCount)
     : store(store),
       k(clusterCount),
-      threads(threadsFor(store.objectCount(), threadCount)),
+      threads(threadsFor(store.getObjectCount(), threadCount)),
       dimension(store.getDimension()),
-      units(bySample ? store.sampleCount() : store.objectCount()),
+      units(bySample ? store.getSampleCount() : store.getObjectCount()),
       blockSize(recordpasses::blockSizeFor(units, clusterCount, store.getDimension())),
       blocks((units + blockSize - 1) / blockSize),
       assignment(units, noCluster),
@@ -284,7 +284,7 @@ const {
 template <class Rule>
 requires AssignsRecords<Rule>
 void RecordPasses<Rule>::assignUnits(Rule& rule, const std::vector<UCluster>& clusters) {
-  const uint32_t objects = store.objectCount();
+  const uint32_t objects = store.getObjectCount();
   // About sixteen chunks per thread, of 16 to 2048 objects.
   const uint32_t chunk = std::clamp<uint32_t>(objects / (16 * threads), 16, 2048);
   std::atomic<uint32_t> nextChunk{0};

@@ -61,7 +61,7 @@ void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {
   const uint32_t team = std::max(1u, threads == 0 ? ThreadTeam::availableCores() : threads);
   ThreadTeam workers(team);
   std::vector<ResultLine> chunks(team);
-  const uint32_t objects = records.objectCount();
+  const uint32_t objects = records.getObjectCount();
   for (uint32_t first = 0; first < objects; first += chunkObjects * team) {
     std::atomic<uint32_t> next{0};
     workers.run([&](uint32_t) {
@@ -83,7 +83,7 @@ void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {
 
 void ResultWriter::writeObjects(std::ostream& out) {
   if (const RecordStore* records = reader.records();
-      records != nullptr && records->objectCount() >= 2 * chunkObjects) {
+      records != nullptr && records->getObjectCount() >= 2 * chunkObjects) {
     writeRecords(out, *records);
     // The result file is a run's last pass: a program that goes on to other datasets
     // should not carry these records along.

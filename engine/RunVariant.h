@@ -26,6 +26,13 @@ RunReport runWithRule(UKMeans& run, UData& reader, const RunSettings& settings) 
   return run.run(rule, reader, settings);
 }
 
+// Every variant of the table also runs its passes over records held in memory; a rule
+// that lost a step of that interface would quietly fall back to reading every pass.
+#define RUN_VARIANT(letter, program, Rule, label) \
+  static_assert(AssignsRecords<Rule>, "variant " #letter " needs record passes");
+#include "RunVariants.def"
+#undef RUN_VARIANT
+
 inline constexpr RunVariant runVariants[] = {
 #define RUN_VARIANT(letter, program, Rule, label) {letter, program, label, &runWithRule<Rule>},
 #include "RunVariants.def"

@@ -21,8 +21,8 @@ void SampleAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   if (!keepDistanceBounds) return;
   reader.loadRecords();
   const RecordStore* records = reader.records();
-  if (records == nullptr || records->sampleCount() > UINT32_MAX) return;
-  boundedSamples = records->sampleCount();
+  if (records == nullptr || records->getSampleCount() > UINT32_MAX) return;
+  boundedSamples = records->getSampleCount();
   bounds.reset(static_cast<uint32_t>(boundedSamples), static_cast<uint32_t>(clusters.size()),
                records->getDimension());
 }
@@ -33,7 +33,7 @@ void SampleAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
 bool SampleAssignment::keptClusterDecides(uint32_t row, double probability, double best) {
   const double bound = bounds.lowerBoundAfterMoves(row);
   if (!(bound > 0.0)) return false;
-  const double others = bound * bound * (1.0 - bounds.squareError());
+  const double others = bound * bound * (1.0 - bounds.getSquareError());
   return best < others && probability >= 0x1p-500 && probability <= 0x1p500 &&
          probability * others >= 0x1p-1000 && probability * best < 0x1p1000;
 }

@@ -46,7 +46,7 @@ void checkNames(size_t wanted) {
       }
     }
   } catch (const Failure& failure) {
-    if (failure.status() != Failure::cannotOpen && failure.status() != Failure::badInput) {
+    if (failure.getStatus() != Failure::cannotOpen && failure.getStatus() != Failure::badInput) {
       reportBrokenPromise(std::string("unexpected failure: ") + failure.what());
     }
   }
@@ -56,7 +56,7 @@ void checkClusterCount() {
   try {
     if (readClusterCount() == 0) reportBrokenPromise("K = 0 accepted");
   } catch (const Failure& failure) {
-    if (failure.status() != Failure::badInput) {
+    if (failure.getStatus() != Failure::badInput) {
       reportBrokenPromise(std::string("unexpected failure: ") + failure.what());
     }
   }

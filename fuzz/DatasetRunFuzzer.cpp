@@ -42,7 +42,7 @@ std::string outcomeOf(Clustering&& cluster, uint32_t k, const SpillFile::Setting
     ResultWriter(run, reader).write(result);
     return "result\n" + result.str();
   } catch (const Failure& failure) {
-    return "failure " + std::to_string(failure.status()) + ": " + failure.what();
+    return "failure " + std::to_string(failure.getStatus()) + ": " + failure.what();
   }
 }
 

@@ -50,8 +50,8 @@ void checkWithMeasures(const ResultNames& names, const AccuracyRatios& plain) {
     checkAgreement(*measured.testAgreement, measured.test);
     checkAgreement(*measured.randAgreement, measured.rand);
   } catch (const Failure& failure) {
-    if (failure.status() != Failure::badInput) {
-      std::fprintf(stderr, "verifier failure with status %d: %s\n", failure.status(),
+    if (failure.getStatus() != Failure::badInput) {
+      std::fprintf(stderr, "verifier failure with status %d: %s\n", failure.getStatus(),
                    failure.what());
       std::abort();
     }
@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     checkWithMeasures(names, ratios);
   } catch (const Failure& failure) {
-    if (failure.status() != Failure::badInput) {
-      std::fprintf(stderr, "verifier failure with status %d: %s\n", failure.status(),
+    if (failure.getStatus() != Failure::badInput) {
+      std::fprintf(stderr, "verifier failure with status %d: %s\n", failure.getStatus(),
                    failure.what());
       std::abort();
     }

@@ -22,9 +22,9 @@ class Failure : public std::exception {
   // Status 2, "not enough memory for WHAT: N bytes".
   static Failure notEnoughMemory(const std::string& what, uint64_t bytes, std::string where);
 
-  int status() const { return status_; }
-  const std::string& problem() const { return problem_; }
-  const std::string& location() const { return location_; }
+  int getStatus() const { return status_; }
+  const std::string& getProblem() const { return problem_; }
+  const std::string& getLocation() const { return location_; }
   // "what went wrong: where", or just "what went wrong" when there is no place to name.
   const char* what() const noexcept override { return message_.c_str(); }
 

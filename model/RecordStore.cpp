@@ -8,7 +8,7 @@ RecordStore::RecordStore(uint64_t byteLimit) : limit(byteLimit) {
   if (limit == 0) drop();
 }
 
-uint64_t RecordStore::byteSize() const {
+uint64_t RecordStore::getByteSize() const {
   return sampleStarts.capacity() * sizeof(uint64_t) + textOffsets.capacity() * sizeof(uint64_t) +
          ids.capacity() * sizeof(uint32_t) + probabilities.capacity() * sizeof(double) +
          coordinates.capacity() * sizeof(float) + firstSampleIds.capacity() * sizeof(uint32_t) +
@@ -35,7 +35,7 @@ void RecordStore::drop() {
 template <typename T>
 bool RecordStore::reserveFor(std::vector<T>& array, size_t wanted) {
   if (wanted <= array.capacity()) return true;
-  const uint64_t others = byteSize() - array.capacity() * sizeof(T);
+  const uint64_t others = getByteSize() - array.capacity() * sizeof(T);
   if (others > limit) return false;
   const uint64_t room = (limit - others) / sizeof(T);
   if (wanted > room) return false;
@@ -51,37 +51,37 @@ bool RecordStore::reserveFor(std::vector<T>& array, size_t wanted) {
 
 // The objects held so far, scaled to all that the dataset announces, against the limit.
 bool RecordStore::mayFitAll() const {
-  if (expectedObjects == 0 || objectCount() == 0) return true;
-  const double perObject = static_cast<double>(usedBytes) / objectCount();
+  if (expectedObjects == 0 || getObjectCount() == 0) return true;
+  const double perObject = static_cast<double>(usedBytes) / getObjectCount();
   return perObject * expectedObjects <= static_cast<double>(limit);
 }
 
 void RecordStore::expandIds() {
   idPerSample = true;
-  if (!reserveFor(sampleIds, static_cast<size_t>(sampleCount()))) return drop();
-  for (uint32_t i = 0; i < objectCount(); ++i) {
+  if (!reserveFor(sampleIds, static_cast<size_t>(getSampleCount()))) return drop();
+  for (uint32_t i = 0; i < getObjectCount(); ++i) {
     for (uint64_t s = sampleStarts[i]; s < sampleStarts[i + 1]; ++s) {
       sampleIds.push_back(firstSampleIds[i] + static_cast<uint32_t>(s - sampleStarts[i]));
     }
   }
-  usedBytes += (sampleCount() - objectCount()) * sizeof(uint32_t);
+  usedBytes += (getSampleCount() - getObjectCount()) * sizeof(uint32_t);
   std::vector<uint32_t>().swap(firstSampleIds);
 }
 
 void RecordStore::expandProbabilities() {
   probabilityPerSample = true;
-  if (!reserveFor(sampleProbabilities, static_cast<size_t>(sampleCount()))) return drop();
-  for (uint32_t i = 0; i < objectCount(); ++i) {
+  if (!reserveFor(sampleProbabilities, static_cast<size_t>(getSampleCount()))) return drop();
+  for (uint32_t i = 0; i < getObjectCount(); ++i) {
     sampleProbabilities.insert(sampleProbabilities.end(), sampleStarts[i + 1] - sampleStarts[i],
                                sharedProbabilities[i]);
   }
-  usedBytes += (sampleCount() - objectCount()) * sizeof(double);
+  usedBytes += (getSampleCount() - getObjectCount()) * sizeof(double);
   std::vector<double>().swap(sharedProbabilities);
 }
 
 void RecordStore::append(const UObject& object, uint64_t textOffset) {
   if (dropped) return;
-  if (objectCount() == 0) dimension = object.getDimension();
+  if (getObjectCount() == 0) dimension = object.getDimension();
   const uint32_t count = object.getSampleCount();
   uint32_t firstId = 0;
   double firstProbability = 0.0;
@@ -100,8 +100,8 @@ void RecordStore::append(const UObject& object, uint64_t textOffset) {
   if (!idPerSample && !consecutive) expandIds();
   if (!probabilityPerSample && !shared) expandProbabilities();
   if (dropped) return;
-  const size_t objects = objectCount() + size_t{1};
-  const size_t samples = static_cast<size_t>(sampleCount()) + count;
+  const size_t objects = getObjectCount() + size_t{1};
+  const size_t samples = static_cast<size_t>(getSampleCount()) + count;
   const bool room =
       reserveFor(sampleStarts, objects + 1) && reserveFor(textOffsets, objects) &&
       reserveFor(ids, objects) && reserveFor(probabilities, objects) &&

@@ -46,12 +46,12 @@ class RecordStore {
   // 0 keeps nothing.
   explicit RecordStore(uint64_t byteLimit);
 
-  uint32_t objectCount() const { return static_cast<uint32_t>(textOffsets.size()); }
-  uint64_t sampleCount() const { return sampleStarts.back(); }
+  uint32_t getObjectCount() const { return static_cast<uint32_t>(textOffsets.size()); }
+  uint64_t getSampleCount() const { return sampleStarts.back(); }
   uint32_t getDimension() const { return dimension; }
   bool isDropped() const { return dropped; }
   // Bytes the arrays have taken.
-  uint64_t byteSize() const;
+  uint64_t getByteSize() const;
 
   // The number of objects the dataset announces: the store lets go of the records as soon
   // as the objects held so far show that all of them would not fit.
@@ -65,7 +65,7 @@ class RecordStore {
   void release() { drop(); }
 
   ObjectRecord object(uint32_t index) const;
-  // Index of the first sample of object `index` among all samples; index = objectCount()
+  // Index of the first sample of object `index` among all samples; index = getObjectCount()
   // gives the sample count.
   uint64_t firstSampleOf(uint32_t index) const { return sampleStarts[index]; }
   // Coordinates of the sample of that index among all samples.

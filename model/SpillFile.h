@@ -79,9 +79,9 @@ class SpillFile {
 
   // Objects the file holds, counted from the first object of the dataset; 0 once
   // dropped.
-  uint32_t objectCount() const { return objects; }
+  uint32_t getObjectCount() const { return objects; }
   bool isOpen() const { return descriptor >= 0; }
-  uint64_t byteSize() const { return flushedSize + pending; }
+  uint64_t getByteSize() const { return flushedSize + pending; }
 
   // Appends the object that follows the last one held. Does nothing once dropped; may
   // drop the file.

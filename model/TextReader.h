@@ -38,9 +38,9 @@ class TextReader {
   uint64_t offset() const { return bufferStart + static_cast<uint64_t>(cursor - buffer.get()); }
   void seek(uint64_t offset);
 
-  const std::string& fileName() const { return name; }
+  const std::string& getFileName() const { return name; }
   // Size of the file when it was opened.
-  uint64_t fileSize() const { return size; }
+  uint64_t getFileSize() const { return size; }
   // False once the file's size or modification time differs from when it was opened, or
   // once its name leads to another file or to none.
   bool unchanged() const;

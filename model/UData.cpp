@@ -34,7 +34,7 @@ void UData::readHeader() {
 // A count that the rest of the file cannot hold is rejected before anything is sized
 // by it.
 void UData::checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* what) const {
-  const uint64_t remaining = stream.fileSize() - std::min(stream.offset(), stream.fileSize());
+  const uint64_t remaining = stream.getFileSize() - std::min(stream.offset(), stream.getFileSize());
   if (count > remaining / bytesPerItem) {
     stream.failAtLastItem(std::string(what) + " " + std::to_string(count) + " cannot fit in the " +
                           std::to_string(remaining) + " bytes left in the file");
@@ -44,7 +44,7 @@ void UData::checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* wh
 void UData::requireUnchangedFile() const {
   if (!stream.unchanged()) {
     throw Failure(Failure::badInput, "dataset file changed while the run was reading it",
-                  stream.fileName());
+                  stream.getFileName());
   }
 }
 
@@ -54,7 +54,7 @@ void UData::rewind() {
   readCount = 0;
   // Text is parsed again only past the objects the spill file holds, and the sample ids
   // there must still increase over the last one the spill file holds.
-  if (spill.objectCount() > 0) {
+  if (spill.getObjectCount() > 0) {
     stream.seek(spillEndPosition);
     sampleSeen = spillEndSampleSeen;
     lastSampleId = spillEndSampleId;
@@ -65,7 +65,7 @@ void UData::rewind() {
 }
 
 bool UData::holdsEveryRecord() const {
-  return objectCount > 0 && recordStore.objectCount() == objectCount;
+  return objectCount > 0 && recordStore.getObjectCount() == objectCount;
 }
 
 const RecordStore* UData::records() const {
@@ -82,7 +82,7 @@ void UData::loadRecords() {
 UObject& UData::readNext(UObject& holder) {
   if (holdsEveryRecord()) {
     readFromRecords(holder);
-  } else if (readCount < spill.objectCount()) {
+  } else if (readCount < spill.getObjectCount()) {
     readFromSpill(holder);
   } else {
     readFromText(holder);
@@ -146,14 +146,14 @@ void UData::readFromText(UObject& holder) {
   }
   // Only a complete object that passed every check is kept, and only the one right
   // after those held, so that the records and the spill file always hold a prefix.
-  if (readCount == recordStore.objectCount()) {
+  if (readCount == recordStore.getObjectCount()) {
     recordStore.append(holder, lastObjectPosition);
     // Every object is in memory now: the spill file is not read again.
     if (holdsEveryRecord()) spill.release();
   }
-  if (readCount != spill.objectCount()) return;
+  if (readCount != spill.getObjectCount()) return;
   spill.append(holder, lastObjectPosition);
-  if (spill.objectCount() == readCount + 1) {
+  if (spill.getObjectCount() == readCount + 1) {
     spillEndPosition = stream.offset();
     spillEndSampleSeen = sampleSeen;
     spillEndSampleId = lastSampleId;

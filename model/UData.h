@@ -43,11 +43,11 @@ class UData {
 
   uint32_t getObjectCount() const { return objectCount; }
   uint32_t getDimension() const { return dimension; }
-  const std::string& getFileName() const { return stream.fileName(); }
+  const std::string& getFileName() const { return stream.getFileName(); }
   // Where the object read last starts: "file: object 3, line 7".
   std::string describeLastObject() const;
   // Objects that later passes read without parsing: a prefix of the dataset.
-  uint32_t getSpilledCount() const { return spill.objectCount(); }
+  uint32_t getSpilledCount() const { return spill.getObjectCount(); }
 
   // Every object of the dataset in memory, once a pass has read them all and they fit
   // under the record memory of the settings; nullptr otherwise. Read-only: the objects

@@ -30,7 +30,7 @@ const RunVariant& variant = runVariantOf('A');
 
 const OptionSpec batchOptions[] = {threadsOption};
 
-const ProgramSpec spec{
+const ProgramSpec programSpec{
     program, "",
     "Clusters the data, real and rand datasets that rundm.ini names (its first three\n"
     "words) one after the other into k clusters (the file k) with the sample-level\n"
@@ -85,7 +85,7 @@ int runBatch(const RunSettings& settings) {
     Position& position = positions[p];
     position.reader = std::make_unique<UData>(names[p]);
     position.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
-    runList.add(position.result->fileName());
+    runList.add(position.result->getFileName());
     position.run = std::make_unique<UKMeans>(clusterCount);
     const RunReport report = variant.run(*position.run, *position.reader, settings);
     noteLoweredK(program, report, *position.run, names[p]);
@@ -101,7 +101,7 @@ int runBatch(const RunSettings& settings) {
 
 int main(int argc, char** argv) {
   return runReportingFailures(program, [&] {
-    const CommandLine line(spec, argc, argv);
+    const CommandLine line(programSpec, argc, argv);
     if (line.answeredHelpOrVersion(std::cout)) return 0;
     RunSettings settings;
     settings.threads = threadCountFrom(line);

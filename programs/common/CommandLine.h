@@ -28,15 +28,15 @@ struct ProgramSpec {
   const char* epilogue = "";            // printed after the options
 };
 
-// A program adopts it in three steps: a table, a spec, and a parse inside the process
-// wrapper, so that a bad option ends as its one line and status 2:
+// A program adopts it in three steps: a table, a program description, and a parse inside the
+// process wrapper, so that a bad option ends as its one line and status 2:
 //
 //   const OptionSpec options[] = {{"clusters", 'k', "N", "the number of clusters"},
 //                                 {"verbose", 'v', nullptr, "say more"}};
-//   const ProgramSpec spec{"tool", "[DATASET]", "Does a thing.\n", 1, options};
+//   const ProgramSpec programSpec{"tool", "[DATASET]", "Does a thing.\n", 1, options};
 //   int main(int argc, char** argv) {
-//     return runReportingFailures(spec.name, [&] {
-//       const CommandLine line(spec, argc, argv);
+//     return runReportingFailures(programSpec.name, [&] {
+//       const CommandLine line(programSpec, argc, argv);
 //       if (line.answeredHelpOrVersion(std::cout)) return 0;
 //       const uint32_t k = line.unsignedValue("clusters", 1).value_or(3);  // checked here
 //       ...
@@ -67,7 +67,7 @@ class CommandLine {
   bool has(std::string_view name) const;
   // The value of the last occurrence of a valued option, if given.
   std::optional<std::string> text(std::string_view name) const;
-  const std::vector<std::string>& operands() const { return givenOperands; }
+  const std::vector<std::string>& getOperands() const { return givenOperands; }
 
   // Every occurrence checked by the parsers below; the last one's value.
   std::optional<uint32_t> unsignedValue(std::string_view name, uint32_t least = 0,

@@ -54,7 +54,7 @@ class OutputFile : private std::streambuf {
   void close();
 
   // The name as given, for messages.
-  const std::string& fileName() const { return name; }
+  const std::string& getFileName() const { return name; }
 
  private:
   static constexpr size_t capacity = size_t{1} << 20;

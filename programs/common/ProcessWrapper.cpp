@@ -13,7 +13,7 @@ namespace {
 int report(const char* program, const Failure& failure) {
   std::cout.flush();
   std::cerr << program << ": " << printableText(failure.what()) << std::endl;
-  return failure.status();
+  return failure.getStatus();
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ GeneratorOptions generationFrom(const CommandLine& line) {
   if (!line.has("samples-around")) forwarded.push_back("--samples-around=exact");
   // The directory also holds rundm.ini and k, so that the suite's programs run there too.
   forwarded.push_back("--write-config");
-  return GeneratorOptions::from(CommandLine(GeneratorOptions::spec(), forwarded));
+  return GeneratorOptions::from(CommandLine(GeneratorOptions::programSpec(), forwarded));
 }
 
 void checkSweepCombination(const CommandLine& line, bool sweep) {
@@ -110,7 +110,7 @@ void checkSweepCombination(const CommandLine& line, bool sweep) {
 
 }  // namespace
 
-ProgramSpec ExperimentOptions::spec() {
+ProgramSpec ExperimentOptions::programSpec() {
   return ProgramSpec{"ravlek-experiment", "", description, 0, options, epilogue};
 }
 

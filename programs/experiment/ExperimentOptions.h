@@ -25,7 +25,7 @@ struct ExperimentOptions {
   // Threads for the passes of every run; 0: every core.
   uint32_t threads = 0;
 
-  static ProgramSpec spec();
+  static ProgramSpec programSpec();
   // Every value and combination is checked here, before any file is touched: a Failure
   // with status 2 names the option and what was expected.
   static ExperimentOptions from(const CommandLine& line);

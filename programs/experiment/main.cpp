@@ -72,6 +72,6 @@ int runProgram(const CommandLine& line) {
 
 int main(int argc, char** argv) {
   return runReportingFailures("ravlek-experiment", [&] {
-    return runProgram(CommandLine(ExperimentOptions::spec(), argc, argv));
+    return runProgram(CommandLine(ExperimentOptions::programSpec(), argc, argv));
   });
 }

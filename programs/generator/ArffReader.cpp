@@ -83,7 +83,7 @@ void readDeclarations(LineReader& lines, const FieldSplitter& splitter,
     numeric.push_back(isNumericType(type, lines));
     names.push_back(std::move(name));
   }
-  throw Failure(Failure::badInput, "no @data section", lines.fileName());
+  throw Failure(Failure::badInput, "no @data section", lines.getFileName());
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ PointFile ArffReader::read(const std::string& fileName, const ColumnChoice& choi
   std::vector<std::string> names;
   std::vector<bool> numeric;
   readDeclarations(lines, splitter, names, numeric);
-  const uint64_t dataLine = lines.lineNumber();
+  const uint64_t dataLine = lines.getLineNumber();
   ColumnPlan plan(std::move(names), std::move(numeric), choice, splitter, fileName);
   if (!plan.hasCoordinates()) {
     throw Failure(Failure::badInput, "no numeric attribute", lines.where(dataLine));
@@ -110,9 +110,9 @@ PointFile ArffReader::read(const std::string& fileName, const ColumnChoice& choi
     if (!splitter.split(line, fields)) {
       throw Failure(Failure::badInput, "quoted value without its closing quote", lines.where());
     }
-    plan.appendRow(fields, lines, lines.lineNumber(), result);
+    plan.appendRow(fields, lines, lines.getLineNumber(), result);
   }
-  if (result.points.count() == 0) {
+  if (result.points.getCount() == 0) {
     throw Failure(Failure::badInput,
                   result.incompleteRows == 0 ? "no data rows" : "no complete data rows",
                   lines.where(dataLine));

@@ -99,7 +99,7 @@ void ColumnPlan::appendRow(const std::vector<std::string_view>& fields, const Li
                            uint64_t line, PointFile& file) {
   checkFieldCount(fields.size(), names.size(), lines, line);
   // Object ids are unsigned 32-bit numbers from 0.
-  if (file.points.count() == std::numeric_limits<uint32_t>::max() + uint64_t{1}) {
+  if (file.points.getCount() == std::numeric_limits<uint32_t>::max() + uint64_t{1}) {
     throw Failure(Failure::badInput, "more rows than object ids can number", lines.where(line));
   }
   const auto fail = [&](const char* problem, size_t c) {

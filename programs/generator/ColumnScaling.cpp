@@ -14,7 +14,7 @@ struct Affine {
 
 Affine minMaxOf(const ExactPoints& points, uint32_t column) {
   double smallest = points.row(0)[column], largest = smallest;
-  for (uint64_t i = 1; i < points.count(); ++i) {
+  for (uint64_t i = 1; i < points.getCount(); ++i) {
     smallest = std::min(smallest, static_cast<double>(points.row(i)[column]));
     largest = std::max(largest, static_cast<double>(points.row(i)[column]));
   }
@@ -22,12 +22,12 @@ Affine minMaxOf(const ExactPoints& points, uint32_t column) {
 }
 
 Affine zScoreOf(const ExactPoints& points, uint32_t column) {
-  const double rows = static_cast<double>(points.count());
+  const double rows = static_cast<double>(points.getCount());
   double sum = 0;
-  for (uint64_t i = 0; i < points.count(); ++i) sum += points.row(i)[column];
+  for (uint64_t i = 0; i < points.getCount(); ++i) sum += points.row(i)[column];
   const double mean = sum / rows;
   double squares = 0;
-  for (uint64_t i = 0; i < points.count(); ++i) {
+  for (uint64_t i = 0; i < points.getCount(); ++i) {
     const double deviation = points.row(i)[column] - mean;
     squares += deviation * deviation;
   }
@@ -37,10 +37,10 @@ Affine zScoreOf(const ExactPoints& points, uint32_t column) {
 }  // namespace
 
 void scaleColumns(ExactPoints& points, Scale scale) {
-  if (scale == Scale::none || points.count() == 0) return;
-  for (uint32_t d = 0; d < points.dimension(); ++d) {
+  if (scale == Scale::none || points.getCount() == 0) return;
+  for (uint32_t d = 0; d < points.getDimension(); ++d) {
     const Affine affine = scale == Scale::minmax ? minMaxOf(points, d) : zScoreOf(points, d);
-    for (uint64_t i = 0; i < points.count(); ++i) {
+    for (uint64_t i = 0; i < points.getCount(); ++i) {
       float& value = points.row(i)[d];
       value = affine.unit == 0 ? 0.0f : static_cast<float>((value - affine.origin) / affine.unit);
     }

@@ -106,7 +106,7 @@ Layout readLayout(const std::string& fileName) {
   const FieldSplitter splitter(layout.separator, FieldSplitter::Quoting::csv);
   // Kept as text: the reader's buffer moves on when the second row is read.
   const std::string firstRow(line);
-  layout.firstLine = lines.lineNumber();
+  layout.firstLine = lines.getLineNumber();
   std::vector<std::string_view> first;
   splitOrFail(splitter, firstRow, lines, first);
 
@@ -127,10 +127,10 @@ Layout readLayout(const std::string& fileName) {
   layout.numeric.assign(layout.names.size(), false);
 
   if (!layout.header) survey(layout, first, lines, layout.firstLine);
-  if (haveSecond) survey(layout, fields, lines, lines.lineNumber());
+  if (haveSecond) survey(layout, fields, lines, lines.getLineNumber());
   while (lines.nextContentLine(line, commentMark)) {
     splitOrFail(splitter, line, lines, fields);
-    survey(layout, fields, lines, lines.lineNumber());
+    survey(layout, fields, lines, lines.getLineNumber());
   }
   if (layout.hasCountsRow && layout.countsRow.rows != layout.dataRows) {
     throw Failure(Failure::badInput,
@@ -162,9 +162,9 @@ PointFile DelimitedTableReader::read(const std::string& fileName, const ColumnCh
   std::vector<std::string_view> fields;
   while (lines.nextContentLine(line, commentMark)) {
     splitOrFail(splitter, line, lines, fields);
-    plan.appendRow(fields, lines, lines.lineNumber(), result);
+    plan.appendRow(fields, lines, lines.getLineNumber(), result);
   }
-  if (result.points.count() == 0) {
+  if (result.points.getCount() == 0) {
     throw Failure(Failure::badInput, "no complete data rows", lines.where(layout.firstLine));
   }
   return result;

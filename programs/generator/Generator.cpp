@@ -76,9 +76,9 @@ ExactPoints syntheticPoints(const GeneratorOptions& options, RandomSource& rando
 }
 
 UncertaintyModel modelFor(const GeneratorOptions& options, const ExactPoints& points) {
-  std::vector<double> radii(points.dimension(), options.radius);
+  std::vector<double> radii(points.getDimension(), options.radius);
   if (options.radiusRelative) {
-    for (uint32_t d = 0; d < points.dimension(); ++d) {
+    for (uint32_t d = 0; d < points.getDimension(); ++d) {
       radii[d] = options.radius * points.columnRange(d);
     }
   }

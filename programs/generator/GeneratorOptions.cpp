@@ -182,7 +182,7 @@ void checkCombination(const CommandLine& line, const GeneratorOptions& o) {
 
 }  // namespace
 
-ProgramSpec GeneratorOptions::spec() {
+ProgramSpec GeneratorOptions::programSpec() {
   return ProgramSpec{"ravlek-gen", "", description, 0, options, epilogue};
 }
 

@@ -37,7 +37,7 @@ struct GeneratorOptions {
   bool writeConfiguration = false;
 
   // The options' table, which parsing and --help both read.
-  static ProgramSpec spec();
+  static ProgramSpec programSpec();
   // A malformed value or options that contradict each other are a Failure with status 2.
   static GeneratorOptions from(const CommandLine& line);
 

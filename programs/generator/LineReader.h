@@ -24,8 +24,8 @@ class LineReader {
   // (after them) with `comment`.
   bool nextContentLine(std::string_view& line, char comment);
   // Number of the line read last, from 1.
-  uint64_t lineNumber() const { return lines; }
-  const std::string& fileName() const { return name; }
+  uint64_t getLineNumber() const { return lines; }
+  const std::string& getFileName() const { return name; }
   // "file: line 7" for the line read last, or for a given line.
   std::string where() const { return where(lines); }
   std::string where(uint64_t line) const;

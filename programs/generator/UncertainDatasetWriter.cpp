@@ -14,12 +14,12 @@ UncertainDatasetWriter::UncertainDatasetWriter(const ExactPoints& exactPoints,
       model(uncertainty),
       samples(sampleCount),
       centre(sampleCentre),
-      reported(exactPoints.dimension()),
-      sample(exactPoints.dimension()) {
+      reported(exactPoints.getDimension()),
+      sample(exactPoints.getDimension()) {
   constexpr uint64_t idCount = uint64_t{std::numeric_limits<uint32_t>::max()} + 1;
-  if (points.count() > idCount || points.count() * samples > idCount) {
+  if (points.getCount() > idCount || points.getCount() * samples > idCount) {
     throw Failure(Failure::badInput,
-                  std::to_string(points.count()) + " objects of " + std::to_string(samples) +
+                  std::to_string(points.getCount()) + " objects of " + std::to_string(samples) +
                       " samples are more samples than 32-bit sample ids can number",
                   "");
   }
@@ -32,11 +32,11 @@ void UncertainDatasetWriter::write(RandomSource& random, const FileNames& names)
   OutputFile data(names.data);
   OutputFile real(names.real);
   OutputFile rand(names.rand);
-  const uint32_t count = static_cast<uint32_t>(points.count());
+  const uint32_t count = static_cast<uint32_t>(points.getCount());
   for (OutputFile* file : {&data, &real, &rand}) {
     file->putNumber(count);
     file->put(' ');
-    file->putNumber(points.dimension());
+    file->putNumber(points.getDimension());
     file->put('\n');
   }
   for (uint32_t id = 0; id < count; ++id) writeObject(id, random, data, real, rand);
@@ -52,14 +52,14 @@ float UncertainDatasetWriter::drawAround(float centre, uint32_t id, uint32_t col
     throw Failure(Failure::badInput,
                   "a drawn coordinate lies beyond the range of a 32-bit float (radius too large?)",
                   "object " + std::to_string(id) + ", column '" +
-                      printable(points.columnNames()[column]) + "'");
+                      printable(points.getColumnNames()[column]) + "'");
   }
   return value;
 }
 
 void UncertainDatasetWriter::writeObject(uint32_t id, RandomSource& random, OutputFile& data,
                                          OutputFile& real, OutputFile& rand) {
-  const uint32_t dimension = points.dimension();
+  const uint32_t dimension = points.getDimension();
   const float* exact = points.row(id);
   for (uint32_t d = 0; d < dimension; ++d) {
     if (!std::isfinite(exact[d])) {
@@ -93,7 +93,7 @@ void UncertainDatasetWriter::putObjectRecord(OutputFile& file, uint32_t id, uint
 void UncertainDatasetWriter::putSample(OutputFile& file, uint64_t sampleId,
                                        const float* coordinates, std::string_view probability) {
   file.putNumber(sampleId);
-  for (uint32_t d = 0; d < points.dimension(); ++d) {
+  for (uint32_t d = 0; d < points.getDimension(); ++d) {
     file.put(' ');
     file.putNumber(coordinates[d]);
   }

@@ -17,7 +17,7 @@ class UncertaintyModel {
   // The model's offset for one coordinate of `column`, in double.
   double offset(uint32_t column, RandomSource& random) const;
 
-  Shape shape() const { return form; }
+  Shape getShape() const { return form; }
   double radius(uint32_t column) const { return radii[column]; }
 
  private:

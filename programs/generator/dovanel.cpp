@@ -12,7 +12,7 @@
 
 namespace {
 
-const ProgramSpec spec{
+const ProgramSpec programSpec{
     "dovanel",
     "",
     "Stand-in for the sample-data generator: opens and closes iris.arff in the working\n"
@@ -26,8 +26,8 @@ const ProgramSpec spec{
 int main(int argc, char** argv) {
   if (argc > 1) {
     bool answered = false;
-    const int status = runReportingFailures(spec.name, [&] {
-      answered = CommandLine(spec, argc, argv).answeredHelpOrVersion(std::cout);
+    const int status = runReportingFailures(programSpec.name, [&] {
+      answered = CommandLine(programSpec, argc, argv).answeredHelpOrVersion(std::cout);
       return 0;
     });
     if (status != 0 || answered) return status;

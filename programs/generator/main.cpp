@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   return runReportingFailures("ravlek-gen", [&] {
-    const CommandLine line(GeneratorOptions::spec(), argc, argv);
+    const CommandLine line(GeneratorOptions::programSpec(), argc, argv);
     if (line.answeredHelpOrVersion(std::cout)) return 0;
     Generator(GeneratorOptions::from(line)).run(std::cerr);
     return 0;

@@ -36,14 +36,14 @@ const char* const epilogue =
 
 }  // namespace
 
-ProgramSpec SingleRunOptions::spec(const char* program) {
+ProgramSpec SingleRunOptions::programSpec(const char* program) {
   return ProgramSpec{program, "[DATASET]", description, 1, options, epilogue};
 }
 
 SingleRunOptions SingleRunOptions::from(const CommandLine& line, bool errorIsTerminal) {
   SingleRunOptions o;
-  if (!line.operands().empty()) {
-    o.dataset = line.operands().front();
+  if (!line.getOperands().empty()) {
+    o.dataset = line.getOperands().front();
     if (o.dataset->empty()) {
       throw Failure(Failure::badInput, "expected a dataset name, found ''", "command line");
     }

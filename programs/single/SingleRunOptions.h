@@ -26,7 +26,7 @@ struct SingleRunOptions {
   uint32_t threads = 0;   // 0: every core
 
   // The single-run programs' option table and --help text, under the program's name.
-  static ProgramSpec spec(const char* program);
+  static ProgramSpec programSpec(const char* program);
   // Takes the options apart; a bad value or combination is a Failure with status 2.
   static SingleRunOptions from(const CommandLine& line, bool errorIsTerminal);
 

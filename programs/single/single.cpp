@@ -107,7 +107,7 @@ int runSingle(const CommandLine& line) {
 
 int main(int argc, char** argv) {
   return runReportingFailures(variant.program, [&] {
-    const CommandLine line(SingleRunOptions::spec(variant.program), argc, argv);
+    const CommandLine line(SingleRunOptions::programSpec(variant.program), argc, argv);
     return runSingle(line);
   });
 }

@@ -10,11 +10,11 @@
 namespace {
 
 double ratioOf(double matchedMass, const RealAssignment& real, const ResultReader& compared) {
-  const double ratio = matchedMass / real.weightTotal();
+  const double ratio = matchedMass / real.getWeightTotal();
   if (!std::isfinite(ratio)) {
     throw Failure(Failure::badInput,
                   "the matched probability is beyond the range of a ratio to the real total",
-                  compared.fileName());
+                  compared.getFileName());
   }
   return ratio;
 }
@@ -22,14 +22,14 @@ double ratioOf(double matchedMass, const RealAssignment& real, const ResultReade
 // The table exists only while one compared file is read, and only when it fits.
 ContingencyTable tableFor(const RealAssignment& real, const LabelMap& labels,
                           const ResultReader& compared) {
-  const uint32_t rows = real.labelMap().size();
-  const uint32_t columns = labels.size();
+  const uint32_t rows = real.getLabelMap().getClusterCount();
+  const uint32_t columns = labels.getClusterCount();
   if (!ContingencyTable::fits(rows, columns)) {
     throw Failure(Failure::badInput,
                   "the agreement measures need a table of " + std::to_string(rows) + " real by " +
                       std::to_string(columns) + " compared clusters, beyond " +
                       std::to_string(ContingencyTable::largestCellCount) + " cells",
-                  compared.fileName());
+                  compared.getFileName());
   }
   return ContingencyTable(rows, columns);
 }
@@ -41,14 +41,14 @@ AgreementMeasures measuresOf(const ContingencyTable& table, const RealAssignment
     throw Failure(Failure::badInput,
                   "the compared samples' probabilities sum beyond the range of a double: the "
                   "agreement measures are undefined",
-                  compared.fileName());
+                  compared.getFileName());
   }
-  const AgreementMeasures measures = AgreementMeasures::of(table, real.weightTotal());
+  const AgreementMeasures measures = AgreementMeasures::of(table, real.getWeightTotal());
   if (!std::isfinite(measures.bestMatch) || !std::isfinite(measures.adjustedRand) ||
       !std::isfinite(measures.normalisedMutualInformation)) {
     throw Failure(Failure::badInput,
                   "the compared probabilities are beyond the range of the agreement measures",
-                  compared.fileName());
+                  compared.getFileName());
   }
   return measures;
 }

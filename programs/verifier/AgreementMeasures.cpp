@@ -31,10 +31,10 @@ double trivialCaseValue(const ContingencyTable& table) {
 
 // Every row and every column with weight has exactly one cell with weight.
 bool sameUpToNames(const ContingencyTable& table) {
-  std::vector<uint32_t> inRow(table.rowCount(), 0);
-  std::vector<uint32_t> inColumn(table.columnCount(), 0);
-  for (uint32_t r = 0; r < table.rowCount(); ++r) {
-    for (uint32_t c = 0; c < table.columnCount(); ++c) {
+  std::vector<uint32_t> inRow(table.getRowCount(), 0);
+  std::vector<uint32_t> inColumn(table.getColumnCount(), 0);
+  for (uint32_t r = 0; r < table.getRowCount(); ++r) {
+    for (uint32_t c = 0; c < table.getColumnCount(); ++c) {
       if (table.at(r, c) > 0) {
         if (++inRow[r] > 1 || ++inColumn[c] > 1) return false;
       }
@@ -55,7 +55,7 @@ double entropyOf(const std::vector<double>& sums, double total) {
 
 AgreementMeasures AgreementMeasures::of(const ContingencyTable& table, double realWeightTotal) {
   AgreementMeasures measures;
-  measures.bestMatch = BestMatching(table).weight() / realWeightTotal;
+  measures.bestMatch = BestMatching(table).getWeight() / realWeightTotal;
   measures.adjustedRand = adjustedRandIndex(table);
   measures.normalisedMutualInformation = normalisedMutualInformationOf(table);
   return measures;
@@ -68,8 +68,8 @@ double AgreementMeasures::adjustedRandIndex(const ContingencyTable& table) {
   const double trivial = trivialCaseValue(table);
   if (trivial >= 0) return trivial;
   double index = 0;
-  for (uint32_t r = 0; r < table.rowCount(); ++r) {
-    for (uint32_t c = 0; c < table.columnCount(); ++c) index += pairsIn(table.at(r, c));
+  for (uint32_t r = 0; r < table.getRowCount(); ++r) {
+    for (uint32_t c = 0; c < table.getColumnCount(); ++c) index += pairsIn(table.at(r, c));
   }
   double rowPairs = 0;
   for (const double sum : table.rowSums()) rowPairs += pairsIn(sum);
@@ -92,8 +92,8 @@ double AgreementMeasures::normalisedMutualInformationOf(const ContingencyTable& 
   const std::vector<double> rowSums = table.rowSums();
   const std::vector<double> columnSums = table.columnSums();
   double information = 0;
-  for (uint32_t r = 0; r < table.rowCount(); ++r) {
-    for (uint32_t c = 0; c < table.columnCount(); ++c) {
+  for (uint32_t r = 0; r < table.getRowCount(); ++r) {
+    for (uint32_t c = 0; c < table.getColumnCount(); ++c) {
       const double weight = table.at(r, c);
       // Both shares are at most 1, so that no product of weights can overflow.
       if (weight > 0) {

@@ -8,7 +8,7 @@ namespace {
 std::vector<uint32_t> rowsWithWeight(const ContingencyTable& table) {
   std::vector<uint32_t> rows;
   const std::vector<double> sums = table.rowSums();
-  for (uint32_t r = 0; r < table.rowCount(); ++r) {
+  for (uint32_t r = 0; r < table.getRowCount(); ++r) {
     if (sums[r] > 0) rows.push_back(r);
   }
   return rows;
@@ -17,7 +17,7 @@ std::vector<uint32_t> rowsWithWeight(const ContingencyTable& table) {
 std::vector<uint32_t> columnsWithWeight(const ContingencyTable& table) {
   std::vector<uint32_t> columns;
   const std::vector<double> sums = table.columnSums();
-  for (uint32_t c = 0; c < table.columnCount(); ++c) {
+  for (uint32_t c = 0; c < table.getColumnCount(); ++c) {
     if (sums[c] > 0) columns.push_back(c);
   }
   return columns;

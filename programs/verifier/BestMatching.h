@@ -19,7 +19,7 @@ class BestMatching {
   // The matched (row, column) pairs, by ascending row.
   const std::vector<std::pair<uint32_t, uint32_t>>& pairs() const { return matched; }
   // The sum of the matched cells, added by ascending row.
-  double weight() const { return matchedWeight; }
+  double getWeight() const { return matchedWeight; }
 
  private:
   std::vector<std::pair<uint32_t, uint32_t>> matched;

@@ -20,12 +20,12 @@ class ContingencyTable {
   ContingencyTable(uint32_t rows, uint32_t columns);
   ~ContingencyTable();
 
-  // `row` below rowCount(), `column` below columnCount().
+  // `row` below getRowCount(), `column` below getColumnCount().
   void add(uint32_t row, uint32_t column, double weight) { cells[index(row, column)] += weight; }
   double at(uint32_t row, uint32_t column) const { return cells[index(row, column)]; }
 
-  uint32_t rowCount() const { return rows; }
-  uint32_t columnCount() const { return columns; }
+  uint32_t getRowCount() const { return rows; }
+  uint32_t getColumnCount() const { return columns; }
 
   // Sums over the cells in row-major order, so that every measure adds in one fixed order.
   std::vector<double> rowSums() const;

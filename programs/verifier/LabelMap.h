@@ -25,7 +25,7 @@ class LabelMap {
   void rankCentroids();
 
   // The number of clusters added; labels exist once the centroids are ranked.
-  uint32_t size() const { return clusters; }
+  uint32_t getClusterCount() const { return clusters; }
   // `cluster` below size().
   uint32_t labelOf(uint32_t cluster) const { return labels[cluster]; }
 

@@ -18,12 +18,12 @@ class RealAssignment {
   void addObject(uint32_t cluster, double probability);
   void reserve(uint32_t objects) { objectLabels.reserve(objects); }
 
-  const LabelMap& labelMap() const { return labels; }
-  uint32_t objectCount() const { return static_cast<uint32_t>(objectLabels.size()); }
-  // `position` below objectCount().
+  const LabelMap& getLabelMap() const { return labels; }
+  uint32_t getObjectCount() const { return static_cast<uint32_t>(objectLabels.size()); }
+  // `position` below getObjectCount().
   uint32_t labelOfObject(uint32_t position) const { return objectLabels[position]; }
-  double weightTotal() const { return total; }
-  const std::string& fileName() const { return name; }
+  double getWeightTotal() const { return total; }
+  const std::string& getFileName() const { return name; }
 
  private:
   LabelMap labels;

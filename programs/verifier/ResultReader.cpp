@@ -25,7 +25,7 @@ void ResultReader::requireShapeOf(const ResultReader& real) const {
     throw Failure(Failure::badInput,
                   std::string(what) + " " + std::to_string(value) +
                       " differs from the real file's " + std::to_string(realValue) + " (" +
-                      real.fileName() + ")",
+                      real.getFileName() + ")",
                   in.locate(headerOffset));
   };
   if (objects != real.objects) differs("object count", objects, real.objects);
@@ -34,7 +34,7 @@ void ResultReader::requireShapeOf(const ResultReader& real) const {
 
 // Every item takes at least one character and one separator, except the last of the file.
 uint32_t ResultReader::countThatFits(uint32_t count, uint64_t itemsPerRecord) const {
-  const uint64_t remaining = in.fileSize() - std::min(in.offset(), in.fileSize());
+  const uint64_t remaining = in.getFileSize() - std::min(in.offset(), in.getFileSize());
   return static_cast<uint32_t>(std::min<uint64_t>(count, (remaining + 1) / (itemsPerRecord * 2)));
 }
 
@@ -71,7 +71,7 @@ void ResultReader::skipCoordinates() {
 }
 
 RealAssignment ResultReader::readRealObjects(LabelMap labels) {
-  RealAssignment real(std::move(labels), fileName());
+  RealAssignment real(std::move(labels), getFileName());
   // An object line and its one sample line.
   real.reserve(countThatFits(objects, uint64_t{dimensions} + 6));
   for (uint32_t i = 0; i < objects; ++i) {
@@ -85,20 +85,21 @@ RealAssignment ResultReader::readRealObjects(LabelMap labels) {
                         " samples: the real file must come from data with one sample per object");
     }
     const double probability = in.readDouble("object probability");
-    const uint32_t cluster = readClusterNumber("real cluster number", real.labelMap().size());
+    const uint32_t cluster =
+        readClusterNumber("real cluster number", real.getLabelMap().getClusterCount());
     in.readUnsigned("sample id");
     skipCoordinates();
     in.readDouble("sample probability");
     real.addObject(cluster, probability);
   }
   // A total below 0 would make every share change its sign.
-  if (!(real.weightTotal() > 0) || !std::isfinite(real.weightTotal())) {
+  if (!(real.getWeightTotal() > 0) || !std::isfinite(real.getWeightTotal())) {
     std::ostringstream total;
-    total << real.weightTotal();
+    total << real.getWeightTotal();
     throw Failure(
         Failure::badInput,
         "the real objects' probabilities sum to " + total.str() + ": both ratios are undefined",
-        fileName());
+        getFileName());
   }
   return real;
 }
@@ -118,10 +119,11 @@ void ResultReader::addToTable(ContingencyTable& table, uint32_t realLabel, uint3
 double ResultReader::matchedMass(const LabelMap& labels, const RealAssignment& real,
                                  ContingencyTable* table) {
   // Objects are paired by position; a real object is never looked for beyond the last.
-  if (objects > real.objectCount()) {
+  if (objects > real.getObjectCount()) {
     throw Failure(Failure::badInput,
                   "object count " + std::to_string(objects) + " is beyond the real file's " +
-                      std::to_string(real.objectCount()) + " objects (" + real.fileName() + ")",
+                      std::to_string(real.getObjectCount()) + " objects (" + real.getFileName() +
+                      ")",
                   in.locate(headerOffset));
   }
   double sum = 0;
@@ -132,7 +134,7 @@ double ResultReader::matchedMass(const LabelMap& labels, const RealAssignment& r
     in.readDouble("object probability");
     const uint32_t realLabel = real.labelOfObject(i);
     for (uint32_t s = 0; s < sampleCount; ++s) {
-      const uint32_t cluster = readClusterNumber("cluster number", labels.size());
+      const uint32_t cluster = readClusterNumber("cluster number", labels.getClusterCount());
       in.readUnsigned("sample id");
       skipCoordinates();
       const double probability = in.readDouble("sample probability");

@@ -24,10 +24,10 @@ class ResultReader {
   ~ResultReader();
 
   void readHeader();
-  uint32_t objectCount() const { return objects; }
-  uint32_t dimension() const { return dimensions; }
-  uint32_t clusterCount() const { return clusters; }
-  const std::string& fileName() const { return in.fileName(); }
+  uint32_t getObjectCount() const { return objects; }
+  uint32_t getDimension() const { return dimensions; }
+  uint32_t getClusterCount() const { return clusters; }
+  const std::string& getFileName() const { return in.getFileName(); }
 
   // A compared file must describe the real file's objects: objects are paired by their
   // position, and every sample line is read with the real dimension.

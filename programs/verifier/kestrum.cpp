@@ -40,12 +40,12 @@ const char* const epilogue =
     "\n"
     "Exit status: 0 done; 2 bad input or options; 3 the report could not be written.\n";
 
-const ProgramSpec spec{"kestrum", "[TEST REAL RAND]", description, 3, options, epilogue};
+const ProgramSpec programSpec{"kestrum", "[TEST REAL RAND]", description, 3, options, epilogue};
 
 VerifierOptions optionsFrom(const CommandLine& line) {
   VerifierOptions o;
   o.measures = line.has("measures");
-  const std::vector<std::string>& names = line.operands();
+  const std::vector<std::string>& names = line.getOperands();
   if (names.empty()) return o;
   if (names.size() != 3) {
     throw Failure(Failure::badInput,
@@ -62,7 +62,7 @@ VerifierOptions optionsFrom(const CommandLine& line) {
 }
 
 int verifyAsAsked(int argc, char** argv) {
-  const CommandLine line(spec, argc, argv);
+  const CommandLine line(programSpec, argc, argv);
   if (line.answeredHelpOrVersion(std::cout)) return 0;
   return verify(optionsFrom(line), std::cout);
 }
@@ -70,5 +70,5 @@ int verifyAsAsked(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runReportingFailures(spec.name, [&] { return verifyAsAsked(argc, argv); });
+  return runReportingFailures(programSpec.name, [&] { return verifyAsAsked(argc, argv); });
 }

@@ -51,7 +51,7 @@ TEST(CommandLine, ParsesTheGnuForms) {
     const CommandLine line = parse(c.arguments);
     EXPECT_EQ(line.text("clusters"), c.clusters);
     EXPECT_EQ(line.has("verbose"), c.verbose);
-    EXPECT_EQ(line.operands(), c.operands);
+    EXPECT_EQ(line.getOperands(), c.operands);
     EXPECT_FALSE(line.helpWanted() || line.versionWanted());
   }
 }
@@ -81,7 +81,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
       parse(c.arguments);
       ADD_FAILURE() << "parsed";
     } catch (const Failure& failure) {
-      EXPECT_EQ(failure.status(), 2);
+      EXPECT_EQ(failure.getStatus(), 2);
       EXPECT_EQ(std::string(failure.what()), c.message);
     }
   }
@@ -172,7 +172,7 @@ TEST(CommandLine, TypedValuesAreCheckedWithTheOptionAndTheValue) {
       line.nonEmptyText("output");
       EXPECT_EQ(c.message, nullptr);
     } catch (const Failure& failure) {
-      EXPECT_EQ(failure.status(), 2);
+      EXPECT_EQ(failure.getStatus(), 2);
       EXPECT_EQ(std::string(failure.what()), c.message != nullptr ? c.message : "(accepted)");
     }
   }

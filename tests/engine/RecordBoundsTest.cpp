@@ -171,7 +171,7 @@ TEST(RecordBounds, ObjectLevelChoicesEqualComputingEveryExpectedDistanceNearTies
         clusters = fixture.centroids(pass, k);
         bounded.beginPass(clusters);
         everyDistance.beginPass(clusters);
-        for (uint32_t row = 0; row < records->objectCount(); ++row) {
+        for (uint32_t row = 0; row < records->getObjectCount(); ++row) {
           const ObjectRecord object = records->object(row);
           ASSERT_EQ(bounded.assignRecord(object, row, clusters, s1),
                     everyDistance.assignRecord(object, row, clusters, s2))
@@ -199,7 +199,7 @@ TEST(RecordBounds, SampleLevelChoicesEqualComputingEveryDistanceNearTies) {
         clusters = fixture.centroids(pass, k);
         bounded.beginPass(clusters);
         everyDistance.beginPass(clusters);
-        for (uint32_t row = 0; row < records->objectCount(); ++row) {
+        for (uint32_t row = 0; row < records->getObjectCount(); ++row) {
           const ObjectRecord object = records->object(row);
           for (uint32_t s = 0; s < object.sampleCount; ++s) {
             const uint64_t index = records->firstSampleOf(row) + s;

@@ -24,7 +24,8 @@ namespace {
 std::string generate(const ScratchDir& dir, std::vector<std::string> arguments) {
   arguments.push_back("--output-dir=" + dir.root().string());
   std::ostringstream notes;
-  Generator(GeneratorOptions::from(CommandLine(GeneratorOptions::spec(), arguments))).run(notes);
+  Generator(GeneratorOptions::from(CommandLine(GeneratorOptions::programSpec(), arguments)))
+      .run(notes);
   return notes.str();
 }
 

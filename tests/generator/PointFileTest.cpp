@@ -24,13 +24,14 @@ struct GoodFile {
 };
 
 void expectPoints(const PointFile& file, const GoodFile& expected) {
-  EXPECT_EQ(file.points.columnNames(), expected.columns);
+  EXPECT_EQ(file.points.getColumnNames(), expected.columns);
   EXPECT_EQ(file.skippedColumns, expected.skipped);
   EXPECT_EQ(file.labels, expected.labels);
   EXPECT_EQ(file.incompleteRows, expected.incompleteRows);
-  ASSERT_EQ(file.points.count(), expected.rows.size());
+  ASSERT_EQ(file.points.getCount(), expected.rows.size());
   for (size_t i = 0; i < expected.rows.size(); ++i) {
-    const std::vector<float> row(file.points.row(i), file.points.row(i) + file.points.dimension());
+    const std::vector<float> row(file.points.row(i),
+                                 file.points.row(i) + file.points.getDimension());
     EXPECT_EQ(row, expected.rows[i]) << "row " << i;
   }
 }
@@ -205,7 +206,7 @@ TEST(PointFile, RefusesAChoiceTheFileCannotMeet) {
     SCOPED_TRACE(c.message);
     const std::string path = dir.write("t.csv", c.content);
     if (*c.message == '\0') {
-      EXPECT_EQ(readPointFile(path, c.choice).points.count(), 3u);
+      EXPECT_EQ(readPointFile(path, c.choice).points.getCount(), 3u);
     } else {
       expectFailure([&] { readPointFile(path, c.choice); }, Failure::badInput, c.message,
                     dir.path(""));

@@ -56,7 +56,7 @@ std::string outcome(const RunVariant& variant, const std::string& file, uint32_t
     if (report.pruneCount) text << " prun:" << *report.pruneCount;
     return text.str();
   } catch (const Failure& failure) {
-    return std::string("failure ") + std::to_string(failure.status()) + ": " + failure.what();
+    return std::string("failure ") + std::to_string(failure.getStatus()) + ": " + failure.what();
   }
 }
 
@@ -146,7 +146,7 @@ std::vector<float> sumsFromScratch(const RecordStore& store, const std::vector<u
                                    uint32_t cluster, uint64_t& count) {
   std::vector<float> sum(store.getDimension(), 0.0f);
   count = 0;
-  for (uint32_t i = 0; i < store.objectCount(); ++i) {
+  for (uint32_t i = 0; i < store.getObjectCount(); ++i) {
     if (script[i] != cluster) continue;
     for (uint64_t s = store.firstSampleOf(i); s < store.firstSampleOf(i + 1); ++s) {
       const float* x = store.sampleCoordinates(s);
@@ -229,7 +229,7 @@ TEST(RecordRun, TheMemoryCapComesFromTheEnvironment) {
       UData data(file);
       ADD_FAILURE() << value;
     } catch (const Failure& failure) {
-      EXPECT_EQ(failure.status(), 2);
+      EXPECT_EQ(failure.getStatus(), 2);
       EXPECT_EQ(std::string(failure.what()),
                 "unknown value '" + std::string(value) +
                     "', expected a whole number of MiB: environment variable RAVLEK_MEMORY_CAP");

@@ -227,7 +227,7 @@ TEST(Spill, BadContentPastTheSpilledObjectsStopsWithTheSameMessage) {
       const std::optional<Failure> got = failureOfPass(data);
       ASSERT_TRUE(got.has_value()) << bad;
       EXPECT_STREQ(got->what(), expected->what());
-      EXPECT_EQ(got->status(), expected->status());
+      EXPECT_EQ(got->getStatus(), expected->getStatus());
       // The object that failed did not reach the spill file, not even in part.
       EXPECT_EQ(data.getSpilledCount(), 6u);
     }
@@ -352,7 +352,7 @@ TEST(Spill, CompactRecordsKeepEveryBitAndStoreOnlyWhatTheHeaderCannotGive) {
     for (size_t i = 0; i < objects.size(); ++i) {
       spill.append(objects[i], 1000 * i + 7);
       expectedBytes += cases[i].recordBytes;
-      EXPECT_EQ(spill.byteSize(), expectedBytes) << cases[i].what;
+      EXPECT_EQ(spill.getByteSize(), expectedBytes) << cases[i].what;
     }
     spill.restart();
     for (size_t i = 0; i < objects.size(); ++i) {

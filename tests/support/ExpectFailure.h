@@ -19,7 +19,7 @@ void expectFailure(Action&& action, int status, const std::string& text,
     for (size_t at; !omit.empty() && (at = message.find(omit)) != std::string::npos;) {
       message.erase(at, omit.size());
     }
-    EXPECT_EQ(failure.status(), status) << message;
+    EXPECT_EQ(failure.getStatus(), status) << message;
     EXPECT_NE(message.find(text), std::string::npos)
         << "message: " << message << "\nexpected to hold: " << text;
   }

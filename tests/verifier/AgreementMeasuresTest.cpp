@@ -31,7 +31,7 @@ ContingencyTable tableOfLabels(const std::vector<uint32_t>& real,
 }
 
 double bestWeight(const std::vector<std::vector<double>>& cells) {
-  return BestMatching(tableOf(cells)).weight();
+  return BestMatching(tableOf(cells)).getWeight();
 }
 
 // Every one-to-one matching of the shorter side into the longer, tried in turn.
@@ -72,7 +72,7 @@ TEST(BestMatching, BeatsRankAndGreedyMatching) {
   // first (10, then 1); the best pairs row 0 with column 1 and row 1 with column 0.
   const std::vector<std::vector<double>> cells = {{10, 9, 0}, {9, 0, 0}, {0, 0, 1}};
   const BestMatching matching(tableOf(cells));
-  EXPECT_EQ(matching.weight(), 19);
+  EXPECT_EQ(matching.getWeight(), 19);
   EXPECT_EQ(matching.pairs(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}, {1, 0}, {2, 2}}));
 }
 

@@ -12,7 +12,7 @@ std::vector<uint32_t> labelsOf(const std::vector<std::vector<double>>& centroids
   for (const std::vector<double>& centroid : centroids) map.addCentroid(centroid.data());
   map.rankCentroids();
   std::vector<uint32_t> labels;
-  for (uint32_t c = 0; c < map.size(); ++c) labels.push_back(map.labelOf(c));
+  for (uint32_t c = 0; c < map.getClusterCount(); ++c) labels.push_back(map.labelOf(c));
   return labels;
 }
 
