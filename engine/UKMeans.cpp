@@ -119,9 +119,15 @@ void UKMeans::requireClusters(const UData& reader) const {
   }
 }
 
-uint32_t UKMeans::threadsFor(const RunSettings& settings) {
+// Every core by default, but no more threads than a pass gives work for: a pass over the
+// records takes a few milliseconds, and below about this many objects (or, for a rule
+// that assigns samples, samples) a thread costs more in waking and waiting than its share
+// of the work saves. A count the user asks for is taken as it is.
+uint32_t UKMeans::threadsFor(const RunSettings& settings, uint64_t units) {
+  constexpr uint64_t unitsPerDefaultThread = 25000;
   if (settings.threads != 0) return settings.threads;
-  return ThreadTeam::availableCores();
+  const uint64_t wanted = std::max<uint64_t>(units / unitsPerDefaultThread, 1);
+  return static_cast<uint32_t>(std::min<uint64_t>(wanted, ThreadTeam::availableCores()));
 }
 
 UCluster& UKMeans::getCluster(uint32_t index) {

@@ -86,7 +86,7 @@ class UKMeans {
   void computeMeans(Rule& rule, UData& reader);
   template <AssignmentRule Rule>
   void computeMeansInMemory(Rule& rule, UData& reader, RecordPasses<Rule>& passes);
-  static uint32_t threadsFor(const RunSettings& settings);
+  static uint32_t threadsFor(const RunSettings& settings, uint64_t units);
   void startPass(uint32_t dimension);
   void accumulate(uint32_t cluster, const UTuple& sample);
   void accumulateObject(uint32_t cluster, const UObject& object);
@@ -130,7 +130,9 @@ RunReport UKMeans::run(Rule& rule, UData& reader, const RunSettings& settings) {
   if constexpr (AssignsRecords<Rule>) {
     reader.loadRecords();
     if (const RecordStore* records = reader.records()) {
-      inMemory.emplace(*records, k, threadsFor(settings));
+      const uint64_t units =
+          AssignsSampleRecords<Rule> ? records->getSampleCount() : records->getObjectCount();
+      inMemory.emplace(*records, k, threadsFor(settings, units));
     }
   }
   cycleWatch.start(clusters);
