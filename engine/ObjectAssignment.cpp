@@ -49,46 +49,136 @@ uint32_t ObjectAssignment::everyExpectedDistance(const ObjectRecord& object,
 uint32_t ObjectAssignment::assignRecord(const ObjectRecord& object, uint32_t row,
                                         const std::vector<UCluster>& clusters, Scratch& scratch) {
   const bool bounded = row < representatives.size() && representatives[row].mass > 0.0;
-  if (bounded && bounds.hasBound(row)) {
+  if (!bounded) return everyExpectedDistance(object, clusters, scratch);
+  if (bounds.hasBound(row)) {
     const uint32_t kept = bounds.previousCluster(row);
     const double squared =
         powerDistance(pointOf(row), coordinatesOf(clusters[kept].getCentroid()), 2);
     if (keptClusterDecides(row, object.sampleCount, squared)) return kept;
   }
-  const uint32_t index = everyExpectedDistance(object, clusters, scratch);
-  if (bounded) {
-    const uint32_t k = static_cast<uint32_t>(clusters.size());
-    centroidBlock.squaredDistances(pointOf(row), clusters, scratch.distances.data());
-    bounds.record(row, index, scratch.distances.data(), k);
+  const uint32_t k = static_cast<uint32_t>(clusters.size());
+  if (scratch.toPoint.size() < k) {
+    scratch.distances.resize(k);
+    scratch.expected.resize(k);
+    scratch.toPoint.resize(k);
+    scratch.candidates.resize(k);
   }
+  centroidBlock.squaredDistances(pointOf(row), clusters, scratch.toPoint.data());
+  const uint32_t index = boundedChoice(object, row, clusters, scratch);
+  bounds.record(row, index, scratch.toPoint.data(), k);
   return index;
 }
 
-// The kept cluster a is chosen when its computed expected distance is below every other
-// cluster's. In real arithmetic E_j = W r_j^2 + S with r_j = |c_j - m/W| and S >= 0 the
-// same for every j, and a computed E_j lies within a relative error delta of E_j (all
-// terms are non-negative) plus an absolute floor for underflow. With r_a <= rho and
-// r_j >= L for every other j, it suffices that
+// The relative error of a computed expected distance over n samples: the coordinate
+// differences in single precision, the sums of their squares, the products with the
+// probabilities and the sum over the samples.
+static double expectedDistanceError(uint32_t dimension, uint32_t sampleCount) {
+  return 0x1p-22 + (static_cast<double>(dimension) + sampleCount + 8.0) * 0x1p-51;
+}
+
+// Cluster a is chosen over cluster j when its computed expected distance is below j's.
+// In real arithmetic E_j = W r_j^2 + S with r_j = |c_j - m/W| and S >= 0 the same for
+// every j, and a computed E_j lies within a relative error delta of E_j (all terms are
+// non-negative; no difference overflows within reach) plus an absolute floor for
+// underflow. With r_a <= rho and r_j >= L it suffices that
 //   W rho^2 (1 + delta) + 2 delta S + floor < W L^2 (1 - delta),
-// divided by W below; both sides get a further margin for their own rounding.
+// divided by W below; both sides get a further margin for their own rounding. This is
+// the left side, from the computed squared distance from q to c_a; infinite where the
+// expected distance to c_a could come near overflow, so that it decides nothing.
+double ObjectAssignment::keptSide(const Representative& r, uint32_t sampleCount,
+                                  double squaredToKept) const {
+  const double delta = expectedDistanceError(dimension, sampleCount);
+  const double rho =
+      std::sqrt(squaredToKept * (1.0 + bounds.getSquareError()) + dimension * 0x1p-1070) + r.offset;
+  if (!(r.mass * (rho * rho + r.spread) < 0x1p1000)) return INFINITY;
+  return (rho * rho * (1.0 + delta) + 2.0 * delta * r.spread + r.floor) * (1.0 + 0x1p-45);
+}
+
+// The kept cluster decides when the bound L on every other cluster's distance satisfies
+// the inequality above.
 bool ObjectAssignment::keptClusterDecides(uint32_t row, uint32_t sampleCount,
                                           double squaredToKept) {
   const Representative& r = representatives[row];
   const double others = bounds.lowerBoundAfterMoves(row) - r.offset;
-  if (!(others > 0.0)) return false;
-  const double delta = 0x1p-22 + (static_cast<double>(dimension) + sampleCount + 8.0) * 0x1p-51;
-  const double rho =
-      std::sqrt(squaredToKept * (1.0 + bounds.getSquareError()) + dimension * 0x1p-1070) + r.offset;
-  const double kept =
-      (rho * rho * (1.0 + delta) + 2.0 * delta * r.spread + r.floor) * (1.0 + 0x1p-45);
+  if (!(others > 0.0) || !centroidsInReach) return false;
+  const double delta = expectedDistanceError(dimension, sampleCount);
   const double other = others * others * (1.0 - delta) * (1.0 - 0x1p-45);
-  // Far from overflow, so that no computed distance is infinite.
-  return kept < other && r.mass * (rho * rho + r.spread) < 0x1p1000;
+  return keptSide(r, sampleCount, squaredToKept) < other;
+}
+
+// With the computed squared distances d_j from q to every centroid, a is the cluster
+// nearest to q, and the inequality above, cluster by cluster, rules out every j whose
+// real distance r_j certainly exceeds t = sqrt(kept side / ((1 - delta) (1 - 2^-45))):
+// r_j >= |c_j - q| - offset >= sqrt(d_j (1 - e)) - offset for the relative error e of a
+// computed squared distance, so d_j > (t + offset)^2 / (1 - e), with a margin for the
+// rounding of that threshold, is enough. Each j ruled out has a computed expected distance
+// strictly above a's, so the smallest among those left, ties to the lowest index, is the
+// smallest of all; the expected distances are computed for those left alone, and for none
+// when a is left alone.
+uint32_t ObjectAssignment::boundedChoice(const ObjectRecord& object, uint32_t row,
+                                         const std::vector<UCluster>& clusters,
+                                         Scratch& scratch) const {
+  const uint32_t k = static_cast<uint32_t>(clusters.size());
+  if (!centroidsInReach) return everyExpectedDistance(object, clusters, scratch);
+  const double* toPoint = scratch.toPoint.data();
+  const uint32_t a = indexOfSmallest(toPoint, k);
+  const Representative& r = representatives[row];
+  const double delta = expectedDistanceError(dimension, object.sampleCount);
+  const double beyond =
+      std::sqrt(keptSide(r, object.sampleCount, toPoint[a]) / ((1.0 - delta) * (1.0 - 0x1p-45))) +
+      r.offset;
+  const double threshold = beyond * beyond / (1.0 - bounds.getSquareError()) * (1.0 + 0x1p-45);
+  uint32_t* candidates = scratch.candidates.data();
+  uint32_t count = 0;
+  for (uint32_t j = 0; j < k; ++j) {
+    candidates[count] = j;
+    count += j == a || !(toPoint[j] > threshold) ? 1 : 0;
+  }
+  if (count == 1) return a;
+  // With most clusters left the block computes them all faster, and as exactly.
+  if (2 * count > k) return everyExpectedDistance(object, clusters, scratch);
+  return smallestAmongCandidates(object, clusters, count, scratch);
+}
+
+// B's own expected distances for the candidates alone: per sample the squared distance
+// the block gives (powerDistance, bit for bit), summed in sample order; the smallest,
+// ties and a leading NaN to the first, as indexOfSmallest has it.
+uint32_t ObjectAssignment::smallestAmongCandidates(const ObjectRecord& object,
+                                                   const std::vector<UCluster>& clusters,
+                                                   uint32_t count, Scratch& scratch) const {
+  const uint32_t* candidates = scratch.candidates.data();
+  double* expected = scratch.expected.data();
+  std::fill_n(expected, count, 0.0);
+  for (uint32_t s = 0; s < object.sampleCount; ++s) {
+    const std::span<const float> sample(object.sample(s), object.dimension);
+    const double probability = object.sampleProbability(s);
+    for (uint32_t c = 0; c < count; ++c) {
+      const double distance =
+          powerDistance(sample, coordinatesOf(clusters[candidates[c]].getCentroid()), 2);
+      expected[c] = probability * distance + expected[c];
+    }
+  }
+  uint32_t best = 0;
+  for (uint32_t c = 1; c < count; ++c) {
+    if (expected[c] < expected[best]) best = c;
+  }
+  return candidates[best];
+}
+
+bool ObjectAssignment::everyCentroidInReach(const std::vector<UCluster>& clusters) const {
+  for (const UCluster& cluster : clusters) {
+    const UTuple& centroid = cluster.getCentroid();
+    if (centroid.getDimension() != dimension) return false;
+    for (uint32_t l = 0; l < dimension; ++l) {
+      if (!(std::fabs(centroid.coordinateData()[l]) < reach)) return false;
+    }
+  }
+  return true;
 }
 
 // q = m / W in single precision, and bounds on how far q lies from m / W and on the
 // spread, for an object whose probabilities are all non-negative and finite with a sum
-// above 0; a mass of -1 otherwise.
+// above 0 and whose coordinates lie in reach; a mass of -1 otherwise.
 ObjectAssignment::Representative ObjectAssignment::representativeOf(const ObjectRecord& object,
                                                                     float* q) {
   Representative r;
@@ -108,6 +198,7 @@ ObjectAssignment::Representative ObjectAssignment::representativeOf(const Object
     for (uint32_t s = 0; s < object.sampleCount; ++s) {
       const double p = object.sampleProbability(s);
       const double x = object.sample(s)[l];
+      if (!(std::fabs(x) < reach)) return r;
       sum = sum + p * x;
       absolute = absolute + p * std::fabs(x);
     }

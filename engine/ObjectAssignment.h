@@ -23,8 +23,10 @@
 // NearestCentroidBounds on |c - q| tell when the cluster it went to last time is still
 // nearest by a margin that covers every rounding: of q, of the bounds, and of the expected
 // distances themselves, which are then not computed at all. Where the margin does not
-// decide, every expected distance is computed in the rule's own arithmetic, as always;
-// the charged cost is computed after the run. The choices are the same bit for bit.
+// decide, the squared distances from q to every centroid rule out, by the same margin,
+// the clusters that cannot come out smallest, and the rule's own expected distances are
+// computed only for those left (none when one is left); the charged cost is computed
+// after the run. The choices are the same bit for bit.
 class ObjectAssignment {
  public:
   // Without the bounds every pass computes every expected distance.
@@ -37,6 +39,7 @@ class ObjectAssignment {
   void beginPass(const std::vector<UCluster>& clusters) {
     centroidBlock.rebuild(clusters);
     bounds.beginPass(clusters);
+    centroidsInReach = everyCentroidInReach(clusters);
   }
   // Within a pass, after beginPass.
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
@@ -46,6 +49,10 @@ class ObjectAssignment {
   struct Scratch {
     std::vector<double> distances;
     std::vector<double> expected;
+    // The squared distances from the object's q to every centroid, and the clusters they
+    // leave in the running.
+    std::vector<double> toPoint;
+    std::vector<uint32_t> candidates;
   };
   uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
                         const std::vector<UCluster>& clusters, Scratch& scratch);
@@ -54,6 +61,11 @@ class ObjectAssignment {
   void collect(Scratch&) {}
 
  private:
+  // Every sample coordinate and every centroid coordinate must lie below this in magnitude
+  // for the bounds: then no coordinate difference overflows, and no expected distance,
+  // however large its probabilities, is ever 0 * infinity.
+  static constexpr double reach = 0x1p99;
+
   // What the bounds need of one object; mass < 0 when no bound holds for it.
   struct Representative {
     double mass = -1.0;
@@ -65,10 +77,18 @@ class ObjectAssignment {
     double floor = 0.0;
   };
   static Representative representativeOf(const ObjectRecord& object, float* q);
+  // Whether every centroid has the objects' dimension and lies in reach (see reach).
+  bool everyCentroidInReach(const std::vector<UCluster>& clusters) const;
   std::span<const float> pointOf(uint32_t row) const {
     return {points.data() + size_t{row} * dimension, dimension};
   }
   bool keptClusterDecides(uint32_t row, uint32_t sampleCount, double squaredToKept);
+  double keptSide(const Representative& r, uint32_t sampleCount, double squaredToKept) const;
+  uint32_t boundedChoice(const ObjectRecord& object, uint32_t row,
+                         const std::vector<UCluster>& clusters, Scratch& scratch) const;
+  uint32_t smallestAmongCandidates(const ObjectRecord& object,
+                                   const std::vector<UCluster>& clusters, uint32_t count,
+                                   Scratch& scratch) const;
   uint32_t everyExpectedDistance(const ObjectRecord& object, const std::vector<UCluster>& clusters,
                                  Scratch& scratch) const;
 
@@ -78,6 +98,7 @@ class ObjectAssignment {
   std::vector<Representative> representatives;
   NearestCentroidBounds bounds;
   CentroidBlock centroidBlock;
+  bool centroidsInReach = false;
   // Per cluster, one sample's squared distance and the object's running expectation;
   // sized once, reused for every object.
   std::vector<double> distances;
