@@ -136,6 +136,104 @@ const std::vector<std::pair<double, double>> probabilityCases = {
     {0.5, 0.5}, {0.25, 0.75}, {1.0, 1.0},       {0.1, 0.2},       {3.0, 0.5},     {0.0, 1.0},
     {0.0, 0.0}, {-0.5, 1.5},  {1e-300, 1e-300}, {1e-310, 2e-310}, {1e300, 1e300}, {1e-200, 1.0}};
 
+// Centroids 0 to 4 on a circle of radius about 1 around the origin, each off by its own
+// shrinking amount and then by nothing but its rounding to single precision, the others
+// far off: objects at the centre, or on the ray between two neighbours, keep several
+// clusters within a rounding of the smallest.
+std::vector<UCluster> circleCentroids(uint32_t pass, uint32_t k) {
+  std::vector<UCluster> clusters(k);
+  const double e = pass < 60 ? std::ldexp(1.0, -static_cast<int>(pass)) : 0.0;
+  for (uint32_t j = 0; j < k; ++j) {
+    UTuple centroid(2, 0);
+    if (j < 5) {
+      const double angle = 2.0 * M_PI * j / 5.0;
+      const double radius = 1.0 + (j % 2 == 0 ? e : -e) * (j + 1) * 0.125;
+      centroid.setCoordinate(0, static_cast<float>(radius * std::cos(angle)));
+      centroid.setCoordinate(1, static_cast<float>(radius * std::sin(angle)));
+    } else {
+      centroid.setCoordinate(0, 20.0f + 3.0f * static_cast<float>(j));
+      centroid.setCoordinate(1, -20.0f - static_cast<float>(pass) * 0.01f);
+    }
+    clusters[j].setCentroid(centroid);
+  }
+  return clusters;
+}
+
+// Objects whose weighted mean is the centre of the circle, a point a rounding or two off
+// it, or a point on the ray between centroids 0 and 1, from 1, 2, 5 or 40 samples placed
+// in pairs around it (the odd one on it), the pairs weighted alternately by the two
+// probabilities of a case and spread from close to far wider than the circle, so that the
+// roundings of the expected distances outgrow those of the distances to the mean.
+std::string circleDataset(const std::vector<std::pair<double, double>>& probabilities) {
+  const double ray[2] = {std::cos(M_PI / 5.0), std::sin(M_PI / 5.0)};
+  const double targets[][2] = {{0.0, 0.0},
+                               {0x1p-40, -0x1p-41},
+                               {1e-7, 0.0},
+                               {0.5 * ray[0], 0.5 * ray[1]},
+                               {2.0 * ray[0], 2.0 * ray[1]}};
+  Random random{11};
+  std::string text;
+  uint32_t objects = 0;
+  uint32_t sampleId = 0;
+  for (const auto& [p0, p1] : probabilities) {
+    for (const auto& target : targets) {
+      for (const uint32_t samples : {1u, 2u, 5u, 40u}) {
+        text += std::to_string(objects++) + " " + std::to_string(samples) + " 1\n";
+        double v[2] = {0.0, 0.0};
+        for (uint32_t s = 0; s < samples; ++s) {
+          double x[2] = {target[0], target[1]};
+          double p = p0;
+          if (s + 1 < samples || samples % 2 == 0) {
+            if (s % 2 == 0) {
+              const double spreads[] = {0.01, 2.0, 40.0};
+              const double spread = spreads[(s / 2 + objects) % 3];
+              v[0] = (random.unit() - 0.5) * spread;
+              v[1] = (random.unit() - 0.5) * spread;
+            }
+            const double sign = s % 2 == 0 ? 1.0 : -1.0;
+            x[0] += sign * v[0];
+            x[1] += sign * v[1];
+            p = (s / 2) % 2 == 0 ? p0 : p1;
+          }
+          text += std::to_string(sampleId++) + " " + number(x[0]) + " " + number(x[1]) + " " +
+                  number(p) + "\n";
+        }
+      }
+    }
+  }
+  return std::to_string(objects) + " 2\n" + text;
+}
+
+// A centroid at -3e38 and samples at +3e38: their difference overflows single precision,
+// and a sample of probability 0 there makes that cluster's expected distance 0 * infinity,
+// which the choice of every distance takes when it comes first.
+std::vector<UCluster> farCentroids(uint32_t pass, uint32_t k) {
+  std::vector<UCluster> clusters(k);
+  for (uint32_t j = 0; j < k; ++j) {
+    UTuple centroid(2, 0);
+    const float x = j == 0 ? -3e38f : static_cast<float>(j) * 0.7f - 0.001f * pass;
+    centroid.setCoordinate(0, x);
+    centroid.setCoordinate(1, j == 0 ? 0.0f : static_cast<float>(j % 3));
+    clusters[j].setCentroid(centroid);
+  }
+  return clusters;
+}
+
+std::string farDataset() {
+  const double farProbabilities[] = {0.0, 1e-300, 0.5};
+  std::string text;
+  uint32_t objects = 0;
+  uint32_t sampleId = 0;
+  for (const double far : farProbabilities) {
+    for (uint32_t i = 0; i < 6; ++i) {
+      text += std::to_string(objects++) + " 2 1\n";
+      text += std::to_string(sampleId++) + " " + number(0.35 * i) + " 1 1\n";
+      text += std::to_string(sampleId++) + " 3e38 0 " + number(far) + "\n";
+    }
+  }
+  return std::to_string(objects) + " 2\n" + text;
+}
+
 UData recordsOf(const std::string& file) {
   SpillFile::Settings settings;
   settings.enabled = false;
@@ -151,14 +249,16 @@ struct Fixture {
 
 std::vector<Fixture> fixtures() {
   return {{"exact ties", nearTieDataset(probabilityCases), centroidsOfPass},
-          {"rounding ties", roundingTieDataset(3000, 3), roundingTieCentroids}};
+          {"rounding ties", roundingTieDataset(3000, 3), roundingTieCentroids},
+          {"several near ties", circleDataset(probabilityCases), circleCentroids},
+          {"beyond single precision", farDataset(), farCentroids}};
 }
 
 TEST(RecordBounds, ObjectLevelChoicesEqualComputingEveryExpectedDistanceNearTies) {
   ScratchDir dir;
   for (const Fixture& fixture : fixtures()) {
     const std::string file = dir.write("ties", fixture.text);
-    for (uint32_t k : {2u, 3u, 7u}) {
+    for (uint32_t k : {2u, 3u, 7u, 16u}) {
       UData reader = recordsOf(file);
       std::vector<UCluster> clusters = fixture.centroids(0, k);
       ObjectAssignment bounded, everyDistance(false);
