@@ -6,6 +6,22 @@
 #include "Distance.h"
 #include "ObjectTables.h"
 
+namespace {
+
+// The relative error of a computed expected distance over n samples: the coordinate
+// differences in single precision, the sums of their squares, the products with the
+// probabilities and the sum over the samples.
+double expectedDistanceError(uint32_t dimension, uint32_t sampleCount) {
+  return 0x1p-22 + (static_cast<double>(dimension) + sampleCount + 8.0) * 0x1p-51;
+}
+
+// What underflow may take off a computed squared distance: under 2^-1074 per coordinate,
+// in fewer than 2^32 coordinates. Rounded up to a normal number, which costs no margin
+// that matters and keeps subnormal operands, slow on some processors, out of every pass.
+constexpr double squareUnderflow = 0x1p-1000;
+
+}  // namespace
+
 // The expected distances of all clusters are summed side by side, sample by sample; each
 // one still adds its samples' terms in sample order, as expectedPowerDistance does.
 uint32_t ObjectAssignment::assign(const UObject& object, std::vector<UCluster>& clusters) {
@@ -69,13 +85,6 @@ uint32_t ObjectAssignment::assignRecord(const ObjectRecord& object, uint32_t row
   return index;
 }
 
-// The relative error of a computed expected distance over n samples: the coordinate
-// differences in single precision, the sums of their squares, the products with the
-// probabilities and the sum over the samples.
-static double expectedDistanceError(uint32_t dimension, uint32_t sampleCount) {
-  return 0x1p-22 + (static_cast<double>(dimension) + sampleCount + 8.0) * 0x1p-51;
-}
-
 // Cluster a is chosen over cluster j when its computed expected distance is below j's.
 // In real arithmetic E_j = W r_j^2 + S with r_j = |c_j - m/W| and S >= 0 the same for
 // every j, and a computed E_j lies within a relative error delta of E_j (all terms are
@@ -89,7 +98,7 @@ double ObjectAssignment::keptSide(const Representative& r, uint32_t sampleCount,
                                   double squaredToKept) const {
   const double delta = expectedDistanceError(dimension, sampleCount);
   const double rho =
-      std::sqrt(squaredToKept * (1.0 + bounds.getSquareError()) + dimension * 0x1p-1070) + r.offset;
+      std::sqrt(squaredToKept * (1.0 + bounds.getSquareError()) + squareUnderflow) + r.offset;
   if (!(r.mass * (rho * rho + r.spread) < 0x1p1000)) return INFINITY;
   return (rho * rho * (1.0 + delta) + 2.0 * delta * r.spread + r.floor) * (1.0 + 0x1p-45);
 }
@@ -221,7 +230,8 @@ ObjectAssignment::Representative ObjectAssignment::representativeOf(const Object
   r.offset = offset * (1.0 + 0x1p-20);
   // S / W <= (sum of p |s - q|^2) / W, since m / W minimises that sum.
   r.spread = spread / mass * (1.0 + (n + d + 8.0) * 0x1p-50);
-  r.floor = n * (1.0 + (d + 1.0) * mass) * 0x1p-1060 / mass;
+  // At least a normal number, for the same reason as squareUnderflow.
+  r.floor = std::max(n * (1.0 + (d + 1.0) * mass) * 0x1p-1060 / mass, 0x1p-1000);
   return r;
 }
 
