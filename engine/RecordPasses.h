@@ -180,7 +180,8 @@ inline void addSamples(float* sum, uint32_t dimension, const float* x, uint64_t 
 }
 
 // Adds the samples of the units [member, end) to sum, one after the other, the running
-// sums held in registers for the whole stretch.
+// sums held in registers for the whole stretch. Members that follow each other in the file
+// are added as one run of samples.
 template <bool bySample, uint32_t fixed>
 inline uint64_t addUnitsFixed(float* sum, const RecordStore& store, const uint64_t* member,
                               const uint64_t* end) {
@@ -189,27 +190,22 @@ inline uint64_t addUnitsFixed(float* sum, const RecordStore& store, const uint64
   uint64_t count = 0;
   // The members lie scattered over the records: ask for a few members ahead.
   constexpr ptrdiff_t ahead = 8;
-  for (; member != end; ++member) {
-    uint64_t first = *member;
-    uint64_t samples = 1;
+  const auto firstSample = [&](uint64_t unit) {
+    return bySample ? unit : store.firstSampleOf(static_cast<uint32_t>(unit));
+  };
+  while (member != end) {
+    const uint64_t runStart = *member;
+    uint64_t runEnd = runStart + 1;
+    for (++member; member != end && *member == runEnd; ++member) ++runEnd;
     if (end - member > ahead) {
       const uint64_t later = member[ahead];
-      if constexpr (bySample) {
-        __builtin_prefetch(store.sampleCoordinates(later));
-      } else {
-        const uint32_t object = static_cast<uint32_t>(later);
-        const char* from =
-            reinterpret_cast<const char*>(store.sampleCoordinates(store.firstSampleOf(object)));
-        const char* to =
-            reinterpret_cast<const char*>(store.sampleCoordinates(store.firstSampleOf(object + 1)));
-        for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
-      }
+      const char* from = reinterpret_cast<const char*>(store.sampleCoordinates(firstSample(later)));
+      const char* to =
+          reinterpret_cast<const char*>(store.sampleCoordinates(firstSample(later + 1)));
+      for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
     }
-    if constexpr (!bySample) {
-      const uint32_t object = static_cast<uint32_t>(*member);
-      first = store.firstSampleOf(object);
-      samples = store.firstSampleOf(object + 1) - first;
-    }
+    const uint64_t first = firstSample(runStart);
+    const uint64_t samples = firstSample(runEnd) - first;
     const float* x = store.sampleCoordinates(first);
     for (uint64_t s = 0; s < samples; ++s, x += fixed) {
       for (uint32_t l = 0; l < fixed; ++l) running[l] = running[l] + x[l];
