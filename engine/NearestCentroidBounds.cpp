@@ -33,12 +33,16 @@ void NearestCentroidBounds::reset(uint32_t pointCount, uint32_t clusterCount,
   usable = false;
   if (clusterCount < std::max(minimumClusters, 2u) || pointCount == 0) {
     std::vector<uint32_t>().swap(nearest);
-    std::vector<float>().swap(lower);
+    std::vector<float>().swap(raised);
+    std::vector<double>().swap(drops);
     std::vector<float>().swap(previousCentroids);
     return;
   }
   sizeTable(nearest, {pointCount}, "the nearest clusters of the expected points");
-  sizeTable(lower, {pointCount}, "the distance bounds of the expected points");
+  sizeTable(raised, {pointCount}, "the distance bounds of the expected points");
+  sizeTable(drops, {clusterCount}, "the bound drops of the clusters");
+  std::fill(raised.begin(), raised.end(), 0.0f);
+  std::fill(drops.begin(), drops.end(), 0.0);
   sizeTable(previousCentroids, {clusterCount, dimension}, "the centroids of the last pass");
 }
 
@@ -71,6 +75,11 @@ void NearestCentroidBounds::measureMoves(const std::vector<UCluster>& clusters) 
       secondMove = move;
     }
   }
+  // Rounded up, so that the drops a point takes between two passes are never too small.
+  for (uint32_t j = 0; j < drops.size(); ++j) {
+    const double move = j == largestMover ? secondMove : largestMove;
+    drops[j] = (drops[j] + move) * (1.0 + roundingSlack);
+  }
   usable = true;
 }
 
@@ -83,14 +92,12 @@ void NearestCentroidBounds::keepCentroids(const std::vector<UCluster>& clusters)
 }
 
 double NearestCentroidBounds::lowerBoundAfterMoves(uint32_t point) {
-  const uint32_t cluster = nearest[point];
-  const double move = cluster == largestMover ? secondMove : largestMove;
-  const double bound = (static_cast<double>(lower[point]) - move) * (1.0 - roundingSlack);
+  const double bound =
+      (static_cast<double>(raised[point]) - drops[nearest[point]]) * (1.0 - roundingSlack);
   if (!(bound > 0.0)) {
-    lower[point] = 0.0f;
+    raised[point] = 0.0f;
     return 0.0;
   }
-  lower[point] = roundedDown(bound);
   return bound;
 }
 
@@ -112,5 +119,6 @@ void NearestCentroidBounds::record(uint32_t point, uint32_t cluster, const doubl
     finite = finite && std::isfinite(distances[j]);
     if (j != cluster && distances[j] < second) second = distances[j];
   }
-  lower[point] = finite ? roundedDown(std::sqrt(second) * (1.0 - relativeError)) : 0.0f;
+  const double lower = std::sqrt(second) * (1.0 - relativeError);
+  raised[point] = finite ? roundedDown((lower + drops[cluster]) * (1.0 - roundingSlack)) : 0.0f;
 }

@@ -13,6 +13,10 @@
 // the point's computed squared distance to its cluster stays below the bound, no other
 // cluster can be nearer, and only that one distance is needed.
 //
+// The drops are not written back point by point: each cluster keeps the sum of the drops
+// its points have taken since the run began, and a point keeps its bound plus that sum as
+// it stood when the bound was computed. A pass then only reads a point's table entry.
+//
 // The answers are exactly those of computing every distance: the bounds hold for the
 // real distances, and the test leaves a margin larger than the rounding of any computed
 // squared distance, so that a kept cluster's computed distance is strictly below every
@@ -35,7 +39,7 @@ class NearestCentroidBounds {
   void beginPass(const std::vector<UCluster>& clusters);
 
   // Whether the bounds can answer for `point` in this pass, and the cluster they kept.
-  bool hasBound(uint32_t point) const { return usable && lower[point] > 0.0f; }
+  bool hasBound(uint32_t point) const { return usable && raised[point] > 0.0f; }
   uint32_t previousCluster(uint32_t point) const { return nearest[point]; }
   // Lowers the point's bound by the moves of this pass; true when its previous cluster,
   // at computed squared distance `best`, is still certainly the nearest.
@@ -58,8 +62,11 @@ class NearestCentroidBounds {
   // Relative error bound of a computed squared distance against the real one, doubled.
   double relativeError = 0.0;
   std::vector<uint32_t> nearest;
-  // Rounded down to single precision: half the memory, and still a lower bound.
-  std::vector<float> lower;
+  // Per point: its bound when computed plus its cluster's drops until then, rounded down
+  // to single precision (half the memory, and still a bound); 0 for none.
+  std::vector<float> raised;
+  // Per cluster: the drops of its points' bounds over the passes so far, rounded up.
+  std::vector<double> drops;
   // Centroids of the last pass, cluster by cluster.
   std::vector<float> previousCentroids;
   bool havePrevious = false;

@@ -46,16 +46,19 @@ concept AssignsRecords = AssignsObjectRecords<Rule> || AssignsSampleRecords<Rule
 // coordinate sums; members and costs are needed only from the pass that ends the run
 // and are filled in after it (fillMembersAndCosts).
 //
-// A cluster's sums depend only on its members in file order, each sample added after the
-// one before in single precision. So each cluster keeps its running sums (and sample
-// count) at the start of every block of units; a pass resumes a cluster's sums at the
-// block of the first unit that joined or left it, and a cluster whose members did not
-// change keeps its sums. Late passes, in which few units move, read few samples.
+// The objects are cut into blocks. A cluster's sums depend only on its members in file
+// order, each sample added after the one before in single precision, so each cluster keeps
+// its running sums (and sample count) at the start of every block; a pass resumes a
+// cluster's sums at the first block in which a unit joined or left it, and a cluster whose
+// members did not change keeps its sums. Each block also keeps its units sorted by cluster,
+// in file order, and sorts them again only when one of them moved. Late passes, in which
+// few units move, sort few blocks and read few samples.
 //
-// Assignment runs over chunks of objects on every thread; the sums run over clusters, each
-// cluster summed by one thread in file order. What a unit gets depends on nothing but the
-// unit and the centroids, and every floating-point sum is formed by one thread in file
-// order, so the results are the same for any thread count and any schedule.
+// A pass is two steps on every thread: blocks are assigned (and sorted where they
+// changed) by whichever thread is free, then clusters are summed, each by one thread.
+// What a unit gets depends on nothing but the unit and the centroids, and every
+// floating-point sum is formed by one thread in file order, so the results are the same
+// for any thread count and any schedule.
 template <class Rule>
 requires AssignsRecords<Rule>
 class RecordPasses {
@@ -82,7 +85,11 @@ class RecordPasses {
   }
 
   void assignUnits(Rule& rule, const std::vector<UCluster>& clusters);
-  void listMembers();
+  // Assigns the units of one block; true when one of them changed its cluster.
+  bool assignBlock(Rule& rule, const std::vector<UCluster>& clusters, uint32_t block,
+                   typename Rule::Scratch& own, uint32_t* firstBlock);
+  // The block's units sorted by cluster, each cluster's in file order.
+  void sortBlock(uint32_t block, uint64_t* cursor);
   // Runs work(j) for every cluster j, each on one thread, clusters going to whichever
   // thread is free.
   template <class Work>
@@ -93,7 +100,14 @@ class RecordPasses {
     });
   }
   void sumCluster(uint32_t cluster);
-  uint64_t unitEnd(uint64_t unit) const;
+  // The units of objects [.., object) end at this unit.
+  uint64_t unitEnd(uint64_t object) const;
+  uint64_t blockStart(uint64_t block) const {
+    return unitEnd(std::min<uint64_t>(block * objectsPerBlock, store.getObjectCount()));
+  }
+  // Where the members of `cluster` within `block` start in `members`; cluster k gives
+  // the block's end.
+  uint64_t* blockMembers(uint64_t block) { return memberStarts.data() + block * (size_t{k} + 1); }
   float* checkpoint(uint32_t cluster, uint64_t block) {
     return checkpointSums.data() + (size_t{cluster} * (blocks + 1) + block) * dimension;
   }
@@ -106,24 +120,25 @@ class RecordPasses {
   uint32_t threads;
   uint32_t dimension;
   uint64_t units;
-  uint64_t blockSize;
-  uint64_t blocks;
+  uint64_t objectsPerBlock;
+  uint32_t blocks;
   // Per unit: its cluster in the last pass.
   std::vector<uint32_t> assignment;
   // Per cluster and block start (and the end): sums and sample counts of its members
   // before that block.
   std::vector<float> checkpointSums;
   std::vector<uint64_t> checkpointCounts;
-  // Per cluster: the first unit that joined or left it in this pass, `units` for none.
-  std::vector<uint64_t> firstChange;
-  // Every cluster's units in file order, cluster after cluster, from memberStarts[j].
+  // Per cluster: the first block in which a unit joined or left it in this pass, `blocks`
+  // for none.
+  std::vector<uint32_t> firstChange;
+  // Every block's units, sorted by cluster, block after block; per block and cluster
+  // (and the block's end) where its members start.
   std::vector<uint64_t> members;
   std::vector<uint64_t> memberStarts;
-  // Per stretch of the file and cluster: units counted in the stretch, then where they go.
-  uint32_t stretches;
-  std::vector<uint64_t> stretchCounts;
-  // Per thread: the same for its share, and its scratch; allocated once per run.
-  std::vector<std::vector<uint64_t>> threadFirstChange;
+  // Per thread: its first changes and sorting cursors, and its scratch; allocated once
+  // per run.
+  std::vector<std::vector<uint32_t>> threadFirstChange;
+  std::vector<std::vector<uint64_t>> threadCursors;
   std::vector<typename Rule::Scratch> scratch;
   ThreadTeam team;
 };
@@ -165,7 +180,8 @@ inline void addSamples(float* sum, uint32_t dimension, const float* x, uint64_t 
 }
 
 // Adds the samples of the units [member, end) to sum, one after the other, the running
-// sums held in registers for the whole stretch.
+// sums held in registers for the whole stretch. Members that follow each other in the file
+// are added as one run of samples.
 template <bool bySample, uint32_t fixed>
 inline uint64_t addUnitsFixed(float* sum, const RecordStore& store, const uint64_t* member,
                               const uint64_t* end) {
@@ -174,27 +190,22 @@ inline uint64_t addUnitsFixed(float* sum, const RecordStore& store, const uint64
   uint64_t count = 0;
   // The members lie scattered over the records: ask for a few members ahead.
   constexpr ptrdiff_t ahead = 8;
-  for (; member != end; ++member) {
-    uint64_t first = *member;
-    uint64_t samples = 1;
+  const auto firstSample = [&](uint64_t unit) {
+    return bySample ? unit : store.firstSampleOf(static_cast<uint32_t>(unit));
+  };
+  while (member != end) {
+    const uint64_t runStart = *member;
+    uint64_t runEnd = runStart + 1;
+    for (++member; member != end && *member == runEnd; ++member) ++runEnd;
     if (end - member > ahead) {
       const uint64_t later = member[ahead];
-      if constexpr (bySample) {
-        __builtin_prefetch(store.sampleCoordinates(later));
-      } else {
-        const uint32_t object = static_cast<uint32_t>(later);
-        const char* from =
-            reinterpret_cast<const char*>(store.sampleCoordinates(store.firstSampleOf(object)));
-        const char* to =
-            reinterpret_cast<const char*>(store.sampleCoordinates(store.firstSampleOf(object + 1)));
-        for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
-      }
+      const char* from = reinterpret_cast<const char*>(store.sampleCoordinates(firstSample(later)));
+      const char* to =
+          reinterpret_cast<const char*>(store.sampleCoordinates(firstSample(later + 1)));
+      for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
     }
-    if constexpr (!bySample) {
-      const uint32_t object = static_cast<uint32_t>(*member);
-      first = store.firstSampleOf(object);
-      samples = store.firstSampleOf(object + 1) - first;
-    }
+    const uint64_t first = firstSample(runStart);
+    const uint64_t samples = firstSample(runEnd) - first;
     const float* x = store.sampleCoordinates(first);
     for (uint64_t s = 0; s < samples; ++s, x += fixed) {
       for (uint32_t l = 0; l < fixed; ++l) running[l] = running[l] + x[l];
@@ -241,12 +252,14 @@ inline uint64_t addUnits(float* sum, uint32_t dimension, const RecordStore& stor
   return count;
 }
 
-// Units per block: 1024, or more when the checkpoints of many clusters over many units
-// would take more than about 16 MB.
-inline uint64_t blockSizeFor(uint64_t units, uint32_t clusters, uint32_t dimension) {
-  const uint64_t bytesPerCheckpoint = uint64_t{dimension} * sizeof(float) + sizeof(uint64_t);
-  uint64_t size = 1024;
-  while ((units / size + 1) * clusters * bytesPerCheckpoint > (uint64_t{16} << 20)) size *= 2;
+// Objects per block: 512, or more when the checkpoints and member starts of many clusters
+// over many objects would take more than about 16 MB.
+inline uint64_t objectsPerBlockFor(uint64_t objects, uint32_t clusters, uint32_t dimension) {
+  const uint64_t bytesPerCheckpoint = uint64_t{dimension} * sizeof(float) + 2 * sizeof(uint64_t);
+  uint64_t size = 512;
+  while ((objects / size + 1) * (uint64_t{clusters} + 1) * bytesPerCheckpoint >
+         (uint64_t{16} << 20))
+    size *= 2;
   return size;
 }
 }  // namespace recordpasses
@@ -260,21 +273,21 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
       threads(threadsFor(store.getObjectCount(), threadCount)),
       dimension(store.getDimension()),
       units(bySample ? store.getSampleCount() : store.getObjectCount()),
-      blockSize(recordpasses::blockSizeFor(units, clusterCount, store.getDimension())),
-      blocks((units + blockSize - 1) / blockSize),
+      objectsPerBlock(recordpasses::objectsPerBlockFor(store.getObjectCount(), clusterCount,
+                                                       store.getDimension())),
+      blocks(
+          static_cast<uint32_t>((store.getObjectCount() + objectsPerBlock - 1) / objectsPerBlock)),
       assignment(units, noCluster),
       checkpointSums(size_t{k} * (blocks + 1) * dimension, 0.0f),
       checkpointCounts(size_t{k} * (blocks + 1), 0),
-      firstChange(k, units),
+      firstChange(k, blocks),
       members(units),
-      memberStarts(size_t{k} + 1, 0),
-      stretches(threads * 4),
-      stretchCounts(size_t{stretches} * k, 0),
-      threadFirstChange(threads, std::vector<uint64_t>(k, units)),
+      memberStarts(size_t{blocks} * (size_t{k} + 1), 0),
+      threadFirstChange(threads, std::vector<uint32_t>(k, blocks)),
+      threadCursors(threads, std::vector<uint64_t>(k, 0)),
       scratch(threads),
       team(threads) {}
 
-// The units of objects [.., object) end at this unit.
 template <class Rule>
 requires AssignsRecords<Rule> uint64_t RecordPasses<Rule>::unitEnd(uint64_t object)
 const {
@@ -283,45 +296,70 @@ const {
 
 template <class Rule>
 requires AssignsRecords<Rule>
-void RecordPasses<Rule>::assignUnits(Rule& rule, const std::vector<UCluster>& clusters) {
+bool RecordPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& clusters,
+                                     uint32_t block, typename Rule::Scratch& own,
+                                     uint32_t* firstBlock) {
+  bool changed = false;
+  auto note = [&](uint64_t unit, uint32_t chosen) {
+    const uint32_t before = assignment[unit];
+    if (chosen == before) return;
+    assignment[unit] = chosen;
+    changed = true;
+    firstBlock[chosen] = std::min(firstBlock[chosen], block);
+    if (before != noCluster) firstBlock[before] = std::min(firstBlock[before], block);
+  };
   const uint32_t objects = store.getObjectCount();
-  // About sixteen chunks per thread, of 16 to 2048 objects.
-  const uint32_t chunk = std::clamp<uint32_t>(objects / (16 * threads), 16, 2048);
-  std::atomic<uint32_t> nextChunk{0};
-  team.run([&](uint32_t t) {
-    std::vector<uint64_t>& first = threadFirstChange[t];
-    std::fill(first.begin(), first.end(), units);
-    typename Rule::Scratch& own = scratch[t];
-    auto note = [&](uint64_t unit, uint32_t chosen) {
-      const uint32_t before = assignment[unit];
-      if (chosen == before) return;
-      assignment[unit] = chosen;
-      first[chosen] = std::min(first[chosen], unit);
-      if (before != noCluster) first[before] = std::min(first[before], unit);
-    };
-    // Chunks go to whichever thread is free, which matters on a busy machine; what a unit
-    // gets does not depend on the thread, and the first changes are minima.
-    for (;;) {
-      const uint32_t from = nextChunk.fetch_add(chunk);
-      if (from >= objects) break;
-      const uint32_t to = std::min(objects, from + chunk);
-      for (uint32_t object = from; object < to; ++object) {
-        if constexpr (bySample) {
-          const uint64_t begin = store.firstSampleOf(object);
-          const uint64_t end = store.firstSampleOf(object + 1);
-          const ObjectRecord record = store.object(object);
-          for (uint64_t s = begin; s < end; ++s) {
-            const uint32_t local = static_cast<uint32_t>(s - begin);
-            note(s, rule.assignSampleRecord(record.sample(local), record.sampleProbability(local),
-                                            s, clusters, own));
-          }
-        } else {
-          note(object, rule.assignRecord(store.object(object), object, clusters, own));
-        }
+  const uint32_t from = static_cast<uint32_t>(uint64_t{block} * objectsPerBlock);
+  const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(objects, from + objectsPerBlock));
+  for (uint32_t object = from; object < to; ++object) {
+    if constexpr (bySample) {
+      const uint64_t begin = store.firstSampleOf(object);
+      const uint64_t end = store.firstSampleOf(object + 1);
+      const ObjectRecord record = store.object(object);
+      for (uint64_t s = begin; s < end; ++s) {
+        const uint32_t local = static_cast<uint32_t>(s - begin);
+        note(s, rule.assignSampleRecord(record.sample(local), record.sampleProbability(local), s,
+                                        clusters, own));
       }
+    } else {
+      note(object, rule.assignRecord(store.object(object), object, clusters, own));
+    }
+  }
+  return changed;
+}
+
+// A counting sort of the block's units by cluster, which keeps file order within each.
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::sortBlock(uint32_t block, uint64_t* cursor) {
+  uint64_t* starts = blockMembers(block);
+  const uint64_t from = blockStart(block);
+  const uint64_t to = blockStart(block + 1);
+  std::fill_n(starts, size_t{k} + 1, 0);
+  for (uint64_t unit = from; unit < to; ++unit) ++starts[assignment[unit] + 1];
+  starts[0] = from;
+  for (uint32_t j = 0; j < k; ++j) {
+    starts[j + 1] += starts[j];
+    cursor[j] = starts[j];
+  }
+  for (uint64_t unit = from; unit < to; ++unit) members[cursor[assignment[unit]]++] = unit;
+}
+
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::assignUnits(Rule& rule, const std::vector<UCluster>& clusters) {
+  std::atomic<uint32_t> nextBlock{0};
+  team.run([&](uint32_t t) {
+    uint32_t* first = threadFirstChange[t].data();
+    std::fill_n(first, k, blocks);
+    typename Rule::Scratch& own = scratch[t];
+    // Blocks go to whichever thread is free, which matters on a busy machine; what a unit
+    // gets does not depend on the thread, and the first changes are minima.
+    for (uint32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
+      if (assignBlock(rule, clusters, block, own, first)) sortBlock(block, threadCursors[t].data());
     }
   });
-  std::fill(firstChange.begin(), firstChange.end(), units);
+  std::fill(firstChange.begin(), firstChange.end(), blocks);
   for (uint32_t t = 0; t < threads; ++t) {
     rule.collect(scratch[t]);
     for (uint32_t j = 0; j < k; ++j)
@@ -329,67 +367,22 @@ void RecordPasses<Rule>::assignUnits(Rule& rule, const std::vector<UCluster>& cl
   }
 }
 
-// Lists every cluster's units in file order, one list after the other: the file is cut
-// into stretches, whose units are counted and then placed by whichever thread is free,
-// and the stretches follow each other in the lists.
-template <class Rule>
-requires AssignsRecords<Rule>
-void RecordPasses<Rule>::listMembers() {
-  const uint64_t stretch = (units + stretches - 1) / stretches;
-  const auto stretchOf = [&](uint32_t t) {
-    const uint64_t from = std::min(units, t * stretch);
-    return std::pair(from, std::min(units, from + stretch));
-  };
-  std::atomic<uint32_t> next{0};
-  team.run([&](uint32_t) {
-    for (uint32_t t; (t = next.fetch_add(1)) < stretches;) {
-      uint64_t* count = stretchCounts.data() + size_t{t} * k;
-      std::fill_n(count, k, 0);
-      const auto [from, to] = stretchOf(t);
-      for (uint64_t unit = from; unit < to; ++unit) ++count[assignment[unit]];
-    }
-  });
-  uint64_t at = 0;
-  for (uint32_t j = 0; j < k; ++j) {
-    memberStarts[j] = at;
-    for (uint32_t u = 0; u < stretches; ++u) {
-      uint64_t& c = stretchCounts[size_t{u} * k + j];
-      const uint64_t n = c;
-      c = at;
-      at += n;
-    }
-  }
-  memberStarts[k] = at;
-  next = 0;
-  team.run([&](uint32_t) {
-    for (uint32_t t; (t = next.fetch_add(1)) < stretches;) {
-      uint64_t* place = stretchCounts.data() + size_t{t} * k;
-      const auto [from, to] = stretchOf(t);
-      for (uint64_t unit = from; unit < to; ++unit) members[place[assignment[unit]]++] = unit;
-    }
-  });
-}
-
 // Resumes the cluster's sums at the checkpoint before its first change and sums its
 // members from there to the end, renewing the checkpoints on the way.
 template <class Rule>
 requires AssignsRecords<Rule>
 void RecordPasses<Rule>::sumCluster(uint32_t cluster) {
-  if (firstChange[cluster] == units) return;
-  uint64_t block = firstChange[cluster] / blockSize;
+  uint32_t block = firstChange[cluster];
+  if (block == blocks) return;
   // The sums run in the cluster's last checkpoint, which they end up in.
   float* running = checkpoint(cluster, blocks);
-  if (block != blocks) std::copy_n(checkpoint(cluster, block), dimension, running);
+  std::copy_n(checkpoint(cluster, block), dimension, running);
   uint64_t count = checkpointCount(cluster, block);
-  const uint64_t* member =
-      std::lower_bound(members.data() + memberStarts[cluster],
-                       members.data() + memberStarts[cluster + 1], block * blockSize);
-  const uint64_t* const last = members.data() + memberStarts[cluster + 1];
   for (; block < blocks; ++block) {
-    const uint64_t end = std::min(units, (block + 1) * blockSize);
-    const uint64_t* const blockEnd = std::lower_bound(member, last, end);
-    count += recordpasses::addUnits<bySample>(running, dimension, store, member, blockEnd);
-    member = blockEnd;
+    const uint64_t* starts = blockMembers(block);
+    const uint64_t* member = members.data() + starts[cluster];
+    const uint64_t* const end = members.data() + starts[cluster + 1];
+    count += recordpasses::addUnits<bySample>(running, dimension, store, member, end);
     if (block + 1 < blocks) std::copy_n(running, dimension, checkpoint(cluster, block + 1));
     checkpointCount(cluster, block + 1) = count;
   }
@@ -400,7 +393,6 @@ requires AssignsRecords<Rule>
 void RecordPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& clusters,
                                      std::vector<UTuple>& sums, std::vector<uint64_t>& counts) {
   assignUnits(rule, clusters);
-  listMembers();
   forEachCluster([&](uint32_t j) { sumCluster(j); });
   counts.assign(k, 0);
   for (uint32_t j = 0; j < k; ++j) {
@@ -417,21 +409,24 @@ void RecordPasses<Rule>::fillMembersAndCosts(const Rule& rule, std::vector<UClus
     UCluster& cluster = clusters[j];
     cluster.setCost(0.0);
     cluster.clearMembers();
-    uint32_t object = 0;
-    for (uint64_t m = memberStarts[j]; m < memberStarts[j + 1]; ++m) {
-      const uint64_t unit = members[m];
-      if constexpr (bySample) {
-        while (store.firstSampleOf(object + 1) <= unit) ++object;
-        const ObjectRecord record = store.object(object);
-        const uint32_t s = static_cast<uint32_t>(unit - store.firstSampleOf(object));
-        cluster.addCost(
-            rule.chargeSampleRecord(record.sample(s), record.sampleProbability(s), j, clusters));
-        cluster.addMember(record.sampleId(s));
-      } else {
-        object = static_cast<uint32_t>(unit);
-        const ObjectRecord record = store.object(object);
-        cluster.addCost(rule.chargeRecord(record, object, j, clusters));
-        for (uint32_t s = 0; s < record.sampleCount; ++s) cluster.addMember(record.sampleId(s));
+    for (uint32_t block = 0; block < blocks; ++block) {
+      const uint64_t* starts = blockMembers(block);
+      uint32_t object = static_cast<uint32_t>(uint64_t{block} * objectsPerBlock);
+      for (uint64_t m = starts[j]; m < starts[j + 1]; ++m) {
+        const uint64_t unit = members[m];
+        if constexpr (bySample) {
+          while (store.firstSampleOf(object + 1) <= unit) ++object;
+          const ObjectRecord record = store.object(object);
+          const uint32_t s = static_cast<uint32_t>(unit - store.firstSampleOf(object));
+          cluster.addCost(
+              rule.chargeSampleRecord(record.sample(s), record.sampleProbability(s), j, clusters));
+          cluster.addMember(record.sampleId(s));
+        } else {
+          object = static_cast<uint32_t>(unit);
+          const ObjectRecord record = store.object(object);
+          cluster.addCost(rule.chargeRecord(record, object, j, clusters));
+          for (uint32_t s = 0; s < record.sampleCount; ++s) cluster.addMember(record.sampleId(s));
+        }
       }
     }
   });

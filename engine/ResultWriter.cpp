@@ -55,16 +55,25 @@ void formatRecord(const ObjectRecord& object, MemberCursor& members, uint32_t k,
 
 }  // namespace
 
-// Each round formats one chunk of objects per thread and writes the chunks in order.
+// Each round formats one chunk of objects per thread; while the other threads format a
+// round, the caller writes the one before it, in order.
 void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {
   const uint32_t k = run.getK();
   const uint32_t team = std::max(1u, threads == 0 ? ThreadTeam::availableCores() : threads);
   ThreadTeam workers(team);
-  std::vector<ResultLine> chunks(team);
+  std::vector<ResultLine> rounds[2] = {std::vector<ResultLine>(team),
+                                       std::vector<ResultLine>(team)};
+  auto writeRound = [&](std::vector<ResultLine>& chunks) {
+    for (ResultLine& chunk : chunks) chunk.writeKeptTo(out);
+  };
   const uint32_t objects = records.getObjectCount();
-  for (uint32_t first = 0; first < objects; first += chunkObjects * team) {
+  const uint32_t roundObjects = chunkObjects * team;
+  for (uint32_t first = 0, round = 0; first < objects; first += roundObjects, ++round) {
+    std::vector<ResultLine>& chunks = rounds[round % 2];
+    std::vector<ResultLine>& previous = rounds[(round + 1) % 2];
     std::atomic<uint32_t> next{0};
-    workers.run([&](uint32_t) {
+    workers.run([&](uint32_t t) {
+      if (t == 0 && round > 0) writeRound(previous);
       for (uint32_t c; (c = next.fetch_add(1)) < team;) {
         const uint32_t from = first + c * chunkObjects;
         const uint32_t to = std::min(objects, from + chunkObjects);
@@ -75,9 +84,11 @@ void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {
         for (uint32_t i = from; i < to; ++i) formatRecord(records.object(i), members, k, chunks[c]);
       }
     });
-    // As a pass would see it on reading the last object.
-    if (first + chunkObjects * team >= objects) reader.requireUnchangedFile();
-    for (ResultLine& chunk : chunks) chunk.writeKeptTo(out);
+    if (first + roundObjects >= objects) {
+      // As a pass would see it on reading the last object.
+      reader.requireUnchangedFile();
+      writeRound(chunks);
+    }
   }
 }
 

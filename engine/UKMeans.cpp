@@ -90,8 +90,9 @@ void UKMeans::initialize(UData& reader) {
 }
 
 void UKMeans::initialize(const std::vector<UTuple>& seeds) {
-  clusters.assign(seeds.size(), UCluster());
-  for (size_t j = 0; j < seeds.size(); ++j) clusters[j].setCentroid(seeds[j]);
+  std::vector<UCluster> seeded(seeds.size());
+  for (size_t j = 0; j < seeds.size(); ++j) seeded[j].setCentroid(seeds[j]);
+  clusters = std::move(seeded);
   k = static_cast<uint32_t>(clusters.size());
 }
 
