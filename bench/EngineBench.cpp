@@ -4,6 +4,7 @@
 
 #include "GeneratedDataset.h"
 #include "RunVariant.h"
+#include "ThreadTeam.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -35,6 +36,47 @@ void variantsAndK(benchmark::internal::Benchmark* benchmark) {
   }
 }
 
+// The passes with a given number of threads, the records already in memory (the text is
+// parsed outside the timing), so that the curve over the thread counts shows how the pass
+// work scales. Arguments: variant, K, threads.
+void passScaling(benchmark::State& state) {
+  const RunVariant& variant = runVariants[state.range(0)];
+  const uint32_t k = static_cast<uint32_t>(state.range(1));
+  RunSettings settings;
+  settings.threads = static_cast<uint32_t>(state.range(2));
+  UData reader(benchmarkDataset());
+  reader.loadRecords();
+  uint64_t passes = 0;
+  for (auto _ : state) {
+    UKMeans run(k);
+    passes += variant.run(run, reader, settings).passes;
+    benchmark::DoNotOptimize(run.getTotalCost());
+  }
+  state.counters["passes"] = static_cast<double>(passes) / static_cast<double>(state.iterations());
+  state.counters["time_per_pass"] = benchmark::Counter(
+      static_cast<double>(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Variants A, B and D (C's pruning is its own), K 8 and 32, 1 thread to every core.
+void variantsKAndThreads(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"variant", "K", "threads"});
+  const int64_t cores = ThreadTeam::availableCores();
+  for (int64_t variant = 0; variant < static_cast<int64_t>(std::size(runVariants)); ++variant) {
+    if (runVariants[variant].letter == 'C') continue;
+    for (const int64_t k : {8, 32}) {
+      for (int64_t threads = 1; threads < cores; threads *= 2) {
+        benchmark->Args({variant, k, threads});
+      }
+      benchmark->Args({variant, k, cores});
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(wholeRun)->Apply(variantsAndK)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(passScaling)
+    ->Apply(variantsKAndThreads)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
