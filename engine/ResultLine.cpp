@@ -124,6 +124,12 @@ ResultLine& ResultLine::number(uint64_t value) {
 
 ResultLine& ResultLine::number(double value) {
   char* start = room(longestNumber);
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  if (repeatedLength > 0 && bits == repeatedBits) {
+    std::memcpy(start, repeatedText, repeatedLength);
+    used += repeatedLength;
+    return *this;
+  }
   char* end = sixSignificantDigits(value, start);
   if (end == nullptr && std::isfinite(value)) {
     // to_chars with a precision is specified as printf's conversion with that precision.
@@ -131,7 +137,12 @@ ResultLine& ResultLine::number(double value) {
   } else if (end == nullptr) {
     end = start + std::snprintf(start, longestNumber, "%g", value);
   }
-  used += static_cast<size_t>(end - start);
+  const size_t length = static_cast<size_t>(end - start);
+  static_assert(sizeof repeatedText >= longestNumber);
+  std::memcpy(repeatedText, start, length);
+  repeatedBits = bits;
+  repeatedLength = length;
+  used += length;
   return *this;
 }
 

@@ -37,4 +37,9 @@ class ResultLine {
   std::unique_ptr<char[]> buffer;
   size_t used = 0;
   size_t capacity = 0;
+  // The last floating-point value written and its text: probabilities repeat from one
+  // sample to the next, and their text is then copied rather than worked out again.
+  uint64_t repeatedBits = 0;
+  size_t repeatedLength = 0;
+  char repeatedText[32];
 };
