@@ -125,7 +125,7 @@ void UKMeans::requireClusters(const UData& reader) const {
 // that assigns samples, samples) a thread costs more in waking and waiting than its share
 // of the work saves. A count the user asks for is taken as it is.
 uint32_t UKMeans::threadsFor(const RunSettings& settings, uint64_t units) {
-  constexpr uint64_t unitsPerDefaultThread = 25000;
+  constexpr uint64_t unitsPerDefaultThread = 8000;
   if (settings.threads != 0) return settings.threads;
   const uint64_t wanted = std::max<uint64_t>(units / unitsPerDefaultThread, 1);
   return static_cast<uint32_t>(std::min<uint64_t>(wanted, ThreadTeam::availableCores()));
