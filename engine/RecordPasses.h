@@ -329,20 +329,38 @@ bool RecordPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& cl
 }
 
 // A counting sort of the block's units by cluster, which keeps file order within each.
+// Units that follow each other mostly share a cluster (the samples of one object), so
+// both steps go by runs of one cluster, the count or the place held in a register.
 template <class Rule>
 requires AssignsRecords<Rule>
 void RecordPasses<Rule>::sortBlock(uint32_t block, uint64_t* cursor) {
   uint64_t* starts = blockMembers(block);
   const uint64_t from = blockStart(block);
   const uint64_t to = blockStart(block + 1);
+  const auto runEnd = [&](uint64_t unit) {
+    const uint32_t cluster = assignment[unit];
+    while (++unit < to && assignment[unit] == cluster) {
+    }
+    return unit;
+  };
   std::fill_n(starts, size_t{k} + 1, 0);
-  for (uint64_t unit = from; unit < to; ++unit) ++starts[assignment[unit] + 1];
+  for (uint64_t unit = from; unit < to;) {
+    const uint64_t end = runEnd(unit);
+    starts[assignment[unit] + 1] += end - unit;
+    unit = end;
+  }
   starts[0] = from;
   for (uint32_t j = 0; j < k; ++j) {
     starts[j + 1] += starts[j];
     cursor[j] = starts[j];
   }
-  for (uint64_t unit = from; unit < to; ++unit) members[cursor[assignment[unit]]++] = unit;
+  for (uint64_t unit = from; unit < to;) {
+    const uint64_t end = runEnd(unit);
+    uint64_t& place = cursor[assignment[unit]];
+    uint64_t at = place;
+    while (unit < end) members[at++] = unit++;
+    place = at;
+  }
 }
 
 template <class Rule>
