@@ -130,27 +130,6 @@ void RecordStore::append(const UObject& object, uint64_t textOffset) {
   sampleStarts.push_back(samples);
 }
 
-ObjectRecord RecordStore::object(uint32_t index) const {
-  ObjectRecord record;
-  const uint64_t first = sampleStarts[index];
-  record.id = ids[index];
-  record.sampleCount = static_cast<uint32_t>(sampleStarts[index + 1] - first);
-  record.dimension = dimension;
-  record.probability = probabilities[index];
-  record.coordinates = coordinates.data() + first * dimension;
-  if (idPerSample) {
-    record.sampleIds = sampleIds.data() + first;
-  } else {
-    record.firstSampleId = firstSampleIds[index];
-  }
-  if (probabilityPerSample) {
-    record.sampleProbabilities = sampleProbabilities.data() + first;
-  } else {
-    record.sharedProbability = sharedProbabilities[index];
-  }
-  return record;
-}
-
 void RecordStore::copyInto(uint32_t index, UObject& holder) const {
   const ObjectRecord record = object(index);
   holder.setId(record.id);

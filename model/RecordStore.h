@@ -64,6 +64,7 @@ class RecordStore {
   // Lets go of every record for good.
   void release() { drop(); }
 
+  // Inline, so that a pass that reads only part of the view pays for no more.
   ObjectRecord object(uint32_t index) const;
   // Index of the first sample of object `index` among all samples; index = getObjectCount()
   // gives the sample count.
@@ -105,3 +106,24 @@ class RecordStore {
   std::vector<uint32_t> sampleIds;
   std::vector<double> sampleProbabilities;
 };
+
+inline ObjectRecord RecordStore::object(uint32_t index) const {
+  ObjectRecord record;
+  const uint64_t first = sampleStarts[index];
+  record.id = ids[index];
+  record.sampleCount = static_cast<uint32_t>(sampleStarts[index + 1] - first);
+  record.dimension = dimension;
+  record.probability = probabilities[index];
+  record.coordinates = coordinates.data() + first * dimension;
+  if (idPerSample) {
+    record.sampleIds = sampleIds.data() + first;
+  } else {
+    record.firstSampleId = firstSampleIds[index];
+  }
+  if (probabilityPerSample) {
+    record.sampleProbabilities = sampleProbabilities.data() + first;
+  } else {
+    record.sharedProbability = sharedProbabilities[index];
+  }
+  return record;
+}
