@@ -36,7 +36,7 @@ void ResultWriter::writeClusterLine(std::ostream& out, uint32_t index) {
 
 namespace {
 
-constexpr uint32_t chunkObjects = 2048;
+constexpr uint32_t chunkObjects = 512;
 
 void formatRecord(const ObjectRecord& object, MemberCursor& members, uint32_t k, ResultLine& line) {
   line.number(uint64_t{object.id}).text('\t').number(uint64_t{object.sampleCount});
