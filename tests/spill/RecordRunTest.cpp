@@ -167,7 +167,7 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
   settings.enabled = false;
   settings.recordMemory = 1 << 30;
   UData reader(dir.write("set", generatedDataset(shape)), settings);
-  reader.loadRecords();
+  reader.loadRecords(1);
   const RecordStore* store = reader.records();
   ASSERT_NE(store, nullptr);
   const uint32_t k = 3;
@@ -220,7 +220,7 @@ TEST(RecordRun, TheMemoryCapComesFromTheEnvironment) {
       setenv("RAVLEK_MEMORY_CAP", c.value, 1);
     }
     UData data(file);
-    data.loadRecords();
+    data.loadRecords(1);
     EXPECT_EQ(data.records() != nullptr, c.held) << (c.value ? c.value : "unset");
   }
   for (const char* value : {"-1", "12x", "lots", "99999999999999999999"}) {
