@@ -246,6 +246,7 @@ bool ParallelRecordLoad::scan(ItemCursor& items, Range& range, uint64_t start) c
   if (start == endOfText) return true;
   items.seek(start);
   std::string_view item;
+  std::string firstProbability;
   while (items.next(item)) {
     const uint64_t objectStart = items.itemOffset();
     if (range.objects == 0) range.start = objectStart;
@@ -256,7 +257,7 @@ bool ParallelRecordLoad::scan(ItemCursor& items, Range& range, uint64_t start) c
     uint32_t count;
     if (!items.next(item) || TextReader::parseUnsigned(item, count) != ItemValue::number ||
         count == 0 || !countFits(count, items.itemOffset() + item.size()) || !items.next(item) ||
-        !scanSamples(items, count, range)) {
+        !scanSamples(items, count, range, firstProbability)) {
       return false;
     }
     ++range.objects;
@@ -268,10 +269,12 @@ bool ParallelRecordLoad::scan(ItemCursor& items, Range& range, uint64_t start) c
   return !items.failed();
 }
 
-bool ParallelRecordLoad::scanSamples(ItemCursor& items, uint32_t count, Range& range) const {
+// `firstProbabilityText` is scratch, kept from object to object so that it does not
+// allocate for each.
+bool ParallelRecordLoad::scanSamples(ItemCursor& items, uint32_t count, Range& range,
+                                     std::string& firstProbabilityText) const {
   std::string_view item;
   uint32_t firstId = 0;
-  std::string firstProbabilityText;
   double firstProbability = 0;
   for (uint32_t s = 0; s < count; ++s) {
     if (!items.next(item)) return false;

@@ -86,7 +86,8 @@ class ParallelRecordLoad {
   bool guessStart(ItemCursor& items, const Range& range, uint64_t& start) const;
   bool readsAsObjects(ItemCursor& items, uint64_t candidate, uint64_t& itemsLeft) const;
   bool scan(ItemCursor& items, Range& range, uint64_t start) const;
-  bool scanSamples(ItemCursor& items, uint32_t count, Range& range) const;
+  bool scanSamples(ItemCursor& items, uint32_t count, Range& range,
+                   std::string& firstProbabilityText) const;
   bool countFits(uint32_t count, uint64_t offsetAfterCount) const;
   bool joinRanges();
   bool parse(ItemCursor& items, Range& range) const;
