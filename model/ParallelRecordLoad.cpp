@@ -59,19 +59,15 @@ uint32_t ParallelRecordLoad::threadsFor(uint32_t requested, uint64_t textBytes) 
 std::optional<RecordStore> ParallelRecordLoad::load(uint32_t threads, uint64_t byteLimit) {
   if (threads < 2 || dataset.objectCount == 0) return std::nullopt;
   store.emplace(byteLimit);
-  cutRanges(threads);
-  participants = threads;
+  cutRanges(threads * rangesPerThread);
   std::vector<std::thread> team;
   try {
     team.reserve(threads - 1);
-    for (uint32_t r = 1; r < threads; ++r) team.emplace_back(&ParallelRecordLoad::work, this, r);
+    for (uint32_t t = 1; t < threads; ++t) team.emplace_back(&ParallelRecordLoad::work, this);
   } catch (const std::exception&) {
-    // The ranges of the threads that did not start stay unscanned, which fails the join;
-    // the threads that did start must not wait for them.
-    std::lock_guard<std::mutex> lock(meeting);
-    participants = static_cast<uint32_t>(team.size()) + 1;
+    // Fewer threads share the ranges.
   }
-  work(0);
+  work();
   for (std::thread& thread : team) thread.join();
   const bool parsed = parseRanges && std::all_of(ranges.begin(), ranges.end(),
                                                  [](const Range& range) { return range.parsed; });
@@ -96,39 +92,53 @@ void ParallelRecordLoad::cutRanges(uint32_t count) {
   }
 }
 
-void ParallelRecordLoad::work(uint32_t r) {
-  Range& range = ranges[r];
+// Each thread takes the next range not yet taken, so that a thread the machine runs late
+// holds up nothing: the scans, then (once the last scan is joined) the parses.
+void ParallelRecordLoad::work() {
   std::optional<ItemCursor> items;
   try {
     items.emplace(file, bufferSize);
-    uint64_t start = range.from;
-    range.scanned = (r == 0 || guessStart(*items, range, start)) && scan(*items, range, start);
   } catch (const std::exception&) {
-    range.scanned = false;
+    return;
   }
-  meetAfterScans();
-  if (!parseRanges || !items) return;
-  try {
-    range.parsed = parse(*items, range);
-  } catch (const std::exception&) {
-    range.parsed = false;
+  for (uint32_t r; (r = nextScan++) < ranges.size();) {
+    Range& range = ranges[r];
+    try {
+      uint64_t start = range.from;
+      range.scanned = (r == 0 || guessStart(*items, range, start)) && scan(*items, range, start);
+    } catch (const std::exception&) {
+      range.scanned = false;
+    }
+    finishScan();
+  }
+  if (!waitForJoin()) return;
+  for (uint32_t r; (r = nextParse++) < ranges.size();) {
+    try {
+      ranges[r].parsed = parse(*items, ranges[r]);
+    } catch (const std::exception&) {
+      ranges[r].parsed = false;
+    }
   }
 }
 
-void ParallelRecordLoad::meetAfterScans() {
+void ParallelRecordLoad::finishScan() {
+  std::lock_guard<std::mutex> lock(meeting);
+  if (++scansDone < ranges.size()) return;
+  joinAndSize();
+  joined = true;
+  metUp.notify_all();
+}
+
+// True when the ranges are to be parsed.
+bool ParallelRecordLoad::waitForJoin() {
   std::unique_lock<std::mutex> lock(meeting);
-  if (++arrived == participants) {
-    joinAndSize();
-    joined = true;
-    metUp.notify_all();
-    return;
-  }
   metUp.wait(lock, [this] { return joined; });
+  return parseRanges;
 }
 
 void ParallelRecordLoad::joinAndSize() {
   try {
-    if (participants != ranges.size() || !joinRanges()) return;
+    if (!joinRanges()) return;
     RecordStore::Shape shape;
     shape.objects = dataset.objectCount;
     shape.dimension = dataset.dimension;

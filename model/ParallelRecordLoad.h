@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -14,17 +15,17 @@
 // Parses the objects of a dataset text on several threads straight into a RecordStore,
 // for a reader that would otherwise parse them one after the other (UData::loadRecords).
 //
-// The text after the header is cut into one byte range per thread; a range holds the
-// objects whose first item starts in it. In a first step every thread scans its range
-// cheaply: object headers and sample counts, the sample items only split off, their ids
-// and probabilities looked at only as far as they decide the store's form (consecutive
-// ids, one probability per object). The first range starts at the first object; every
-// other starts at a guess, the first item that reads as the start of whole objects, and
-// the guess stands only when the range before, itself standing, ends exactly there. A
-// range whose guess does not stand is scanned again from where the one before ends. The
-// exact counts then size the store once, and in a second step every thread parses its
-// range's numbers into their places, by TextReader's rules and with every check of
-// UData's, and checks that it ends where the next range starts.
+// The text after the header is cut into a few byte ranges per thread; a range holds the
+// objects whose first item starts in it, and the threads take the ranges in turn. First
+// each range is scanned cheaply: object headers and sample counts, the sample items only
+// split off, their ids and probabilities looked at only as far as they decide the store's
+// form (consecutive ids, one probability per object). The first range starts at the first
+// object; every other starts at a guess, the first item that reads as the start of whole
+// objects, and the guess stands only when the range before, itself standing, ends exactly
+// there. A range whose guess does not stand is scanned again from where the one before
+// ends. The exact counts then size the store once, and each range's numbers are parsed
+// into their places, by TextReader's rules and with every check of UData's; each range
+// must end where the next one starts.
 //
 // Nothing is reported: anything amiss (a bad item, an early end, an object without
 // samples, sample ids that do not increase, a count the file cannot hold, items past the
@@ -56,6 +57,9 @@ class ParallelRecordLoad {
  private:
   static constexpr uint64_t endOfText = ~uint64_t{0};
   static constexpr size_t bufferSize = size_t{1} << 18;
+  // More ranges than threads, so that a thread the machine runs late leaves its share to
+  // the others.
+  static constexpr uint32_t rangesPerThread = 4;
 
   struct Range {
     // Where objects start that belong to this range.
@@ -79,8 +83,9 @@ class ParallelRecordLoad {
   };
 
   void cutRanges(uint32_t count);
-  void work(uint32_t range);
-  void meetAfterScans();
+  void work();
+  void finishScan();
+  bool waitForJoin();
   void joinAndSize();
 
   bool guessStart(ItemCursor& items, const Range& range, uint64_t& start) const;
@@ -100,12 +105,13 @@ class ParallelRecordLoad {
   RecordStore::Slots slots{};
   uint32_t lastSampleId = 0;
 
-  // The threads meet once, between the two steps: the last to arrive joins the ranges
-  // and sizes the store.
+  // Ranges are taken in order from these counters. The thread that finishes the last scan
+  // joins the ranges and sizes the store; the others wait for it before they parse.
+  std::atomic<uint32_t> nextScan{0};
+  std::atomic<uint32_t> nextParse{0};
   std::mutex meeting;
   std::condition_variable metUp;
-  uint32_t participants = 0;
-  uint32_t arrived = 0;
+  size_t scansDone = 0;
   bool joined = false;
   bool parseRanges = false;
 };
