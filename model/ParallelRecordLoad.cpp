@@ -249,7 +249,7 @@ bool ParallelRecordLoad::countFits(uint32_t count, uint64_t offsetAfterCount) co
 // The objects from `start` on that begin before the range's end: how many, their samples,
 // and whether they keep the store's compact forms. Only the sample counts are parsed in
 // full; the second step parses and checks everything.
-bool ParallelRecordLoad::scan(ItemCursor& items, Range& range, uint64_t start) const {
+bool ParallelRecordLoad::scan(ItemCursor& items, Range& range, uint64_t start) {
   range.start = range.end = start;
   range.objects = range.samples = 0;
   range.idsBreakForm = range.probabilitiesBreakForm = false;
@@ -257,6 +257,7 @@ bool ParallelRecordLoad::scan(ItemCursor& items, Range& range, uint64_t start) c
   items.seek(start);
   std::string_view item;
   std::string firstProbability;
+  uint64_t samplesLooked = 0;
   while (items.next(item)) {
     const uint64_t objectStart = items.itemOffset();
     if (range.objects == 0) range.start = objectStart;
@@ -273,6 +274,10 @@ bool ParallelRecordLoad::scan(ItemCursor& items, Range& range, uint64_t start) c
     ++range.objects;
     range.samples += count;
     if (range.objects > dataset.objectCount) return false;
+    if (range.objects % objectsPerLook == 0) {
+      if (!mayFitAll(objectsPerLook, range.samples - samplesLooked)) return false;
+      samplesLooked = range.samples;
+    }
   }
   range.end = endOfText;
   if (range.objects == 0) range.start = endOfText;
@@ -281,6 +286,23 @@ bool ParallelRecordLoad::scan(ItemCursor& items, Range& range, uint64_t start) c
 
 // `firstProbabilityText` is scratch, kept from object to object so that it does not
 // allocate for each.
+// The scans add up what they have found, and all of them stop once that, scaled to every
+// object the header announces, takes more than the byte limit even in the store's compact
+// form: as RecordStore::append lets go, a dataset far over the limit costs little more
+// than a look at its first part.
+bool ParallelRecordLoad::mayFitAll(uint64_t objects, uint64_t samples) {
+  constexpr uint64_t bytesPerObject =
+      2 * sizeof(uint64_t) + 2 * sizeof(uint32_t) + 2 * sizeof(double);
+  const uint64_t objectsSoFar = scannedObjects += objects;
+  const uint64_t bytesSoFar = scannedBytes +=
+      objects * bytesPerObject + samples * dataset.dimension * sizeof(float);
+  const double perObject = static_cast<double>(bytesSoFar) / static_cast<double>(objectsSoFar);
+  if (perObject * dataset.objectCount > static_cast<double>(store->getByteLimit())) {
+    overLimit = true;
+  }
+  return !overLimit;
+}
+
 bool ParallelRecordLoad::scanSamples(ItemCursor& items, uint32_t count, Range& range,
                                      std::string& firstProbabilityText) const {
   std::string_view item;

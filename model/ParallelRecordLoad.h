@@ -90,7 +90,8 @@ class ParallelRecordLoad {
 
   bool guessStart(ItemCursor& items, const Range& range, uint64_t& start) const;
   bool readsAsObjects(ItemCursor& items, uint64_t candidate, uint64_t& itemsLeft) const;
-  bool scan(ItemCursor& items, Range& range, uint64_t start) const;
+  bool scan(ItemCursor& items, Range& range, uint64_t start);
+  bool mayFitAll(uint64_t objects, uint64_t samples);
   bool scanSamples(ItemCursor& items, uint32_t count, Range& range,
                    std::string& firstProbabilityText) const;
   bool countFits(uint32_t count, uint64_t offsetAfterCount) const;
@@ -109,6 +110,11 @@ class ParallelRecordLoad {
   // joins the ranges and sizes the store; the others wait for it before they parse.
   std::atomic<uint32_t> nextScan{0};
   std::atomic<uint32_t> nextParse{0};
+  // What the scans have found so far, every objectsPerLook objects of a range.
+  static constexpr uint64_t objectsPerLook = 1024;
+  std::atomic<uint64_t> scannedObjects{0};
+  std::atomic<uint64_t> scannedBytes{0};
+  std::atomic<bool> overLimit{false};
   std::mutex meeting;
   std::condition_variable metUp;
   size_t scansDone = 0;

@@ -257,19 +257,22 @@ TEST(ParallelRecordLoad, AnythingAmissLeavesTheTextToTheSerialReader) {
 
 TEST(ParallelRecordLoad, RecordsOverTheLimitAreNotHeld) {
   ScratchDir dir;
-  const std::string file = dir.write("set", generated(400, 3, false));
+  // Ranges of more than 1024 objects each, so that the scans look at the limit on the way.
+  const std::string file = dir.write("set", generated(12000, 3, false));
   UData exact(file, roomy);
-  ASSERT_TRUE(exact.tryLoadRecords(3));
+  ASSERT_TRUE(exact.tryLoadRecords(2));
   const uint64_t bytes = exact.records()->getByteSize();
   UData fits(file, settingsWith(bytes));
-  EXPECT_TRUE(fits.tryLoadRecords(3));
-  UData over(file, settingsWith(bytes - 1));
-  EXPECT_FALSE(over.tryLoadRecords(3));
-  over.loadRecords(3);
-  EXPECT_EQ(over.records(), nullptr);
-  EXPECT_EQ(readPass(over), readPass(exact));
+  EXPECT_TRUE(fits.tryLoadRecords(2));
+  for (const uint64_t limit : {bytes - 1, bytes / 2}) {
+    UData over(file, settingsWith(limit));
+    EXPECT_FALSE(over.tryLoadRecords(2));
+    over.loadRecords(2);
+    EXPECT_EQ(over.records(), nullptr);
+    EXPECT_EQ(readPass(over), readPass(exact));
+  }
   UData none(file, settingsWith(0));
-  EXPECT_FALSE(none.tryLoadRecords(3));
+  EXPECT_FALSE(none.tryLoadRecords(2));
 }
 
 TEST(ParallelRecordLoad, ComesOnlyBeforeTheFirstObjectIsParsed) {
