@@ -48,11 +48,11 @@ ParallelRecordLoad::ParallelRecordLoad(const TextReader& file, const Dataset& da
     : file(file), dataset(dataset) {}
 
 // Parsing a few MB takes some milliseconds, against some tens of microseconds to start a
-// thread.
+// thread. More threads than cores would parse no faster, and each takes a buffer.
 uint32_t ParallelRecordLoad::threadsFor(uint32_t requested, uint64_t textBytes) {
   constexpr uint64_t bytesPerDefaultThread = uint64_t{2} << 20;
-  if (requested != 0) return requested;
-  const uint64_t wanted = std::max<uint64_t>(textBytes / bytesPerDefaultThread, 1);
+  const uint64_t wanted =
+      requested != 0 ? requested : std::max<uint64_t>(textBytes / bytesPerDefaultThread, 1);
   return static_cast<uint32_t>(std::min<uint64_t>(wanted, availableCores()));
 }
 

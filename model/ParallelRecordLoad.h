@@ -44,7 +44,7 @@ class ParallelRecordLoad {
 
   ParallelRecordLoad(const TextReader& file, const Dataset& dataset);
 
-  // The threads for a text of `textBytes`: `requested`, or for 0 one per few MB of text,
+  // The threads for a text of `textBytes`: `requested`, or for 0 one per few MB of text;
   // at most as many as the cores this process may run on.
   static uint32_t threadsFor(uint32_t requested, uint64_t textBytes);
 

@@ -55,9 +55,9 @@ class UData {
   const RecordStore* records() const;
   // Reads every object once, unless the records are already held or cannot be: after
   // this, records() answers for good. A dataset that fails to parse fails here. The text
-  // is parsed on `threads` threads (0: as many as its size gives work for, at most every
-  // core), or as a pass parses it when that is 1 or when tryLoadRecords finds anything
-  // amiss.
+  // is parsed on `threads` threads (0: as many as its size gives work for; at most every
+  // core), or as a pass parses it when that comes to 1 or when tryLoadRecords finds
+  // anything amiss.
   void loadRecords(uint32_t threads);
   // Holds every record after parsing the text on `threads` threads (as loadRecords; 1 does
   // nothing), when the reader has parsed no object yet and the text is a valid dataset
