@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectFailure.h"
 #include "Failure.h"
 #include "GeneratedDataset.h"
 #include "RecordStore.h"
@@ -290,19 +291,22 @@ TEST(ParallelRecordLoad, ComesOnlyBeforeTheFirstObjectIsParsed) {
   expectSameRecords(*parallel.records(), *data.records());
 }
 
-TEST(ParallelRecordLoad, AFileChangedSinceItWasOpenedFailsAsWithoutIt) {
+// Before the load the change leaves the text to the serial reader, which rejects it; after
+// it the next look at the file does, as after a serial load.
+TEST(ParallelRecordLoad, AChangedFileFailsAsWithoutIt) {
   ScratchDir dir;
   const std::string text = generated(300, 2, true);
   const std::string file = dir.write("set", text);
-  UData data(file, roomy);
+  const std::string changed = "dataset file changed while the run was reading it";
+  UData before(file, roomy);
   dir.write("set", text + "\n");
-  EXPECT_FALSE(data.tryLoadRecords(3));
-  try {
-    data.loadRecords(3);
-    ADD_FAILURE() << "a changed file loaded";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.getProblem(), "dataset file changed while the run was reading it");
-  }
+  EXPECT_FALSE(before.tryLoadRecords(3));
+  expectFailure([&] { before.loadRecords(3); }, Failure::badInput, changed);
+  dir.write("set", text);
+  UData after(file, roomy);
+  ASSERT_TRUE(after.tryLoadRecords(3));
+  dir.write("set", text + "\n");
+  expectFailure([&] { after.rewind(); }, Failure::badInput, changed);
 }
 
 }  // namespace
