@@ -3,8 +3,13 @@
 #include <cstring>
 
 ItemCursor::ItemCursor(const TextReader& file, size_t bufferSize)
-    : file(file), capacity(bufferSize), buffer(new char[bufferSize]) {
+    : file(file), capacity(bufferSize), buffer(new char[bufferSize + 1]) {
   cursor = limit = itemStart = buffer.get();
+  markLimit();
+}
+
+void ItemCursor::markLimit() {
+  buffer[static_cast<size_t>(limit - base())] = ' ';
 }
 
 void ItemCursor::seek(uint64_t offset) {
@@ -15,6 +20,7 @@ void ItemCursor::seek(uint64_t offset) {
   }
   bufferStart = offset;
   cursor = limit = itemStart = buffer.get();
+  markLimit();
   endOfFile = false;
 }
 
@@ -27,6 +33,7 @@ bool ItemCursor::refill(const char* keepFrom) {
   bufferStart = readFrom - kept;
   cursor = buffer.get() + (cursor - keepFrom);
   limit = buffer.get() + kept;
+  markLimit();
   if (endOfFile || kept == capacity) return false;
   const ssize_t got = file.readAt(readFrom, buffer.get() + kept, capacity - kept);
   if (got < 0) readFailed = true;
@@ -35,6 +42,7 @@ bool ItemCursor::refill(const char* keepFrom) {
     return false;
   }
   limit += got;
+  markLimit();
   return true;
 }
 

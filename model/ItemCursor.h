@@ -20,8 +20,15 @@ class ItemCursor {
   bool next(std::string_view& item) {
     const char* at = cursor;
     while (at < limit && TextReader::isSeparator(*at)) ++at;
+    if (at == limit) return nextAcrossRefill(item);
+    // The byte at `limit` is a separator of its own, so that the item's loop needs no bound.
     const char* start = at;
-    while (at < limit && !TextReader::isSeparator(*at)) ++at;
+    for (;;) {
+      // Bytes above the space are never separators; below it only a few are.
+      while (static_cast<unsigned char>(*at) > ' ') ++at;
+      if (TextReader::isSeparator(*at)) break;
+      ++at;
+    }
     // An item that reaches the end of the buffer may go on past it.
     if (at == limit) return nextAcrossRefill(item);
     itemStart = start;
@@ -35,11 +42,13 @@ class ItemCursor {
 
  private:
   const char* base() const { return buffer.get(); }
+  void markLimit();
   bool nextAcrossRefill(std::string_view& item);
   bool refill(const char* keepFrom);
 
   const TextReader& file;
   size_t capacity;
+  // capacity + 1 bytes: one more for the separator at `limit`.
   std::unique_ptr<char[]> buffer;
   const char* cursor;
   const char* limit;
