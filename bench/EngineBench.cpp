@@ -45,7 +45,7 @@ void passScaling(benchmark::State& state) {
   RunSettings settings;
   settings.threads = static_cast<uint32_t>(state.range(2));
   UData reader(benchmarkDataset());
-  reader.loadRecords();
+  reader.loadRecords(0);
   uint64_t passes = 0;
   for (auto _ : state) {
     UKMeans run(k);

@@ -65,6 +65,23 @@ void passFromSpill(benchmark::State& state) {
   setBytesProcessed(state, path);
 }
 
+// Every record into memory, as a run loads them before seeding: on one thread the serial
+// reader's pass, on more the parallel load.
+void loadRecords(benchmark::State& state) {
+  const std::string path = benchmarkDataset();
+  SpillFile::Settings settings = spillOff();
+  settings.recordMemory = uint64_t{1} << 30;
+  for (auto _ : state) {
+    UData data(path, settings);
+    data.loadRecords(static_cast<uint32_t>(state.range(0)));
+    if (data.records() == nullptr) {
+      state.SkipWithError("the records are not held");
+      return;
+    }
+  }
+  setBytesProcessed(state, path);
+}
+
 // The same pass through formatted stream extraction, number by number.
 void streamExtractionPass(benchmark::State& state) {
   const std::string path = benchmarkDataset();
@@ -90,3 +107,4 @@ BENCHMARK(textPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstPassWritingSpill)->Unit(benchmark::kMillisecond);
 BENCHMARK(passFromSpill)->Unit(benchmark::kMillisecond);
 BENCHMARK(streamExtractionPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadRecords)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond);

@@ -240,7 +240,8 @@ void ObjectAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   points = {};
   bounds.reset(0, 0, 0);
   if (!keepDistanceBounds) return;
-  reader.loadRecords();
+  // UKMeans::run has offered the text to the threads before seeding.
+  reader.loadRecords(1);
   const RecordStore* records = reader.records();
   if (records == nullptr) return;
   const uint32_t objects = records->getObjectCount();

@@ -19,7 +19,8 @@ void SampleAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   bounds.reset(0, 0, 0);
   boundedSamples = 0;
   if (!keepDistanceBounds) return;
-  reader.loadRecords();
+  // UKMeans::run has offered the text to the threads before seeding.
+  reader.loadRecords(1);
   const RecordStore* records = reader.records();
   if (records == nullptr || records->getSampleCount() > UINT32_MAX) return;
   boundedSamples = records->getSampleCount();

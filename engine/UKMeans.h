@@ -124,11 +124,14 @@ RunReport UKMeans::run(Rule& rule, UData& reader, const RunSettings& settings) {
   RunReport report;
   report.requestedK = k;
   rejectRunWithoutClusters(reader);
+  // The text parsed on every core, when it is sound, before anything reads it; otherwise
+  // every step meets it as it always has.
+  reader.tryLoadRecords(settings.threads);
   seed(reader, settings);
   rule.prepare(reader, std::as_const(clusters));
   typename InMemoryPasses<Rule>::type inMemory{};
   if constexpr (AssignsRecords<Rule>) {
-    reader.loadRecords();
+    reader.loadRecords(settings.threads);
     if (const RecordStore* records = reader.records()) {
       const uint64_t units =
           AssignsSampleRecords<Rule> ? records->getSampleCount() : records->getObjectCount();

@@ -4,9 +4,10 @@
 // limit, the spill file is dropped part way. Any outcome may be a Failure; the two readers
 // must agree on it, result file or message, byte for byte; so must a run over the records
 // held in memory, with 1 and with 3 threads (a dataset this small gets one thread per 256
-// objects at most, so this mostly holds the record passes to the text's). Variants B and
-// D run once more without their distance bounds, which must not change their outcomes
-// either.
+// objects at most, so this mostly holds the record passes to the text's; but 3 threads
+// parse the text into the records, which holds that parse to the serial reader, failures
+// included). Variants B and D run once more without their distance bounds, which must not
+// change their outcomes either.
 //
 // Input: byte 0 gives K - 1 (bits 0 to 2) and the spill buffer size (bits 3 to 4), byte 1
 // a size limit for the spill file in units of 8 bytes (0: none); the rest is the dataset.

@@ -18,22 +18,26 @@ uint64_t RecordStore::getByteSize() const {
 
 void RecordStore::drop() {
   dropped = true;
+  freeArrays();
+}
+
+void RecordStore::freeArrays() {
   usedBytes = 0;
-  std::vector<uint64_t>{0}.swap(sampleStarts);
-  std::vector<uint64_t>().swap(textOffsets);
-  std::vector<uint32_t>().swap(ids);
-  std::vector<double>().swap(probabilities);
-  std::vector<float>().swap(coordinates);
-  std::vector<uint32_t>().swap(firstSampleIds);
-  std::vector<double>().swap(sharedProbabilities);
-  std::vector<uint32_t>().swap(sampleIds);
-  std::vector<double>().swap(sampleProbabilities);
+  Array<uint64_t>{0}.swap(sampleStarts);
+  Array<uint64_t>().swap(textOffsets);
+  Array<uint32_t>().swap(ids);
+  Array<double>().swap(probabilities);
+  Array<float>().swap(coordinates);
+  Array<uint32_t>().swap(firstSampleIds);
+  Array<double>().swap(sharedProbabilities);
+  Array<uint32_t>().swap(sampleIds);
+  Array<double>().swap(sampleProbabilities);
 }
 
 // Grows by doubling while the limit allows, else to just what is wanted; false when even
 // that does not fit.
 template <typename T>
-bool RecordStore::reserveFor(std::vector<T>& array, size_t wanted) {
+bool RecordStore::reserveFor(Array<T>& array, size_t wanted) {
   if (wanted <= array.capacity()) return true;
   const uint64_t others = getByteSize() - array.capacity() * sizeof(T);
   if (others > limit) return false;
@@ -65,7 +69,7 @@ void RecordStore::expandIds() {
     }
   }
   usedBytes += (getSampleCount() - getObjectCount()) * sizeof(uint32_t);
-  std::vector<uint32_t>().swap(firstSampleIds);
+  Array<uint32_t>().swap(firstSampleIds);
 }
 
 void RecordStore::expandProbabilities() {
@@ -76,7 +80,7 @@ void RecordStore::expandProbabilities() {
                                sharedProbabilities[i]);
   }
   usedBytes += (getSampleCount() - getObjectCount()) * sizeof(double);
-  std::vector<double>().swap(sharedProbabilities);
+  Array<double>().swap(sharedProbabilities);
 }
 
 void RecordStore::append(const UObject& object, uint64_t textOffset) {
@@ -128,6 +132,54 @@ void RecordStore::append(const UObject& object, uint64_t textOffset) {
   probabilities.push_back(object.getProbability());
   textOffsets.push_back(textOffset);
   sampleStarts.push_back(samples);
+}
+
+uint64_t RecordStore::bytesFor(const Shape& shape) {
+  const uint64_t objects = shape.objects;
+  const uint64_t samples = shape.samples;
+  return (2 * objects + 1) * sizeof(uint64_t) + objects * (sizeof(uint32_t) + sizeof(double)) +
+         samples * shape.dimension * sizeof(float) +
+         (shape.idPerSample ? samples : objects) * sizeof(uint32_t) +
+         (shape.probabilityPerSample ? samples : objects) * sizeof(double);
+}
+
+bool RecordStore::sizeFor(const Shape& shape, Slots& slots) {
+  if (dropped || getObjectCount() > 0 || bytesFor(shape) > limit) return false;
+  try {
+    sampleStarts.resize(size_t{shape.objects} + 1);
+    textOffsets.resize(shape.objects);
+    ids.resize(shape.objects);
+    probabilities.resize(shape.objects);
+    coordinates.resize(static_cast<size_t>(shape.samples * shape.dimension));
+    if (shape.idPerSample) {
+      sampleIds.resize(static_cast<size_t>(shape.samples));
+    } else {
+      firstSampleIds.resize(shape.objects);
+    }
+    if (shape.probabilityPerSample) {
+      sampleProbabilities.resize(static_cast<size_t>(shape.samples));
+    } else {
+      sharedProbabilities.resize(shape.objects);
+    }
+  } catch (const std::bad_alloc&) {
+    freeArrays();
+    return false;
+  }
+  dimension = shape.dimension;
+  idPerSample = shape.idPerSample;
+  probabilityPerSample = shape.probabilityPerSample;
+  usedBytes = bytesFor(shape);
+  sampleStarts[0] = 0;
+  slots = {sampleStarts.data(),
+           textOffsets.data(),
+           ids.data(),
+           probabilities.data(),
+           coordinates.data(),
+           idPerSample ? nullptr : firstSampleIds.data(),
+           probabilityPerSample ? nullptr : sharedProbabilities.data(),
+           idPerSample ? sampleIds.data() : nullptr,
+           probabilityPerSample ? sampleProbabilities.data() : nullptr};
+  return true;
 }
 
 void RecordStore::copyInto(uint32_t index, UObject& holder) const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "UObject.h"
+#include "UninitializedAllocator.h"
 
 // One object of a RecordStore, seen in place: nothing is copied. The coordinates of its
 // samples lie one sample after the other; ids and probabilities come from per-sample
@@ -64,6 +65,38 @@ class RecordStore {
   // Lets go of every record for good.
   void release() { drop(); }
 
+  uint64_t getByteLimit() const { return limit; }
+
+  // A whole dataset at once, for a reader that has counted its objects and samples and
+  // knows which form its sample ids and probabilities take (ParallelRecordLoad).
+  struct Shape {
+    uint32_t objects = 0;
+    uint64_t samples = 0;
+    uint32_t dimension = 0;
+    // Some object does not number its samples consecutively.
+    bool idPerSample = false;
+    // Some object does not give all its samples one probability.
+    bool probabilityPerSample = false;
+  };
+  // Where such a reader puts the values; the arrays the shape does not use are nullptr.
+  struct Slots {
+    uint64_t* sampleStarts;  // objects + 1, the first one 0
+    uint64_t* textOffsets;
+    uint32_t* ids;
+    double* probabilities;
+    float* coordinates;  // samples x dimension
+    uint32_t* firstSampleIds;
+    double* sharedProbabilities;
+    uint32_t* sampleIds;
+    double* sampleProbabilities;
+  };
+  // Bytes the arrays of a store of that shape take.
+  static uint64_t bytesFor(const Shape& shape);
+  // Sizes the arrays of a store that holds nothing yet to exactly `shape`, and tells
+  // where the values go; the caller fills every slot before the store is read. False,
+  // holding nothing, when that would take more than the limit or than memory gives.
+  bool sizeFor(const Shape& shape, Slots& slots);
+
   // Inline, so that a pass that reads only part of the view pays for no more.
   ObjectRecord object(uint32_t index) const;
   // Index of the first sample of object `index` among all samples; index = getObjectCount()
@@ -79,11 +112,16 @@ class RecordStore {
 
  private:
   void drop();
+  void freeArrays();
   bool makeRoom(uint64_t extraSamples);
   void expandIds();
   void expandProbabilities();
+  // Arrays that sizeFor grows without zeroing them first.
   template <typename T>
-  bool reserveFor(std::vector<T>& array, size_t wanted);
+  using Array = std::vector<T, UninitializedAllocator<T>>;
+
+  template <typename T>
+  bool reserveFor(Array<T>& array, size_t wanted);
 
   bool mayFitAll() const;
 
@@ -93,18 +131,18 @@ class RecordStore {
   // Bytes the arrays hold, without their spare capacity.
   uint64_t usedBytes = 0;
   uint32_t dimension = 0;
-  std::vector<uint64_t> sampleStarts{0};  // objects + 1
-  std::vector<uint64_t> textOffsets;
-  std::vector<uint32_t> ids;
-  std::vector<double> probabilities;
-  std::vector<float> coordinates;
+  Array<uint64_t> sampleStarts{0};  // objects + 1
+  Array<uint64_t> textOffsets;
+  Array<uint32_t> ids;
+  Array<double> probabilities;
+  Array<float> coordinates;
   // Per object while every object so far has consecutive ids (resp. one probability).
-  std::vector<uint32_t> firstSampleIds;
-  std::vector<double> sharedProbabilities;
+  Array<uint32_t> firstSampleIds;
+  Array<double> sharedProbabilities;
   bool idPerSample = false;
   bool probabilityPerSample = false;
-  std::vector<uint32_t> sampleIds;
-  std::vector<double> sampleProbabilities;
+  Array<uint32_t> sampleIds;
+  Array<double> sampleProbabilities;
 };
 
 inline ObjectRecord RecordStore::object(uint32_t index) const {

@@ -16,7 +16,7 @@
 namespace {
 
 bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  return TextReader::isSeparator(c);
 }
 
 // Items are quoted in messages; keep them short and free of control characters.
@@ -114,6 +114,14 @@ void TextReader::seek(uint64_t target) {
   endOfFile = false;
 }
 
+ssize_t TextReader::readAt(uint64_t offset, char* into, size_t length) const {
+  ssize_t got;
+  do {
+    got = ::pread(descriptor, into, length, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
 // Moves the bytes from `keepFrom` on to the front and reads behind them. Returns false
 // when nothing more could be read.
 bool TextReader::refill(const char* keepFrom) {
@@ -124,10 +132,7 @@ bool TextReader::refill(const char* keepFrom) {
   cursor = buffer.get() + (cursor - keepFrom);
   limit = buffer.get() + kept;
   if (endOfFile || kept == capacity) return false;
-  ssize_t got;
-  do {
-    got = ::pread(descriptor, buffer.get() + kept, capacity - kept, static_cast<off_t>(readFrom));
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = readAt(readFrom, buffer.get() + kept, capacity - kept);
   if (got < 0) {
     throw Failure(Failure::badInput, "cannot read: " + systemError(), locate(readFrom));
   }
@@ -173,6 +178,19 @@ bool TextReader::atEnd() {
 uint32_t TextReader::readUnsigned(const char* what) {
   std::string_view item;
   if (!nextItem(item)) failEarlyEnd(what);
+  uint32_t value = 0;
+  switch (parseUnsigned(item, value)) {
+    case ItemValue::number:
+      break;
+    case ItemValue::notANumber:
+      failText("an unsigned integer", what, item);
+    case ItemValue::outOfRange:
+      failRange(what, item);
+  }
+  return value;
+}
+
+TextReader::ItemValue TextReader::parseUnsigned(std::string_view item, uint32_t& result) {
   std::string_view digits = item;
   bool negative = false;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
@@ -183,13 +201,14 @@ uint32_t TextReader::readUnsigned(const char* what) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || (error != std::errc() && error != std::errc::result_out_of_range) ||
       end != digits.data() + digits.size()) {
-    failText("an unsigned integer", what, item);
+    return ItemValue::notANumber;
   }
   if (error == std::errc::result_out_of_range || value > std::numeric_limits<uint32_t>::max() ||
       (negative && value != 0)) {
-    failRange(what, item);
+    return ItemValue::outOfRange;
   }
-  return static_cast<uint32_t>(value);
+  result = static_cast<uint32_t>(value);
+  return ItemValue::number;
 }
 
 namespace {
@@ -208,23 +227,45 @@ bool parseReal(std::string_view item, T& value, bool& inRange) {
 }
 }  // namespace
 
+TextReader::ItemValue TextReader::parseFloat(std::string_view item, float& value) {
+  bool inRange = false;
+  if (!parseReal(item, value, inRange)) return ItemValue::notANumber;
+  return inRange ? ItemValue::number : ItemValue::outOfRange;
+}
+
+TextReader::ItemValue TextReader::parseDouble(std::string_view item, double& value) {
+  bool inRange = false;
+  if (!parseReal(item, value, inRange)) return ItemValue::notANumber;
+  return inRange ? ItemValue::number : ItemValue::outOfRange;
+}
+
 float TextReader::readFloat(const char* what) {
   std::string_view item;
   if (!nextItem(item)) failEarlyEnd(what);
-  float value;
-  bool inRange = false;
-  if (!parseReal(item, value, inRange)) failText("a number", what, item);
-  if (!inRange) failNotFinite(what, item);
+  float value = 0;
+  switch (parseFloat(item, value)) {
+    case ItemValue::number:
+      break;
+    case ItemValue::notANumber:
+      failText("a number", what, item);
+    case ItemValue::outOfRange:
+      failNotFinite(what, item);
+  }
   return value;
 }
 
 double TextReader::readDouble(const char* what) {
   std::string_view item;
   if (!nextItem(item)) failEarlyEnd(what);
-  double value;
-  bool inRange = false;
-  if (!parseReal(item, value, inRange)) failText("a number", what, item);
-  if (!inRange) failNotFinite(what, item);
+  double value = 0;
+  switch (parseDouble(item, value)) {
+    case ItemValue::number:
+      break;
+    case ItemValue::notANumber:
+      failText("a number", what, item);
+    case ItemValue::outOfRange:
+      failNotFinite(what, item);
+  }
   return value;
 }
 

@@ -26,6 +26,18 @@ class TextReader {
   uint32_t readUnsigned(const char* what);
   float readFloat(const char* what);
   double readDouble(const char* what);
+
+  // What an item gives as a number of a type, by the rules the reads above apply; they
+  // fail on anything but `number`, so that a reader of its own (ParallelRecordLoad) gets
+  // the same values and rejects the same items.
+  enum class ItemValue { number, notANumber, outOfRange };
+  static ItemValue parseUnsigned(std::string_view item, uint32_t& value);
+  static ItemValue parseFloat(std::string_view item, float& value);
+  static ItemValue parseDouble(std::string_view item, double& value);
+  // The bytes that separate items.
+  static constexpr bool isSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
   // The view stays valid until the next read.
   std::string_view readWord(const char* what);
   // A word that names a file. A NUL byte, which no file name can hold and which would cut
@@ -37,6 +49,10 @@ class TextReader {
   // File offset of the next unread byte, and a jump back (or forward) to one.
   uint64_t offset() const { return bufferStart + static_cast<uint64_t>(cursor - buffer.get()); }
   void seek(uint64_t offset);
+
+  // Reads up to `length` bytes at `offset` of the file, as pread does; -1 on an error. Any
+  // number of threads may read at once; the reader's own position does not move.
+  ssize_t readAt(uint64_t offset, char* into, size_t length) const;
 
   const std::string& getFileName() const { return name; }
   // Size of the file when it was opened.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "Failure.h"
+#include "ParallelRecordLoad.h"
 
 UData::UData(const std::string& fileName)
     : UData(fileName, SpillFile::Settings::fromEnvironment()) {}
@@ -72,11 +74,45 @@ const RecordStore* UData::records() const {
   return holdsEveryRecord() ? &recordStore : nullptr;
 }
 
-void UData::loadRecords() {
+void UData::loadRecords(uint32_t threads) {
   if (holdsEveryRecord() || recordStore.isDropped() || objectCount == 0) return;
+  if (tryLoadRecords(threads)) return;
   UObject holder(0, 0, 0, 1.0);
   rewind();
   while (hasNext()) holder = readNext(holder);
+}
+
+bool UData::tryLoadRecords(uint32_t threads) {
+  if (holdsEveryRecord()) return true;
+  if (recordStore.isDropped() || recordStore.getObjectCount() > 0 || objectCount == 0 ||
+      parallelLoadFailed) {
+    return false;
+  }
+  const uint64_t textBytes =
+      stream.getFileSize() - std::min(firstObjectPosition, stream.getFileSize());
+  const uint32_t team = ParallelRecordLoad::threadsFor(threads, textBytes);
+  if (team < 2) return false;
+  ParallelRecordLoad load(stream, {firstObjectPosition, objectCount, dimension});
+  std::optional<RecordStore> loaded = load.load(team, recordStore.getByteLimit());
+  // A change while the threads read is seen here, or else at the next look at the file.
+  if (!loaded || !stream.unchanged()) {
+    parallelLoadFailed = true;
+    return false;
+  }
+  takeLoadedRecords(std::move(*loaded), load.getLastSampleId());
+  return true;
+}
+
+// The reader as a pass over every object leaves it.
+void UData::takeLoadedRecords(RecordStore&& loaded, uint32_t lastSample) {
+  recordStore = std::move(loaded);
+  recordStore.expect(objectCount);
+  spill.release();
+  readCount = objectCount;
+  lastObjectPosition = recordStore.textOffsetOf(objectCount - 1);
+  stream.setRecord("object", objectCount - 1);
+  sampleSeen = true;
+  lastSampleId = lastSample;
 }
 
 UObject& UData::readNext(UObject& holder) {

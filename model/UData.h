@@ -54,8 +54,17 @@ class UData {
   // are those readNext hands out, bit for bit.
   const RecordStore* records() const;
   // Reads every object once, unless the records are already held or cannot be: after
-  // this, records() answers for good. A dataset that fails to parse fails here.
-  void loadRecords();
+  // this, records() answers for good. A dataset that fails to parse fails here. The text
+  // is parsed on `threads` threads (0: as many as its size gives work for; at most every
+  // core), or as a pass parses it when that comes to 1 or when tryLoadRecords finds
+  // anything amiss.
+  void loadRecords(uint32_t threads);
+  // Holds every record after parsing the text on `threads` threads (as loadRecords; 1 does
+  // nothing), when the reader has parsed no object yet and the text is a valid dataset
+  // whose records fit. Otherwise it changes nothing and reports nothing: the passes meet
+  // the text as they would without it, and fail where and as they always do. True when
+  // every record is held.
+  bool tryLoadRecords(uint32_t threads);
   // Lets go of the records held in memory, for a reader whose passes are over; a later
   // pass parses the text again.
   void releaseRecords() { recordStore.release(); }
@@ -64,6 +73,7 @@ class UData {
 
  private:
   void readHeader();
+  void takeLoadedRecords(RecordStore&& loaded, uint32_t lastSample);
   void readFromText(UObject& holder);
   void readFromRecords(UObject& holder);
   bool holdsEveryRecord() const;
@@ -97,6 +107,8 @@ class UData {
 
   SpillFile spill;
   RecordStore recordStore;
+  // A parallel load that found anything amiss is not tried again.
+  bool parallelLoadFailed = false;
   // Where parsing resumes after the objects the spill file holds.
   uint64_t spillEndPosition = 0;
   bool spillEndSampleSeen = false;

@@ -128,6 +128,22 @@ TEST(RecordRun, CyclesLoweredKAndPassLimitsEndAlike) {
   }
 }
 
+// A text that the threads find amiss is read as it is without them: each run fails where
+// and as it does on one thread.
+TEST(RecordRun, FaultyDatasetsFailAlikeForAnyThreadCount) {
+  const std::string sound = fewSeedsDataset(2000);
+  const std::string lateSample = "\n1500 2 1\n3000 0 0 0.5\n";
+  std::string badLate = sound;
+  badLate.replace(badLate.find(lateSample), lateSample.size(), "\n1500 2 1\n3000 0 x 0.5\n");
+  const size_t object = sound.find("\n1500 2 1\n");
+  const std::string emptyObject =
+      sound.substr(0, object) + "\n1500 0 1" + sound.substr(sound.find("\n1501 2 1\n"));
+  ScratchDir dir;
+  expectSameOutcomeInEveryMode(dir.write("late", badLate), 4, "a bad number late");
+  expectSameOutcomeInEveryMode(dir.write("empty", emptyObject), 4, "an object without samples");
+  expectSameOutcomeInEveryMode(dir.write("cut", sound.substr(0, sound.size() / 2)), 4, "cut short");
+}
+
 // A rule that takes its choices from a script, one assignment of every object per pass.
 struct ScriptedRule {
   struct Scratch {};
@@ -167,7 +183,7 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
   settings.enabled = false;
   settings.recordMemory = 1 << 30;
   UData reader(dir.write("set", generatedDataset(shape)), settings);
-  reader.loadRecords();
+  reader.loadRecords(1);
   const RecordStore* store = reader.records();
   ASSERT_NE(store, nullptr);
   const uint32_t k = 3;
@@ -220,7 +236,7 @@ TEST(RecordRun, TheMemoryCapComesFromTheEnvironment) {
       setenv("RAVLEK_MEMORY_CAP", c.value, 1);
     }
     UData data(file);
-    data.loadRecords();
+    data.loadRecords(1);
     EXPECT_EQ(data.records() != nullptr, c.held) << (c.value ? c.value : "unset");
   }
   for (const char* value : {"-1", "12x", "lots", "99999999999999999999"}) {
