@@ -113,7 +113,6 @@ class RecordStore {
  private:
   void drop();
   void freeArrays();
-  bool makeRoom(uint64_t extraSamples);
   void expandIds();
   void expandProbabilities();
   // Arrays that sizeFor grows without zeroing them first.

@@ -4,13 +4,13 @@
 
 #include "CommandLine.h"
 
-// How many threads a run's passes use: `--threads N`, else the environment variable
+// How many threads a run's text parse and passes use: `--threads N`, else the environment variable
 // RAVLEK_THREADS, else 0: as many as a pass gives work for, at most every core. The
 // results never depend on it.
 inline constexpr OptionSpec threadsOption{
     "threads", 0, "N",
-    "threads for the passes (default: RAVLEK_THREADS,\nelse as many as the work needs, at most "
-    "every\ncore); results never differ"};
+    "threads for the parse and the passes (default:\nRAVLEK_THREADS, else as many as the work "
+    "needs,\nat most every core); results never differ"};
 
 // A bad value of either is a Failure with status 2 naming it.
 uint32_t threadCountFrom(const CommandLine& line);
