@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,35 +191,42 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
   std::vector<UCluster> clusters(k);
   std::vector<UTuple> sums(k, UTuple(shape.dimension, 0));
   std::vector<uint64_t> counts;
+  // Members scattered one by one, and members in runs of neighbours that straddle blocks
+  // (added as one stretch of samples).
+  const auto scattered = [](uint32_t i) { return (i * 7 + i / 5) % 3; };
+  const auto runs = [](uint32_t i) { return (i / 37 + i / 1000) % 3; };
   std::vector<uint32_t> script(shape.objects);
-  for (uint32_t i = 0; i < shape.objects; ++i) script[i] = (i * 7 + i / 5) % k;
-  // Cluster 0's members in file order.
-  std::vector<uint32_t> members;
-  for (uint32_t i = 0; i < shape.objects; ++i) {
-    if (script[i] == 0) members.push_back(i);
-  }
-  ScriptedRule rule{&script};
-  for (uint32_t threads : {1u, 4u}) {
-    RecordPasses<ScriptedRule> passes(*store, k, threads);
-    std::vector<uint32_t> moves = {0, members.front(), members.back(), members[members.size() / 2],
-                                   0};
-    for (size_t pass = 0; pass < moves.size(); ++pass) {
-      // Pass 0 assigns the script; each later one moves one member of cluster 0 to
-      // cluster 1 (the last moves nothing, so every cluster keeps its sums).
-      if (pass > 0 && pass + 1 < moves.size()) script[moves[pass]] = 1;
-      passes.computeSums(rule, clusters, sums, counts);
-      for (uint32_t j = 0; j < k; ++j) {
-        uint64_t expectedCount = 0;
-        const std::vector<float> expected = sumsFromScratch(*store, script, j, expectedCount);
-        EXPECT_EQ(counts[j], expectedCount) << "pass " << pass << ", cluster " << j;
-        for (uint32_t l = 0; l < shape.dimension; ++l) {
-          EXPECT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
-                    std::bit_cast<uint32_t>(expected[l]))
-              << "pass " << pass << ", cluster " << j << ", coordinate " << l;
+  for (const auto& scriptOf :
+       {std::function<uint32_t(uint32_t)>(scattered), std::function<uint32_t(uint32_t)>(runs)}) {
+    for (uint32_t i = 0; i < shape.objects; ++i) script[i] = scriptOf(i);
+    // Cluster 0's members in file order.
+    std::vector<uint32_t> members;
+    for (uint32_t i = 0; i < shape.objects; ++i) {
+      if (script[i] == 0) members.push_back(i);
+    }
+    ScriptedRule rule{&script};
+    for (uint32_t threads : {1u, 4u}) {
+      RecordPasses<ScriptedRule> passes(*store, k, threads);
+      std::vector<uint32_t> moves = {0, members.front(), members.back(),
+                                     members[members.size() / 2], 0};
+      for (size_t pass = 0; pass < moves.size(); ++pass) {
+        // Pass 0 assigns the script; each later one moves one member of cluster 0 to
+        // cluster 1 (the last moves nothing, so every cluster keeps its sums).
+        if (pass > 0 && pass + 1 < moves.size()) script[moves[pass]] = 1;
+        passes.computeSums(rule, clusters, sums, counts);
+        for (uint32_t j = 0; j < k; ++j) {
+          uint64_t expectedCount = 0;
+          const std::vector<float> expected = sumsFromScratch(*store, script, j, expectedCount);
+          EXPECT_EQ(counts[j], expectedCount) << "pass " << pass << ", cluster " << j;
+          for (uint32_t l = 0; l < shape.dimension; ++l) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
+                      std::bit_cast<uint32_t>(expected[l]))
+                << "pass " << pass << ", cluster " << j << ", coordinate " << l;
+          }
         }
       }
+      for (size_t pass = 1; pass + 1 < moves.size(); ++pass) script[moves[pass]] = 0;
     }
-    for (size_t pass = 1; pass + 1 < moves.size(); ++pass) script[moves[pass]] = 0;
   }
 }
 
