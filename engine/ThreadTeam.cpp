@@ -1,8 +1,8 @@
 #include "ThreadTeam.h"
 
-#include <sched.h>
-
 #include <chrono>
+
+#include "AvailableCores.h"
 
 namespace {
 // How long a thread looks for the next piece of work before it sleeps: passes follow one
@@ -40,13 +40,7 @@ ThreadTeam::~ThreadTeam() {
 }
 
 uint32_t ThreadTeam::availableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<uint32_t>(count);
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1;
+  return ::availableCores();
 }
 
 void ThreadTeam::keep(std::exception_ptr failure) {

@@ -1,27 +1,15 @@
 #include "ParallelRecordLoad.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <thread>
 
+#include "AvailableCores.h"
+
 namespace {
 
 using ItemValue = TextReader::ItemValue;
-
-// As ThreadTeam::availableCores, which the reader cannot reach: the cores of this
-// process's affinity, at least one.
-uint32_t availableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<uint32_t>(count);
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1;
-}
 
 bool nextUnsigned(ItemCursor& items, uint32_t& value) {
   std::string_view item;
