@@ -239,11 +239,12 @@ TextReader::ItemValue TextReader::parseDouble(std::string_view item, double& val
   return inRange ? ItemValue::number : ItemValue::outOfRange;
 }
 
-float TextReader::readFloat(const char* what) {
+template <typename T>
+T TextReader::readReal(const char* what, ItemValue (*parse)(std::string_view, T&)) {
   std::string_view item;
   if (!nextItem(item)) failEarlyEnd(what);
-  float value = 0;
-  switch (parseFloat(item, value)) {
+  T value = 0;
+  switch (parse(item, value)) {
     case ItemValue::number:
       break;
     case ItemValue::notANumber:
@@ -254,19 +255,12 @@ float TextReader::readFloat(const char* what) {
   return value;
 }
 
+float TextReader::readFloat(const char* what) {
+  return readReal(what, &TextReader::parseFloat);
+}
+
 double TextReader::readDouble(const char* what) {
-  std::string_view item;
-  if (!nextItem(item)) failEarlyEnd(what);
-  double value = 0;
-  switch (parseDouble(item, value)) {
-    case ItemValue::number:
-      break;
-    case ItemValue::notANumber:
-      failText("a number", what, item);
-    case ItemValue::outOfRange:
-      failNotFinite(what, item);
-  }
-  return value;
+  return readReal(what, &TextReader::parseDouble);
 }
 
 std::string_view TextReader::readWord(const char* what) {

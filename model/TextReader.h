@@ -74,6 +74,9 @@ class TextReader {
 
  private:
   bool nextItem(std::string_view& item);
+  // The next item as a float or double by `parse`, or the Failure that names what it is.
+  template <typename T>
+  T readReal(const char* what, ItemValue (*parse)(std::string_view, T&));
   bool refill(const char* keepFrom);
   [[noreturn]] void failNotRegular(int status) const;
   [[noreturn]] void failEarlyEnd(const char* what) const;
