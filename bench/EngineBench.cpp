@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <iterator>
 
 #include "GeneratedDataset.h"
@@ -38,23 +39,40 @@ void variantsAndK(benchmark::internal::Benchmark* benchmark) {
 
 // The passes with a given number of threads, the records already in memory (the text is
 // parsed outside the timing), so that the curve over the thread counts shows how the pass
-// work scales. Arguments: variant, K, threads.
+// work scales. Arguments: variant, K, threads. Besides the whole run, `later_pass` is
+// the pass work alone: the seconds from the end of the first pass to the end of the last,
+// per pass, without the seeding, the preparation and what follows the last pass.
 void passScaling(benchmark::State& state) {
   const RunVariant& variant = runVariants[state.range(0)];
   const uint32_t k = static_cast<uint32_t>(state.range(1));
   RunSettings settings;
   settings.threads = static_cast<uint32_t>(state.range(2));
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point firstPassEnd;
+  Clock::time_point lastPassEnd;
+  settings.onPass = [&](const PassReport& report) {
+    lastPassEnd = Clock::now();
+    if (report.pass == 1) firstPassEnd = lastPassEnd;
+  };
   UData reader(benchmarkDataset());
   reader.loadRecords(0);
   uint64_t passes = 0;
+  double laterPassSeconds = 0.0;
+  uint64_t laterPasses = 0;
   for (auto _ : state) {
     UKMeans run(k);
-    passes += variant.run(run, reader, settings).passes;
+    const uint32_t runPasses = variant.run(run, reader, settings).passes;
+    passes += runPasses;
+    if (runPasses > 1) {
+      laterPassSeconds += std::chrono::duration<double>(lastPassEnd - firstPassEnd).count();
+      laterPasses += runPasses - 1;
+    }
     benchmark::DoNotOptimize(run.getTotalCost());
   }
   state.counters["passes"] = static_cast<double>(passes) / static_cast<double>(state.iterations());
   state.counters["time_per_pass"] = benchmark::Counter(
       static_cast<double>(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (laterPasses > 0) state.counters["later_pass"] = laterPassSeconds / laterPasses;
 }
 
 // Variants A, B and D (C's pruning is its own), K 8 and 32, 1 thread to every core.

@@ -54,11 +54,15 @@ concept AssignsRecords = AssignsObjectRecords<Rule> || AssignsSampleRecords<Rule
 // in file order, and sorts them again only when one of them moved. Late passes, in which
 // few units move, sort few blocks and read few samples.
 //
-// A pass is two steps on every thread: blocks are assigned (and sorted where they
-// changed) by whichever thread is free, then clusters are summed, each by one thread.
-// What a unit gets depends on nothing but the unit and the centroids, and every
-// floating-point sum is formed by one thread in file order, so the results are the same
-// for any thread count and any schedule.
+// A pass is one step on every thread: blocks are assigned (and sorted where they
+// changed) in file order by whichever thread is free, and the sums of each cluster follow
+// behind, block after block, as far as every block before has been assigned. A cluster's
+// sums are formed by one thread at a time, handed from thread to thread between blocks,
+// so the summing of one cluster overlaps the assignment of the blocks after it and the
+// summing of the others; a pass is not held up by its largest cluster or by having fewer
+// clusters than threads. What a unit gets depends on nothing but the unit and the
+// centroids, and every floating-point sum is formed in file order, each addition after
+// the one before, so the results are the same for any thread count and any schedule.
 template <class Rule>
 requires AssignsRecords<Rule>
 class RecordPasses {
@@ -84,10 +88,37 @@ class RecordPasses {
     return std::max(1u, std::min(wanted, objects / objectsPerThread));
   }
 
-  void assignUnits(Rule& rule, const std::vector<UCluster>& clusters);
-  // Assigns the units of one block; true when one of them changed its cluster.
+  // A cluster's progress: the first block of this pass not yet added to its sums (or
+  // found unchanged for it), and this bit while a thread holds the sums.
+  static constexpr uint32_t heldBit = uint32_t{1} << 31;
+  // What the thread that holds a cluster's sums knows of them: whether a unit joined or
+  // left the cluster in a block before its progress, so that the sums are being formed
+  // again (in the cluster's last checkpoint), and their sample count.
+  struct alignas(64) Resumed {
+    bool summing = false;
+    uint64_t count = 0;
+  };
+
+  // One thread's share of a pass: blocks while there are any, each followed by a turn at
+  // the sums, then the sums until every cluster's are done or in other hands.
+  void passShare(Rule& rule, const std::vector<UCluster>& clusters, uint32_t thread);
+  // Assigns the units of one block and notes which clusters gained or lost one; true
+  // when one of them changed its cluster.
   bool assignBlock(Rule& rule, const std::vector<UCluster>& clusters, uint32_t block,
-                   typename Rule::Scratch& own, uint32_t* firstBlock);
+                   typename Rule::Scratch& own);
+  // Marks the block assigned and moves the frontier over every assigned block in a row.
+  void finishBlock(uint32_t block);
+  // Takes the first free cluster from `start` on whose sums lag at least `lag` blocks
+  // behind the frontier and brings them up to it; false when there was none.
+  bool advanceLaggingCluster(uint32_t start, uint32_t lag);
+  // Adds the blocks [from, to) to the cluster's sums, renewing the checkpoints on the way.
+  void advanceCluster(uint32_t cluster, uint32_t from, uint32_t to);
+  // Every cluster's sums are complete, or held by a thread that looks again once it
+  // lets go of them.
+  bool everyClusterDoneOrHeld() const;
+  bool changedIn(uint32_t block, uint32_t cluster) const {
+    return (blockChanges[size_t{block} * changeWords + cluster / 64] >> (cluster % 64)) & 1;
+  }
   // The block's units sorted by cluster, each cluster's in file order.
   void sortBlock(uint32_t block, uint64_t* cursor);
   // Runs work(j) for every cluster j, each on one thread, clusters going to whichever
@@ -99,7 +130,6 @@ class RecordPasses {
       for (uint32_t j; (j = next.fetch_add(1)) < k;) work(j);
     });
   }
-  void sumCluster(uint32_t cluster);
   // The units of objects [.., object) end at this unit.
   uint64_t unitEnd(uint64_t object) const;
   uint64_t blockStart(uint64_t block) const {
@@ -128,16 +158,23 @@ class RecordPasses {
   // before that block.
   std::vector<float> checkpointSums;
   std::vector<uint64_t> checkpointCounts;
-  // Per cluster: the first block in which a unit joined or left it in this pass, `blocks`
-  // for none.
-  std::vector<uint32_t> firstChange;
+  // Per block, a bit per cluster: a unit joined or left it there in this pass.
+  uint32_t changeWords;
+  std::vector<uint64_t> blockChanges;
+  // Per block: the pass that assigned it last. Blocks [0, frontier) of this pass are
+  // assigned.
+  uint64_t pass = 0;
+  std::vector<std::atomic<uint64_t>> blockPass;
+  std::atomic<uint32_t> frontier{0};
+  std::atomic<uint32_t> nextBlock{0};
+  // Per cluster; compact, since every thread looks over all of them after each block.
+  std::vector<std::atomic<uint32_t>> progress;
+  std::vector<Resumed> resumed;
   // Every block's units, sorted by cluster, block after block; per block and cluster
   // (and the block's end) where its members start.
   std::vector<uint64_t> members;
   std::vector<uint64_t> memberStarts;
-  // Per thread: its first changes and sorting cursors, and its scratch; allocated once
-  // per run.
-  std::vector<std::vector<uint32_t>> threadFirstChange;
+  // Per thread: its sorting cursors and its scratch; allocated once per run.
   std::vector<std::vector<uint64_t>> threadCursors;
   std::vector<typename Rule::Scratch> scratch;
   ThreadTeam team;
@@ -280,10 +317,13 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
       assignment(units, noCluster),
       checkpointSums(size_t{k} * (blocks + 1) * dimension, 0.0f),
       checkpointCounts(size_t{k} * (blocks + 1), 0),
-      firstChange(k, blocks),
+      changeWords((k + 63) / 64),
+      blockChanges(size_t{blocks} * changeWords, 0),
+      blockPass(blocks),
+      progress(k),
+      resumed(k),
       members(units),
       memberStarts(size_t{blocks} * (size_t{k} + 1), 0),
-      threadFirstChange(threads, std::vector<uint32_t>(k, blocks)),
       threadCursors(threads, std::vector<uint64_t>(k, 0)),
       scratch(threads),
       team(threads) {}
@@ -297,16 +337,20 @@ const {
 template <class Rule>
 requires AssignsRecords<Rule>
 bool RecordPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& clusters,
-                                     uint32_t block, typename Rule::Scratch& own,
-                                     uint32_t* firstBlock) {
+                                     uint32_t block, typename Rule::Scratch& own) {
   bool changed = false;
+  uint64_t* changes = blockChanges.data() + size_t{block} * changeWords;
+  std::fill_n(changes, changeWords, 0);
+  const auto mark = [&](uint32_t cluster) {
+    changes[cluster / 64] |= uint64_t{1} << (cluster % 64);
+  };
   auto note = [&](uint64_t unit, uint32_t chosen) {
     const uint32_t before = assignment[unit];
     if (chosen == before) return;
     assignment[unit] = chosen;
     changed = true;
-    firstBlock[chosen] = std::min(firstBlock[chosen], block);
-    if (before != noCluster) firstBlock[before] = std::min(firstBlock[before], block);
+    mark(chosen);
+    if (before != noCluster) mark(before);
   };
   const uint32_t objects = store.getObjectCount();
   const uint32_t from = static_cast<uint32_t>(uint64_t{block} * objectsPerBlock);
@@ -365,44 +409,119 @@ void RecordPasses<Rule>::sortBlock(uint32_t block, uint64_t* cursor) {
 
 template <class Rule>
 requires AssignsRecords<Rule>
-void RecordPasses<Rule>::assignUnits(Rule& rule, const std::vector<UCluster>& clusters) {
-  std::atomic<uint32_t> nextBlock{0};
-  team.run([&](uint32_t t) {
-    uint32_t* first = threadFirstChange[t].data();
-    std::fill_n(first, k, blocks);
-    typename Rule::Scratch& own = scratch[t];
-    // Blocks go to whichever thread is free, which matters on a busy machine; what a unit
-    // gets does not depend on the thread, and the first changes are minima.
-    for (uint32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
-      if (assignBlock(rule, clusters, block, own, first)) sortBlock(block, threadCursors[t].data());
+void RecordPasses<Rule>::finishBlock(uint32_t block) {
+  // Sequentially consistent: of two threads that finish blocks at the same time, at least
+  // one sees the other's block, so that no assigned block is left behind the frontier.
+  blockPass[block].store(pass);
+  uint32_t reached = frontier.load();
+  while (true) {
+    uint32_t end = reached;
+    while (end < blocks && blockPass[end].load() == pass) ++end;
+    if (end == reached) return;
+    // Another thread may have moved it further meanwhile; it never moves back.
+    if (frontier.compare_exchange_weak(reached, end)) {
+      reached = end;
+      frontier.notify_all();
     }
-  });
-  std::fill(firstChange.begin(), firstChange.end(), blocks);
-  for (uint32_t t = 0; t < threads; ++t) {
-    rule.collect(scratch[t]);
-    for (uint32_t j = 0; j < k; ++j)
-      firstChange[j] = std::min(firstChange[j], threadFirstChange[t][j]);
   }
 }
 
-// Resumes the cluster's sums at the checkpoint before its first change and sums its
-// members from there to the end, renewing the checkpoints on the way.
 template <class Rule>
 requires AssignsRecords<Rule>
-void RecordPasses<Rule>::sumCluster(uint32_t cluster) {
-  uint32_t block = firstChange[cluster];
-  if (block == blocks) return;
+void RecordPasses<Rule>::advanceCluster(uint32_t cluster, uint32_t from, uint32_t to) {
+  Resumed& state = resumed[cluster];
   // The sums run in the cluster's last checkpoint, which they end up in.
   float* running = checkpoint(cluster, blocks);
-  std::copy_n(checkpoint(cluster, block), dimension, running);
-  uint64_t count = checkpointCount(cluster, block);
-  for (; block < blocks; ++block) {
+  for (uint32_t block = from; block < to; ++block) {
+    if (!state.summing) {
+      if (!changedIn(block, cluster)) continue;
+      // The first change: the sums before it stand, and are taken up from there.
+      state.summing = true;
+      std::copy_n(checkpoint(cluster, block), dimension, running);
+      state.count = checkpointCount(cluster, block);
+    }
     const uint64_t* starts = blockMembers(block);
     const uint64_t* member = members.data() + starts[cluster];
     const uint64_t* const end = members.data() + starts[cluster + 1];
-    count += recordpasses::addUnits<bySample>(running, dimension, store, member, end);
+    state.count += recordpasses::addUnits<bySample>(running, dimension, store, member, end);
     if (block + 1 < blocks) std::copy_n(running, dimension, checkpoint(cluster, block + 1));
-    checkpointCount(cluster, block + 1) = count;
+    checkpointCount(cluster, block + 1) = state.count;
+  }
+}
+
+template <class Rule>
+requires AssignsRecords<Rule>
+bool RecordPasses<Rule>::advanceLaggingCluster(uint32_t start, uint32_t lag) {
+  const uint32_t reached = frontier.load(std::memory_order_acquire);
+  for (uint32_t i = 0; i < k; ++i) {
+    const uint32_t j = start + i < k ? start + i : start + i - k;
+    uint32_t next = progress[j].load(std::memory_order_relaxed);
+    // A held cluster has the bit set and so never looks as if it lagged.
+    if (next + lag > reached) continue;
+    if (!progress[j].compare_exchange_strong(next, next | heldBit, std::memory_order_acquire))
+      continue;
+    const uint32_t to = std::max(reached, frontier.load(std::memory_order_acquire));
+    advanceCluster(j, next, to);
+    // Sequentially consistent, as the frontier is: a thread that moved the frontier to the
+    // end and found these sums held, or the thread letting go of them, sees the other.
+    progress[j].store(to);
+    return true;
+  }
+  return false;
+}
+
+template <class Rule>
+requires AssignsRecords<Rule>
+bool RecordPasses<Rule>::everyClusterDoneOrHeld() const {
+  for (const std::atomic<uint32_t>& next : progress) {
+    if (next.load() < blocks) return false;
+  }
+  return true;
+}
+
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clusters,
+                                   uint32_t thread) {
+  typename Rule::Scratch& own = scratch[thread];
+  // Threads start their turns at different clusters, so that they seldom meet.
+  uint32_t start = static_cast<uint32_t>(uint64_t{thread} * k / threads);
+  // Blocks go to whichever thread is free, in file order, which matters on a busy
+  // machine; what a unit gets does not depend on the thread. Between blocks a thread
+  // takes up the sums of a cluster that lag a few blocks, so that taking and handing
+  // them on is paid for by several blocks' members.
+  constexpr uint32_t lagBetweenBlocks = 4;
+  constexpr uint32_t spinsBeforeSleeping = 4096;
+  for (uint32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
+    try {
+      if (assignBlock(rule, clusters, block, own)) sortBlock(block, threadCursors[thread].data());
+    } catch (...) {
+      // The pass is lost, but the threads following the frontier must not wait for this
+      // block for ever: its member lists are still those of an earlier sort, which lie
+      // within the block.
+      finishBlock(block);
+      throw;
+    }
+    finishBlock(block);
+    advanceLaggingCluster(start, lagBetweenBlocks);
+    if (++start == k) start = 0;
+  }
+  for (uint32_t idle = 0; !everyClusterDoneOrHeld(); ++idle) {
+    if (advanceLaggingCluster(start, 1)) {
+      idle = 0;
+      continue;
+    }
+    // Some cluster waits for a block that another thread is still assigning: a short
+    // spin, then sleep until the frontier moves. Spinning on is what a busy machine
+    // cannot afford, where the thread with that block may have lost its core.
+    const uint32_t reached = frontier.load();
+    if (idle < spinsBeforeSleeping) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else if (reached < blocks) {
+      frontier.wait(reached);
+    }
   }
 }
 
@@ -410,8 +529,15 @@ template <class Rule>
 requires AssignsRecords<Rule>
 void RecordPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& clusters,
                                      std::vector<UTuple>& sums, std::vector<uint64_t>& counts) {
-  assignUnits(rule, clusters);
-  forEachCluster([&](uint32_t j) { sumCluster(j); });
+  ++pass;
+  frontier.store(0, std::memory_order_relaxed);
+  nextBlock.store(0, std::memory_order_relaxed);
+  for (uint32_t j = 0; j < k; ++j) {
+    progress[j].store(0, std::memory_order_relaxed);
+    resumed[j].summing = false;
+  }
+  team.run([&](uint32_t t) { passShare(rule, clusters, t); });
+  for (uint32_t t = 0; t < threads; ++t) rule.collect(scratch[t]);
   counts.assign(k, 0);
   for (uint32_t j = 0; j < k; ++j) {
     const float* total = checkpoint(j, blocks);

@@ -7,9 +7,9 @@
 namespace {
 // How long a thread looks for the next piece of work before it sleeps: passes follow one
 // another within microseconds, and waking a sleeping thread can take far longer on a busy
-// machine. A pass's sums keep only as many threads busy as there are clusters, for a
-// millisecond or so, and the others should still be looking when the next pass starts;
-// beyond this, sleeping leaves the core to others.
+// machine. At the end of a pass only the threads finishing the last clusters' sums are
+// busy, and the others should still be looking when the next pass starts; beyond this,
+// sleeping leaves the core to others.
 constexpr auto spinTime = std::chrono::microseconds(1000);
 
 template <class Ready>

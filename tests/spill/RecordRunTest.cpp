@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -205,7 +207,7 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
       if (script[i] == 0) members.push_back(i);
     }
     ScriptedRule rule{&script};
-    for (uint32_t threads : {1u, 4u}) {
+    for (uint32_t threads : {1u, 3u, 4u, 16u}) {
       RecordPasses<ScriptedRule> passes(*store, k, threads);
       std::vector<uint32_t> moves = {0, members.front(), members.back(),
                                      members[members.size() / 2], 0};
@@ -226,6 +228,48 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
         }
       }
       for (size_t pass = 1; pass + 1 < moves.size(); ++pass) script[moves[pass]] = 0;
+    }
+  }
+}
+
+// A rule that fails at one object, as a rule does whose tables do not fit the run.
+struct FailingRule : ScriptedRule {
+  uint32_t failAt = 0;
+  uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
+                        const std::vector<UCluster>& clusters, Scratch& scratch) {
+    if (row == failAt) throw std::runtime_error("object " + std::to_string(row));
+    return ScriptedRule::assignRecord(object, row, clusters, scratch);
+  }
+};
+
+TEST(RecordRun, AFailureInAPassReachesTheCallerWhateverTheThreadsWaitFor) {
+  DatasetShape shape;
+  shape.objects = 5000;
+  ScratchDir dir;
+  SpillFile::Settings settings;
+  settings.enabled = false;
+  settings.recordMemory = 1 << 30;
+  UData reader(dir.write("set", generatedDataset(shape)), settings);
+  reader.loadRecords(1);
+  ASSERT_NE(reader.records(), nullptr);
+  const uint32_t k = 3;
+  std::vector<uint32_t> script(shape.objects);
+  for (uint32_t i = 0; i < shape.objects; ++i) script[i] = i % k;
+  std::vector<UCluster> clusters(k);
+  std::vector<UTuple> sums(k, UTuple(shape.dimension, 0));
+  std::vector<uint64_t> counts;
+  for (const uint32_t threads : {1u, 4u, 16u}) {
+    for (const uint32_t failAt : {0u, 2600u, 4999u}) {
+      FailingRule rule;
+      rule.script = &script;
+      rule.failAt = shape.objects;
+      RecordPasses<FailingRule> passes(*reader.records(), k, threads);
+      passes.computeSums(rule, clusters, sums, counts);
+      // A later pass, with every block changing again, fails in one block only.
+      std::rotate(script.begin(), script.begin() + 1, script.end());
+      rule.failAt = failAt;
+      EXPECT_THROW(passes.computeSums(rule, clusters, sums, counts), std::runtime_error)
+          << threads << " threads, failing at " << failAt;
     }
   }
 }
