@@ -452,7 +452,8 @@ void RecordPasses<Rule>::advanceCluster(uint32_t cluster, uint32_t from, uint32_
 template <class Rule>
 requires AssignsRecords<Rule>
 bool RecordPasses<Rule>::advanceLaggingCluster(uint32_t start, uint32_t lag) {
-  const uint32_t reached = frontier.load(std::memory_order_acquire);
+  // Sequentially consistent, as every look at the frontier is (see below).
+  const uint32_t reached = frontier.load();
   for (uint32_t i = 0; i < k; ++i) {
     const uint32_t j = start + i < k ? start + i : start + i - k;
     uint32_t next = progress[j].load(std::memory_order_relaxed);
@@ -460,7 +461,7 @@ bool RecordPasses<Rule>::advanceLaggingCluster(uint32_t start, uint32_t lag) {
     if (next + lag > reached) continue;
     if (!progress[j].compare_exchange_strong(next, next | heldBit, std::memory_order_acquire))
       continue;
-    const uint32_t to = std::max(reached, frontier.load(std::memory_order_acquire));
+    const uint32_t to = std::max(reached, frontier.load());
     advanceCluster(j, next, to);
     // Sequentially consistent, as the frontier is: a thread that moved the frontier to the
     // end and found these sums held, or the thread letting go of them, sees the other.
