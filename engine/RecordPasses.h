@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <concepts>
 #include <cstdint>
 #include <vector>
@@ -492,7 +493,7 @@ void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clus
   // takes up the sums of a cluster that lag a few blocks, so that taking and handing
   // them on is paid for by several blocks' members.
   constexpr uint32_t lagBetweenBlocks = 4;
-  constexpr uint32_t spinsBeforeSleeping = 4096;
+  constexpr auto spinBeforeSleeping = std::chrono::microseconds(200);
   for (uint32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
     try {
       if (assignBlock(rule, clusters, block, own)) sortBlock(block, threadCursors[thread].data());
@@ -507,22 +508,27 @@ void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clus
     advanceLaggingCluster(start, lagBetweenBlocks);
     if (++start == k) start = 0;
   }
-  for (uint32_t idle = 0; !everyClusterDoneOrHeld(); ++idle) {
+  uint32_t idle = 0;
+  std::chrono::steady_clock::time_point sleepAt{};
+  while (!everyClusterDoneOrHeld()) {
     if (advanceLaggingCluster(start, 1)) {
       idle = 0;
       continue;
     }
-    // Some cluster waits for a block that another thread is still assigning: a short
-    // spin, then sleep until the frontier moves. Spinning on is what a busy machine
-    // cannot afford, where the thread with that block may have lost its core.
+    // Some cluster waits for a block that another thread is still assigning: a spin of
+    // about as long as a block takes, then sleep until the frontier moves. Spinning on is
+    // what a busy machine cannot afford, where the thread with that block may have lost
+    // its core.
+    if (idle++ == 0) sleepAt = std::chrono::steady_clock::now() + spinBeforeSleeping;
     const uint32_t reached = frontier.load();
-    if (idle < spinsBeforeSleeping) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    } else if (reached < blocks) {
+    if (idle % 64 == 0 && reached < blocks && std::chrono::steady_clock::now() > sleepAt) {
       frontier.wait(reached);
+      idle = 0;
+      continue;
     }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
   }
 }
 
