@@ -6,20 +6,11 @@
 #include "Distance.h"
 #include "ObjectTables.h"
 
-namespace {
-
-// The largest float not above v (v >= 0), so that a bound stays a bound when it is stored.
-float roundedDown(double v) {
+float NearestCentroidBounds::roundedDown(double v) {
   float f = static_cast<float>(v);
   if (static_cast<double>(f) > v) f = std::nextafter(f, 0.0f);
   return f;
 }
-
-// One rounding of a double operation is at most 2^-53 of its result; this factor covers a
-// few of them, and the relative error bound covers far more.
-constexpr double roundingSlack = 0x1p-50;
-
-}  // namespace
 
 void NearestCentroidBounds::reset(uint32_t pointCount, uint32_t clusterCount,
                                   uint32_t pointDimension, uint32_t minimumClusters) {
@@ -31,6 +22,7 @@ void NearestCentroidBounds::reset(uint32_t pointCount, uint32_t clusterCount,
   relativeError = 0x1p-22 + static_cast<double>(dimension) * 0x1p-52;
   havePrevious = false;
   usable = false;
+  largestMovesSoFar = 0.0;
   if (clusterCount < std::max(minimumClusters, 2u) || pointCount == 0) {
     std::vector<uint32_t>().swap(nearest);
     std::vector<float>().swap(raised);
@@ -80,6 +72,7 @@ void NearestCentroidBounds::measureMoves(const std::vector<UCluster>& clusters) 
     const double move = j == largestMover ? secondMove : largestMove;
     drops[j] = (drops[j] + move) * (1.0 + roundingSlack);
   }
+  largestMovesSoFar = (largestMovesSoFar + largestMove) * (1.0 + roundingSlack);
   usable = true;
 }
 
@@ -92,8 +85,7 @@ void NearestCentroidBounds::keepCentroids(const std::vector<UCluster>& clusters)
 }
 
 double NearestCentroidBounds::lowerBoundAfterMoves(uint32_t point) {
-  const double bound =
-      (static_cast<double>(raised[point]) - drops[nearest[point]]) * (1.0 - roundingSlack);
+  const double bound = currentLowerBound(point);
   if (!(bound > 0.0)) {
     raised[point] = 0.0f;
     return 0.0;

@@ -27,6 +27,13 @@
 // afresh (record).
 class NearestCentroidBounds {
  public:
+  // One rounding of a double operation is at most 2^-53 of its result; this factor covers a
+  // few of them, and the relative error bound covers far more.
+  static constexpr double roundingSlack = 0x1p-50;
+  // The largest float not above v (v >= 0), so that a bound stays a bound when it is
+  // stored.
+  static float roundedDown(double v);
+
   // With few clusters computing every distance costs about what the bookkeeping does, so
   // the bounds are kept only for more clusters than this.
   static constexpr uint32_t fewestClusters = 5;
@@ -38,6 +45,8 @@ class NearestCentroidBounds {
   // Takes the centroids of the coming pass and how far each moved since the last one.
   void beginPass(const std::vector<UCluster>& clusters);
 
+  // Whether the tables are kept at all (enough clusters and points).
+  bool enabled() const { return !nearest.empty(); }
   // Whether the bounds can answer for `point` in this pass, and the cluster they kept.
   bool hasBound(uint32_t point) const { return usable && raised[point] > 0.0f; }
   uint32_t previousCluster(uint32_t point) const { return nearest[point]; }
@@ -50,11 +59,20 @@ class NearestCentroidBounds {
   double lowerBoundAfterMoves(uint32_t point);
   // The real squared distance lies within this relative error of the computed one.
   double getSquareError() const { return relativeError; }
+  // Whether this pass's moves are known: every bound holds in it.
+  bool movesKnown() const { return usable; }
+  // The sum of every pass's largest move since the run began (rounded up): neither any
+  // centroid's own way since any earlier pass nor any point's bound drop since then is
+  // more than the difference of this sum between the two passes.
+  double getLargestMovesSoFar() const { return largestMovesSoFar; }
+  // The point's bound in this pass as lowerBoundAfterMoves gives it, without dropping it.
+  double currentLowerBound(uint32_t point) const {
+    return (static_cast<double>(raised[point]) - drops[nearest[point]]) * (1.0 - roundingSlack);
+  }
   // After computing every distance: the cluster chosen and all the squared distances.
   void record(uint32_t point, uint32_t cluster, const double* distances, uint32_t count);
 
  private:
-  bool enabled() const { return !nearest.empty(); }
   void measureMoves(const std::vector<UCluster>& clusters);
   void keepCentroids(const std::vector<UCluster>& clusters);
 
@@ -76,4 +94,5 @@ class NearestCentroidBounds {
   double largestMove = 0.0;
   double secondMove = 0.0;
   uint32_t largestMover = 0;
+  double largestMovesSoFar = 0.0;
 };

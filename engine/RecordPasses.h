@@ -16,7 +16,9 @@
 // several threads at once: assignRecord may run for different objects (or samples) at
 // the same time and touches nothing shared but the per-thread scratch it is given; the
 // charge of a cluster is asked for only after the last pass, with the centroids of that
-// pass. The choices and charges are bit for bit those of assign.
+// pass. The choices and charges are bit for bit those of assign. A sample-level rule may
+// also answer for all the samples of an object at once (keepsObjectRecord: they keep their
+// clusters); otherwise each is assigned and closeObjectRecord follows the object's last.
 template <class Rule>
 concept AssignsObjectRecords = requires(Rule& rule, const Rule& constRule,
                                         const ObjectRecord& object, uint32_t row,
@@ -37,6 +39,8 @@ concept AssignsSampleRecords = requires(Rule& rule, const Rule& constRule, const
   {
     constRule.chargeSampleRecord(sample, probability, uint32_t{0}, clusters)
     } -> std::same_as<double>;
+  { constRule.keepsObjectRecord(uint32_t{0}) } -> std::same_as<bool>;
+  { rule.closeObjectRecord(uint32_t{0}, scratch) } -> std::same_as<void>;
   { rule.collect(scratch) } -> std::same_as<void>;
 };
 template <class Rule>
@@ -358,6 +362,8 @@ bool RecordPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& cl
   const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(objects, from + objectsPerBlock));
   for (uint32_t object = from; object < to; ++object) {
     if constexpr (bySample) {
+      // An object whose samples all keep their clusters in this pass is not read.
+      if (rule.keepsObjectRecord(object)) continue;
       const uint64_t begin = store.firstSampleOf(object);
       const uint64_t end = store.firstSampleOf(object + 1);
       const ObjectRecord record = store.object(object);
@@ -366,6 +372,7 @@ bool RecordPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& cl
         note(s, rule.assignSampleRecord(record.sample(local), record.sampleProbability(local), s,
                                         clusters, own));
       }
+      rule.closeObjectRecord(object, own);
     } else {
       note(object, rule.assignRecord(store.object(object), object, clusters, own));
     }

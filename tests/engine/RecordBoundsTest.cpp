@@ -282,8 +282,11 @@ TEST(RecordBounds, ObjectLevelChoicesEqualComputingEveryExpectedDistanceNearTies
   }
 }
 
+// Objects the slack lets go unread keep every sample's cluster: what computing every
+// distance gives too.
 TEST(RecordBounds, SampleLevelChoicesEqualComputingEveryDistanceNearTies) {
   ScratchDir dir;
+  uint64_t unread = 0;
   for (const Fixture& fixture : fixtures()) {
     const std::string file = dir.write("ties", fixture.text);
     for (uint32_t k : {5u, 8u}) {
@@ -295,24 +298,34 @@ TEST(RecordBounds, SampleLevelChoicesEqualComputingEveryDistanceNearTies) {
       const RecordStore* records = reader.records();
       ASSERT_NE(records, nullptr);
       SampleAssignment::Scratch s1, s2;
+      std::vector<uint32_t> kept(records->getSampleCount());
       for (uint32_t pass = 0; pass < 70; ++pass) {
         clusters = fixture.centroids(pass, k);
         bounded.beginPass(clusters);
         everyDistance.beginPass(clusters);
         for (uint32_t row = 0; row < records->getObjectCount(); ++row) {
           const ObjectRecord object = records->object(row);
+          const bool unreadObject = bounded.keepsObjectRecord(row);
+          unread += unreadObject;
           for (uint32_t s = 0; s < object.sampleCount; ++s) {
             const uint64_t index = records->firstSampleOf(row) + s;
-            ASSERT_EQ(bounded.assignSampleRecord(object.sample(s), object.sampleProbability(s),
-                                                 index, clusters, s1),
+            if (!unreadObject) {
+              kept[index] = bounded.assignSampleRecord(
+                  object.sample(s), object.sampleProbability(s), index, clusters, s1);
+            }
+            ASSERT_EQ(kept[index],
                       everyDistance.assignSampleRecord(
                           object.sample(s), object.sampleProbability(s), index, clusters, s2))
-                << fixture.name << ", k " << k << ", pass " << pass << ", sample " << index;
+                << fixture.name << ", k " << k << ", pass " << pass << ", sample " << index
+                << (unreadObject ? " of an unread object" : "");
           }
+          if (!unreadObject) bounded.closeObjectRecord(row, s1);
         }
       }
     }
   }
+  // The slack let objects go unread, and near the ties it did not.
+  EXPECT_GT(unread, 0u);
 }
 
 }  // namespace
