@@ -7,10 +7,11 @@
 namespace {
 // How long a thread looks for the next piece of work before it sleeps: passes follow one
 // another within microseconds, and waking a sleeping thread can take far longer on a busy
-// machine. At the end of a pass only the threads finishing the last clusters' sums are
-// busy, and the others should still be looking when the next pass starts; beyond this,
-// sleeping leaves the core to others.
-constexpr auto spinTime = std::chrono::microseconds(1000);
+// machine. At the end of a pass the threads that found no more work wait only for those
+// finishing the last blocks and sums; beyond this, sleeping leaves the core to others,
+// which on a shared machine is what the threads with work need (a longer spin, 1 or 5 ms,
+// made variant A 7 and 55 % slower there).
+constexpr auto spinTime = std::chrono::microseconds(250);
 
 template <class Ready>
 bool spinUntil(const Ready& ready) {
