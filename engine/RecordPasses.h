@@ -121,6 +121,9 @@ class RecordPasses {
   // Every cluster's sums are complete, or held by a thread that looks again once it
   // lets go of them.
   bool everyClusterDoneOrHeld() const;
+  // Once no block is left: brings up the sums that still lag until every cluster's are
+  // done or held.
+  void finishLaggingClusters(uint32_t start);
   bool changedIn(uint32_t block, uint32_t cluster) const {
     return (blockChanges[size_t{block} * changeWords + cluster / 64] >> (cluster % 64)) & 1;
   }
@@ -500,7 +503,6 @@ void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clus
   // takes up the sums of a cluster that lag a few blocks, so that taking and handing
   // them on is paid for by several blocks' members.
   constexpr uint32_t lagBetweenBlocks = 4;
-  constexpr auto spinBeforeSleeping = std::chrono::microseconds(200);
   for (uint32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
     try {
       if (assignBlock(rule, clusters, block, own)) sortBlock(block, threadCursors[thread].data());
@@ -515,6 +517,13 @@ void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clus
     advanceLaggingCluster(start, lagBetweenBlocks);
     if (++start == k) start = 0;
   }
+  finishLaggingClusters(start);
+}
+
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::finishLaggingClusters(uint32_t start) {
+  constexpr auto spinBeforeSleeping = std::chrono::microseconds(200);
   uint32_t idle = 0;
   std::chrono::steady_clock::time_point sleepAt{};
   while (!everyClusterDoneOrHeld()) {
