@@ -56,8 +56,9 @@ concept AssignsRecords = AssignsObjectRecords<Rule> || AssignsSampleRecords<Rule
 // its running sums (and sample count) at the start of every block; a pass resumes a
 // cluster's sums at the first block in which a unit joined or left it, and a cluster whose
 // members did not change keeps its sums. Each block also keeps its units sorted by cluster,
-// in file order, and sorts them again only when one of them moved. Late passes, in which
-// few units move, sort few blocks and read few samples.
+// in file order: a block in which a few units moved moves just those, one with more is
+// sorted again. Late passes, in which few units move, reorder few blocks and read few
+// samples.
 //
 // A pass is one step on every thread: blocks are assigned (and sorted where they
 // changed) in file order by whichever thread is free, and the sums of each cluster follow
@@ -107,10 +108,25 @@ class RecordPasses {
   // One thread's share of a pass: blocks while there are any, each followed by a turn at
   // the sums, then the sums until every cluster's are done or in other hands.
   void passShare(Rule& rule, const std::vector<UCluster>& clusters, uint32_t thread);
-  // Assigns the units of one block and notes which clusters gained or lost one; true
-  // when one of them changed its cluster.
-  bool assignBlock(Rule& rule, const std::vector<UCluster>& clusters, uint32_t block,
-                   typename Rule::Scratch& own);
+  // A unit that changed its cluster in this pass.
+  struct Move {
+    uint64_t unit;
+    uint32_t from;
+    uint32_t to;
+  };
+  // Up to this many moves in a block are made in its sorted units one by one; more, and
+  // the block is sorted again.
+  static constexpr uint32_t movesInPlace = 16;
+
+  // Assigns the units of one block, notes which clusters gained or lost one and keeps the
+  // first moves; returns how many units changed their cluster.
+  uint32_t assignBlock(Rule& rule, const std::vector<UCluster>& clusters, uint32_t block,
+                       typename Rule::Scratch& own, Move* moves);
+  // Brings the block's sorted units up to its moves: sorts it again, or moves each unit
+  // from its old cluster's group to its new one's.
+  void reorderBlock(uint32_t block, const Move* moves, uint32_t moved, uint64_t* cursor);
+  // False, changing nothing, when the unit is not where its old cluster's group holds it.
+  bool moveWithinBlock(uint32_t block, const Move& move);
   // Marks the block assigned and moves the frontier over every assigned block in a row.
   void finishBlock(uint32_t block);
   // Takes the first free cluster from `start` on whose sums lag at least `lag` blocks
@@ -182,8 +198,10 @@ class RecordPasses {
   // (and the block's end) where its members start.
   std::vector<uint64_t> members;
   std::vector<uint64_t> memberStarts;
-  // Per thread: its sorting cursors and its scratch; allocated once per run.
+  // Per thread: its sorting cursors, the moves of its block and its scratch; allocated
+  // once per run.
   std::vector<std::vector<uint64_t>> threadCursors;
+  std::vector<Move> threadMoves;
   std::vector<typename Rule::Scratch> scratch;
   ThreadTeam team;
 };
@@ -333,6 +351,7 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
       members(units),
       memberStarts(size_t{blocks} * (size_t{k} + 1), 0),
       threadCursors(threads, std::vector<uint64_t>(k, 0)),
+      threadMoves(size_t{threads} * movesInPlace),
       scratch(threads),
       team(threads) {}
 
@@ -343,10 +362,10 @@ const {
 }
 
 template <class Rule>
-requires AssignsRecords<Rule>
-bool RecordPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& clusters,
-                                     uint32_t block, typename Rule::Scratch& own) {
-  bool changed = false;
+requires AssignsRecords<Rule> uint32_t
+RecordPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& clusters, uint32_t block,
+                                typename Rule::Scratch& own, Move* moves) {
+  uint32_t moved = 0;
   uint64_t* changes = blockChanges.data() + size_t{block} * changeWords;
   std::fill_n(changes, changeWords, 0);
   const auto mark = [&](uint32_t cluster) {
@@ -356,7 +375,8 @@ bool RecordPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& cl
     const uint32_t before = assignment[unit];
     if (chosen == before) return;
     assignment[unit] = chosen;
-    changed = true;
+    if (moved < movesInPlace) moves[moved] = {unit, before, chosen};
+    ++moved;
     mark(chosen);
     if (before != noCluster) mark(before);
   };
@@ -380,7 +400,45 @@ bool RecordPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& cl
       note(object, rule.assignRecord(store.object(object), object, clusters, own));
     }
   }
-  return changed;
+  return moved;
+}
+
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::reorderBlock(uint32_t block, const Move* moves, uint32_t moved,
+                                      uint64_t* cursor) {
+  if (moved <= movesInPlace) {
+    uint32_t done = 0;
+    while (done < moved && moves[done].from != noCluster && moveWithinBlock(block, moves[done]))
+      ++done;
+    if (done == moved) return;
+  }
+  sortBlock(block, cursor);
+}
+
+// The unit leaves its old group and joins its new one where file order puts it; the units
+// between the two places shift by one, and so do the starts of the groups between. The
+// result is what sorting the block again gives.
+template <class Rule>
+requires AssignsRecords<Rule>
+bool RecordPasses<Rule>::moveWithinBlock(uint32_t block, const Move& move) {
+  uint64_t* starts = blockMembers(block);
+  uint64_t* const first = members.data();
+  uint64_t* at =
+      std::lower_bound(first + starts[move.from], first + starts[move.from + 1], move.unit);
+  if (at == first + starts[move.from + 1] || *at != move.unit) return false;
+  uint64_t* place =
+      std::lower_bound(first + starts[move.to], first + starts[move.to + 1], move.unit);
+  if (move.from < move.to) {
+    std::move(at + 1, place, at);
+    *(place - 1) = move.unit;
+    for (uint32_t j = move.from + 1; j <= move.to; ++j) --starts[j];
+  } else {
+    std::move_backward(place, at, at + 1);
+    *place = move.unit;
+    for (uint32_t j = move.to + 1; j <= move.from; ++j) ++starts[j];
+  }
+  return true;
 }
 
 // A counting sort of the block's units by cluster, which keeps file order within each.
@@ -505,7 +563,9 @@ void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clus
   constexpr uint32_t lagBetweenBlocks = 4;
   for (uint32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
     try {
-      if (assignBlock(rule, clusters, block, own)) sortBlock(block, threadCursors[thread].data());
+      Move* moves = threadMoves.data() + size_t{thread} * movesInPlace;
+      const uint32_t moved = assignBlock(rule, clusters, block, own, moves);
+      if (moved > 0) reorderBlock(block, moves, moved, threadCursors[thread].data());
     } catch (...) {
       // The pass is lost, but the threads following the frontier must not wait for this
       // block for ever: its member lists are still those of an earlier sort, which lie
