@@ -209,12 +209,19 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
     ScriptedRule rule{&script};
     for (uint32_t threads : {1u, 3u, 4u, 16u}) {
       RecordPasses<ScriptedRule> passes(*store, k, threads);
-      std::vector<uint32_t> moves = {0, members.front(), members.back(),
-                                     members[members.size() / 2], 0};
+      const std::vector<uint32_t> original = script;
+      // Pass 0 assigns the script; each later one moves one object: a member of cluster 0
+      // to cluster 1 first, last and in the middle of its list, then one back and one of
+      // cluster 2 to cluster 0, and the last moves nothing, so every cluster keeps its sums.
+      const uint32_t ofCluster2 =
+          static_cast<uint32_t>(std::find(script.begin(), script.end(), 2u) - script.begin());
+      const std::vector<std::pair<uint32_t, uint32_t>> moves = {
+          {0, original[0]},    {members.front(), 1},
+          {members.back(), 1}, {members[members.size() / 2], 1},
+          {members.back(), 0}, {ofCluster2, 0},
+          {ofCluster2, 0}};
       for (size_t pass = 0; pass < moves.size(); ++pass) {
-        // Pass 0 assigns the script; each later one moves one member of cluster 0 to
-        // cluster 1 (the last moves nothing, so every cluster keeps its sums).
-        if (pass > 0 && pass + 1 < moves.size()) script[moves[pass]] = 1;
+        script[moves[pass].first] = moves[pass].second;
         passes.computeSums(rule, clusters, sums, counts);
         for (uint32_t j = 0; j < k; ++j) {
           uint64_t expectedCount = 0;
@@ -227,7 +234,7 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
           }
         }
       }
-      for (size_t pass = 1; pass + 1 < moves.size(); ++pass) script[moves[pass]] = 0;
+      script = original;
     }
   }
 }
