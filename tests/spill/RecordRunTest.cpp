@@ -176,16 +176,21 @@ std::vector<float> sumsFromScratch(const RecordStore& store, const std::vector<u
   return sum;
 }
 
+// A reader of a generated dataset that holds its records in memory once loaded.
+UData readerInMemory(ScratchDir& dir, const DatasetShape& shape) {
+  SpillFile::Settings settings;
+  settings.enabled = false;
+  settings.recordMemory = 1 << 30;
+  return UData(dir.write("set", generatedDataset(shape)), settings);
+}
+
 TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMiddle) {
   DatasetShape shape;  // several blocks of checkpoints, and sums that rounding tells apart
   shape.objects = 5000;
   shape.dimension = 3;
   shape.maxSamples = 4;
   ScratchDir dir;
-  SpillFile::Settings settings;
-  settings.enabled = false;
-  settings.recordMemory = 1 << 30;
-  UData reader(dir.write("set", generatedDataset(shape)), settings);
+  UData reader = readerInMemory(dir, shape);
   reader.loadRecords(1);
   const RecordStore* store = reader.records();
   ASSERT_NE(store, nullptr);
@@ -253,10 +258,7 @@ TEST(RecordRun, AFailureInAPassReachesTheCallerWhateverTheThreadsWaitFor) {
   DatasetShape shape;
   shape.objects = 5000;
   ScratchDir dir;
-  SpillFile::Settings settings;
-  settings.enabled = false;
-  settings.recordMemory = 1 << 30;
-  UData reader(dir.write("set", generatedDataset(shape)), settings);
+  UData reader = readerInMemory(dir, shape);
   reader.loadRecords(1);
   ASSERT_NE(reader.records(), nullptr);
   const uint32_t k = 3;
