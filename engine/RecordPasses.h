@@ -99,10 +99,9 @@ class RecordPasses {
   static constexpr uint32_t heldBit = uint32_t{1} << 31;
   // What the thread that holds a cluster's sums knows of them: whether a unit joined or
   // left the cluster in a block before its progress, so that the sums are being formed
-  // again (in the cluster's last checkpoint), and their sample count.
+  // again (in the cluster's last checkpoint, the count in the checkpoint of its progress).
   struct alignas(64) Resumed {
     bool summing = false;
-    uint64_t count = 0;
   };
 
   // One thread's share of a pass: blocks while there are any, each followed by a turn at
@@ -507,14 +506,13 @@ void RecordPasses<Rule>::advanceCluster(uint32_t cluster, uint32_t from, uint32_
       // The first change: the sums before it stand, and are taken up from there.
       state.summing = true;
       std::copy_n(checkpoint(cluster, block), dimension, running);
-      state.count = checkpointCount(cluster, block);
     }
     const uint64_t* starts = blockMembers(block);
     const uint64_t* member = members.data() + starts[cluster];
     const uint64_t* const end = members.data() + starts[cluster + 1];
-    state.count += recordpasses::addUnits<bySample>(running, dimension, store, member, end);
+    const uint64_t added = recordpasses::addUnits<bySample>(running, dimension, store, member, end);
     if (block + 1 < blocks) std::copy_n(running, dimension, checkpoint(cluster, block + 1));
-    checkpointCount(cluster, block + 1) = state.count;
+    checkpointCount(cluster, block + 1) = checkpointCount(cluster, block) + added;
   }
 }
 

@@ -12,6 +12,20 @@ namespace {
 void takeLeast(double& least, double value) {
   if (!(value >= least)) least = value;
 }
+// The probabilities whose products with the distances the kept-cluster test can order.
+bool inTestedRange(double probability) {
+  return probability >= 0x1p-500 && probability <= 0x1p500;
+}
+// How much wider than the distance to its cluster a sample's bound must be: room for the
+// rounding of the computed distances, as the kept-cluster test leaves it.
+double widening(double squareError) {
+  return 1.0 + 4.0 * squareError;
+}
+// No object is left unread once this much slack is needed: below it, every product the
+// kept-cluster test forms stays a normal number.
+constexpr double largestSlackNeeded = 0x1p200;
+// A bound below this is too small for the test's products with a probability.
+constexpr double smallestBound = 0x1p-200;
 }  // namespace
 
 uint32_t SampleAssignment::assign(const UTuple& sample, std::vector<UCluster>& clusters) {
@@ -46,19 +60,6 @@ void SampleAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   }
 }
 
-namespace {
-// How much wider than the distance to its cluster a sample's bound must be: room for the
-// rounding of the computed distances, as the kept-cluster test leaves it.
-double widening(double squareError) {
-  return 1.0 + 4.0 * squareError;
-}
-// No object is left unread once this much slack is needed: below it, every product the
-// kept-cluster test forms stays a normal number.
-constexpr double largestSlackNeeded = 0x1p200;
-// A bound below this is too small for the test's products with a probability.
-constexpr double smallestBound = 0x1p-200;
-}  // namespace
-
 void SampleAssignment::beginPass(const std::vector<UCluster>& clusters) {
   centroidBlock.rebuild(clusters);
   bounds.beginPass(clusters);
@@ -77,7 +78,7 @@ void SampleAssignment::beginPass(const std::vector<UCluster>& clusters) {
 // take less than this: the bound then still exceeds the distance, both moved, by the
 // widening. Probabilities outside the test's range give nothing.
 double SampleAssignment::sampleSlack(double probability, double bound, double best) const {
-  if (!(probability >= 0x1p-500 && probability <= 0x1p500)) return -1.0;
+  if (!inTestedRange(probability)) return -1.0;
   constexpr double slack = NearestCentroidBounds::roundingSlack;
   const double error = bounds.getSquareError();
   const double distanceAbove = std::sqrt(best) * (1.0 + error) * (1.0 + slack);
@@ -101,8 +102,8 @@ void SampleAssignment::closeObjectRecord(uint32_t object, Scratch& scratch) {
 bool SampleAssignment::keptClusterDecides(double bound, double probability, double best) {
   if (!(bound > 0.0)) return false;
   const double others = bound * bound * (1.0 - bounds.getSquareError());
-  return best < others && probability >= 0x1p-500 && probability <= 0x1p500 &&
-         probability * others >= 0x1p-1000 && probability * best < 0x1p1000;
+  return best < others && inTestedRange(probability) && probability * others >= 0x1p-1000 &&
+         probability * best < 0x1p1000;
 }
 
 uint32_t SampleAssignment::assignSampleRecord(const float* sample, double probability,
