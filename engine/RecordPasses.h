@@ -197,11 +197,14 @@ class RecordPasses {
   // (and the block's end) where its members start.
   std::vector<uint64_t> members;
   std::vector<uint64_t> memberStarts;
-  // Per thread: its sorting cursors, the moves of its block and its scratch; allocated
-  // once per run.
-  std::vector<std::vector<uint64_t>> threadCursors;
-  std::vector<Move> threadMoves;
-  std::vector<typename Rule::Scratch> scratch;
+  // What one thread works with, allocated once per run. Each thread's on cache lines of its
+  // own, since a rule writes to its scratch for every unit.
+  struct alignas(64) ThreadState {
+    std::vector<uint64_t> sortCursors;
+    Move moves[movesInPlace];
+    typename Rule::Scratch scratch;
+  };
+  std::vector<ThreadState> perThread;
   ThreadTeam team;
 };
 
@@ -349,10 +352,10 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
       resumed(k),
       members(units),
       memberStarts(size_t{blocks} * (size_t{k} + 1), 0),
-      threadCursors(threads, std::vector<uint64_t>(k, 0)),
-      threadMoves(size_t{threads} * movesInPlace),
-      scratch(threads),
-      team(threads) {}
+      perThread(threads),
+      team(threads) {
+  for (ThreadState& state : perThread) state.sortCursors.assign(k, 0);
+}
 
 template <class Rule>
 requires AssignsRecords<Rule> uint64_t RecordPasses<Rule>::unitEnd(uint64_t object)
@@ -551,7 +554,7 @@ template <class Rule>
 requires AssignsRecords<Rule>
 void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clusters,
                                    uint32_t thread) {
-  typename Rule::Scratch& own = scratch[thread];
+  ThreadState& own = perThread[thread];
   // Threads start their turns at different clusters, so that they seldom meet.
   uint32_t start = static_cast<uint32_t>(uint64_t{thread} * k / threads);
   // Blocks go to whichever thread is free, in file order, which matters on a busy
@@ -561,9 +564,8 @@ void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clus
   constexpr uint32_t lagBetweenBlocks = 4;
   for (uint32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
     try {
-      Move* moves = threadMoves.data() + size_t{thread} * movesInPlace;
-      const uint32_t moved = assignBlock(rule, clusters, block, own, moves);
-      if (moved > 0) reorderBlock(block, moves, moved, threadCursors[thread].data());
+      const uint32_t moved = assignBlock(rule, clusters, block, own.scratch, own.moves);
+      if (moved > 0) reorderBlock(block, own.moves, moved, own.sortCursors.data());
     } catch (...) {
       // The pass is lost, but the threads following the frontier must not wait for this
       // block for ever: its member lists are still those of an earlier sort, which lie
@@ -618,7 +620,7 @@ void RecordPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& cl
     resumed[j].summing = false;
   }
   team.run([&](uint32_t t) { passShare(rule, clusters, t); });
-  for (uint32_t t = 0; t < threads; ++t) rule.collect(scratch[t]);
+  for (ThreadState& state : perThread) rule.collect(state.scratch);
   counts.assign(k, 0);
   for (uint32_t j = 0; j < k; ++j) {
     const float* total = checkpoint(j, blocks);
