@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "GeneratedDataset.h"
 #include "RunVariant.h"
@@ -10,6 +13,27 @@
 #include "UKMeans.h"
 
 namespace {
+
+// The machine's CPU time so far, and the part of it a hypervisor gave to others (steal),
+// in clock ticks, from the first line of /proc/stat; nothing where there is none.
+struct CpuTicks {
+  uint64_t total = 0;
+  uint64_t stolen = 0;
+};
+std::optional<CpuTicks> readCpuTicks() {
+  std::ifstream stat("/proc/stat");
+  std::string label;
+  if (!(stat >> label) || label != "cpu") return std::nullopt;
+  CpuTicks ticks;
+  // user nice system idle iowait irq softirq steal
+  for (int field = 0; field < 8; ++field) {
+    uint64_t value = 0;
+    if (!(stat >> value)) return std::nullopt;
+    ticks.total += value;
+    if (field == 7) ticks.stolen = value;
+  }
+  return ticks;
+}
 
 // One whole run of a variant (seeding, preparation, every pass) on the benchmark dataset,
 // with the reader opened outside the timing. Arguments: variant, K.
@@ -41,7 +65,9 @@ void variantsAndK(benchmark::internal::Benchmark* benchmark) {
 // parsed outside the timing), so that the curve over the thread counts shows how the pass
 // work scales. Arguments: variant, K, threads. Besides the whole run, `later_pass` is
 // the pass work alone: the seconds from the end of the first pass to the end of the last,
-// per pass, without the seeding, the preparation and what follows the last pass.
+// per pass, without the seeding, the preparation and what follows the last pass, and
+// `host_steal` is the share of the machine's CPU time that the host gave to others
+// meanwhile (on a virtual machine).
 void passScaling(benchmark::State& state) {
   const RunVariant& variant = runVariants[state.range(0)];
   const uint32_t k = static_cast<uint32_t>(state.range(1));
@@ -59,6 +85,7 @@ void passScaling(benchmark::State& state) {
   uint64_t passes = 0;
   double laterPassSeconds = 0.0;
   uint64_t laterPasses = 0;
+  const std::optional<CpuTicks> ticksBefore = readCpuTicks();
   for (auto _ : state) {
     UKMeans run(k);
     const uint32_t runPasses = variant.run(run, reader, settings).passes;
@@ -73,6 +100,12 @@ void passScaling(benchmark::State& state) {
   state.counters["time_per_pass"] = benchmark::Counter(
       static_cast<double>(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   if (laterPasses > 0) state.counters["later_pass"] = laterPassSeconds / laterPasses;
+  // On a shared virtual machine the curve is only as good as the cores the host left us.
+  const std::optional<CpuTicks> ticksAfter = readCpuTicks();
+  if (ticksBefore && ticksAfter && ticksAfter->total > ticksBefore->total) {
+    state.counters["host_steal"] = static_cast<double>(ticksAfter->stolen - ticksBefore->stolen) /
+                                   static_cast<double>(ticksAfter->total - ticksBefore->total);
+  }
 }
 
 // Variants A, B and D (C's pruning is its own), K 8 and 32, 1 thread to every core.
