@@ -197,8 +197,8 @@ class RecordPasses {
   // (and the block's end) where its members start.
   std::vector<uint64_t> members;
   std::vector<uint64_t> memberStarts;
-  // What one thread works with, allocated once per run. Each thread's on cache lines of its
-  // own, since a rule writes to its scratch for every unit.
+  // What one thread works with, allocated once per run, on cache lines of its own: a rule
+  // writes to its scratch for every unit.
   struct alignas(64) ThreadState {
     std::vector<uint64_t> sortCursors;
     Move moves[movesInPlace];
