@@ -31,12 +31,10 @@ ThreadTeam::ThreadTeam(uint32_t size) {
 }
 
 ThreadTeam::~ThreadTeam() {
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    stopping = true;
-    generation.fetch_add(1);
-  }
-  wake.notify_all();
+  stopping.store(true);
+  // A new generation, closed at once: every thread wakes, sees the stop and leaves.
+  offer.store((uint64_t{generationOf(offer.load()) + 1u} << 32) | closedBit);
+  offer.notify_all();
   for (std::thread& worker : workers) worker.join();
 }
 
@@ -45,7 +43,7 @@ uint32_t ThreadTeam::availableCores() {
 }
 
 void ThreadTeam::keep(std::exception_ptr failure) {
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(failureMutex);
   if (!firstFailure) firstFailure = failure;
 }
 
@@ -54,16 +52,14 @@ void ThreadTeam::run(const std::function<void(uint32_t)>& task) {
     task(0);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    current = &task;
-    firstFailure = nullptr;
-    open = true;
-    joined = 0;
-    finished.store(0);
-    generation.fetch_add(1);
-  }
-  wake.notify_all();
+  // Every thread that joined the last offer has finished it, so nothing reads these now.
+  current = &task;
+  firstFailure = nullptr;
+  finished.store(0, std::memory_order_relaxed);
+  // Release: a thread that joins sees the task and the counts above.
+  offer.store(uint64_t{generationOf(offer.load(std::memory_order_relaxed)) + 1u} << 32,
+              std::memory_order_release);
+  offer.notify_all();
   try {
     task(0);
   } catch (...) {
@@ -71,46 +67,51 @@ void ThreadTeam::run(const std::function<void(uint32_t)>& task) {
   }
   // The caller's share ends when no work is left to claim: a thread that has not joined
   // by now has nothing to do and is not waited for.
-  uint32_t participants;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    open = false;
-    participants = joined;
+  const uint32_t participants = joinedOf(offer.fetch_or(closedBit, std::memory_order_acq_rel));
+  const auto allFinished = [&] { return finished.load(std::memory_order_acquire) == participants; };
+  if (!spinUntil(allFinished)) {
+    for (uint32_t seen; (seen = finished.load(std::memory_order_acquire)) != participants;)
+      finished.wait(seen, std::memory_order_acquire);
   }
-  if (!spinUntil([&] { return finished.load() == participants; })) {
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&] { return finished.load() == participants; });
-  }
-  std::lock_guard<std::mutex> lock(mutex);
   current = nullptr;
   if (firstFailure) std::rethrow_exception(firstFailure);
 }
 
+uint64_t ThreadTeam::awaitNewOffer(uint32_t seen) const {
+  uint64_t now = offer.load(std::memory_order_acquire);
+  const auto isNew = [&] {
+    now = offer.load(std::memory_order_acquire);
+    return generationOf(now) != seen;
+  };
+  if (spinUntil(isNew)) return now;
+  // Any change wakes the thread (another joining, the offer closing): look again.
+  while (generationOf(now) == seen) {
+    offer.wait(now, std::memory_order_acquire);
+    now = offer.load(std::memory_order_acquire);
+  }
+  return now;
+}
+
 void ThreadTeam::work(uint32_t index) {
-  uint64_t seen = 0;
+  uint32_t seen = 0;
   for (;;) {
-    if (!spinUntil([&] { return generation.load() != seen; })) {
-      std::unique_lock<std::mutex> lock(mutex);
-      wake.wait(lock, [&] { return generation.load() != seen; });
+    uint64_t now = awaitNewOffer(seen);
+    if (stopping.load()) return;
+    seen = generationOf(now);
+    // Joins the offer it saw while it is open; one that closed, or was followed by a newer
+    // one meanwhile, is left alone.
+    bool joined = false;
+    while (!joined && !(now & closedBit) && generationOf(now) == seen) {
+      joined = offer.compare_exchange_weak(now, now + 1, std::memory_order_acq_rel,
+                                           std::memory_order_acquire);
     }
-    const std::function<void(uint32_t)>* task = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (stopping) return;
-      seen = generation.load();
-      if (!open) continue;
-      ++joined;
-      task = current;
-    }
+    if (!joined) continue;
     try {
-      (*task)(index);
+      (*current)(index);
     } catch (...) {
       keep(std::current_exception());
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    finished.fetch_add(1);
-    // The caller may be asleep; under the lock the wake-up cannot fall between its test
-    // and its wait.
-    done.notify_one();
+    finished.fetch_add(1, std::memory_order_release);
+    finished.notify_one();
   }
 }

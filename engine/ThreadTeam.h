@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -35,18 +34,27 @@ class ThreadTeam {
  private:
   void work(uint32_t index);
   void keep(std::exception_ptr failure);
+  // The offer of a generation other than `seen`, once there is one: looked for for a
+  // moment, then slept on.
+  uint64_t awaitNewOffer(uint32_t seen) const;
+
+  // The work on offer, in one word so that a thread joins exactly the work it saw: its
+  // generation (upper half), the threads that joined it (lower half) and, once the caller
+  // has closed it, closedBit. No lock on the way: a thread that lost its core while holding
+  // one would hold up every other.
+  static constexpr uint64_t closedBit = uint64_t{1} << 31;
+  static uint32_t generationOf(uint64_t offer) { return static_cast<uint32_t>(offer >> 32); }
+  static uint32_t joinedOf(uint64_t offer) {
+    return static_cast<uint32_t>(offer & (closedBit - 1));
+  }
 
   std::vector<std::thread> workers;
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::condition_variable done;
+  // The task of the current offer; written before the offer is made.
   const std::function<void(uint32_t)>* current = nullptr;
-  // Changed under the lock, read without it by threads looking for work.
-  std::atomic<uint64_t> generation{0};
-  // Threads that joined the current work (under the lock) and that have finished it.
-  uint32_t joined = 0;
+  std::atomic<uint64_t> offer{0};
+  // The threads that joined the current offer and have finished it; the caller sleeps on it.
   std::atomic<uint32_t> finished{0};
-  bool open = false;
-  bool stopping = false;
+  std::atomic<bool> stopping{false};
+  std::mutex failureMutex;
   std::exception_ptr firstFailure;
 };

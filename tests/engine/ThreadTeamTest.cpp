@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "ThreadTeam.h"
+
+namespace {
+
+// Many pieces of work in a row, as the passes of a run give them: every item is claimed
+// once, every call has an index of its own below the team's size, and no index runs twice
+// at the same time.
+TEST(ThreadTeamTest, EveryItemOnceEveryIndexAlone) {
+  for (const uint32_t size : {1u, 2u, 4u, 16u}) {
+    ThreadTeam team(size);
+    constexpr uint32_t items = 300;
+    std::vector<std::atomic<uint32_t>> claims(items);
+    const auto running = std::make_unique<std::atomic<bool>[]>(size);
+    std::atomic<uint32_t> badIndex{0};
+    for (uint32_t round = 0; round < 2000; ++round) {
+      std::atomic<uint32_t> next{0};
+      team.run([&](uint32_t t) {
+        if (t >= size || running[t].exchange(true)) {
+          ++badIndex;
+          return;
+        }
+        for (uint32_t item; (item = next.fetch_add(1)) < items;) ++claims[item];
+        running[t] = false;
+      });
+      ASSERT_GE(next.load(), items) << "size " << size << ", round " << round;
+    }
+    EXPECT_EQ(badIndex.load(), 0u) << "size " << size;
+    for (uint32_t item = 0; item < items; ++item)
+      ASSERT_EQ(claims[item].load(), 2000u) << "size " << size << ", item " << item;
+  }
+}
+
+// A failure on the caller or on another thread reaches the caller once every call has
+// finished, and the team goes on with the next piece of work.
+TEST(ThreadTeamTest, FailureReachesCallerAndTeamGoesOn) {
+  ThreadTeam team(4);
+  for (const uint32_t failing : {0u, 1u, 3u}) {
+    std::atomic<uint32_t> next{0};
+    std::atomic<uint32_t> active{0};
+    const auto task = [&](uint32_t t) {
+      ++active;
+      // The failing index throws at the second item it claims.
+      for (uint32_t item; (item = next.fetch_add(1)) < 1000;) {
+        if (t == failing && item > 0) {
+          --active;
+          throw std::runtime_error("failed");
+        }
+      }
+      --active;
+    };
+    bool thrown = false;
+    try {
+      // Given again until the failing index took part (a worker may come too late for a
+      // piece, or find it done).
+      for (uint32_t attempt = 0; attempt < 1000 && !thrown; ++attempt) {
+        next = 0;
+        team.run(task);
+      }
+    } catch (const std::runtime_error&) {
+      thrown = true;
+    }
+    EXPECT_TRUE(thrown) << "failing index " << failing;
+    EXPECT_EQ(active.load(), 0u) << "a call was still running when the failure arrived";
+    std::atomic<uint32_t> done{0};
+    team.run([&](uint32_t) { ++done; });
+    EXPECT_GE(done.load(), 1u);
+  }
+}
+
+}  // namespace
