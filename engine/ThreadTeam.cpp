@@ -84,7 +84,7 @@ uint64_t ThreadTeam::awaitNewOffer(uint32_t seen) const {
     return generationOf(now) != seen;
   };
   if (spinUntil(isNew)) return now;
-  // Any change wakes the thread (another joining, the offer closing): look again.
+  // Woken by a new offer, or now and then for nothing: look again.
   while (generationOf(now) == seen) {
     offer.wait(now, std::memory_order_acquire);
     now = offer.load(std::memory_order_acquire);

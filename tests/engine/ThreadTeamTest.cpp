@@ -46,8 +46,8 @@ TEST(ThreadTeamTest, FailureReachesCallerAndTeamGoesOn) {
     std::atomic<uint32_t> active{0};
     const auto task = [&](uint32_t t) {
       ++active;
-      // The failing index throws at the second item it claims.
-      for (uint32_t item; (item = next.fetch_add(1)) < 1000;) {
+      // The failing index throws at any item but the first of the piece.
+      for (uint32_t item; (item = next.fetch_add(1)) < 20000;) {
         if (t == failing && item > 0) {
           --active;
           throw std::runtime_error("failed");
@@ -59,7 +59,7 @@ TEST(ThreadTeamTest, FailureReachesCallerAndTeamGoesOn) {
     try {
       // Given again until the failing index took part (a worker may come too late for a
       // piece, or find it done).
-      for (uint32_t attempt = 0; attempt < 1000 && !thrown; ++attempt) {
+      for (uint32_t attempt = 0; attempt < 10000 && !thrown; ++attempt) {
         next = 0;
         team.run(task);
       }
