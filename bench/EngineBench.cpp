@@ -1,10 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "GeneratedDataset.h"
 #include "RunVariant.h"
@@ -65,7 +67,9 @@ void variantsAndK(benchmark::internal::Benchmark* benchmark) {
 // parsed outside the timing), so that the curve over the thread counts shows how the pass
 // work scales. Arguments: variant, K, threads. Besides the whole run, `later_pass` is
 // the pass work alone: the seconds from the end of the first pass to the end of the last,
-// per pass, without the seeding, the preparation and what follows the last pass, and
+// per pass, without the seeding, the preparation and what follows the last pass;
+// `median_pass` is the median of those passes, each from the end of the pass before, which
+// a pass that lost a core for a while to another guest of the host moves little; and
 // `host_steal` is the share of the machine's CPU time that the host gave to others
 // meanwhile (on a virtual machine).
 void passScaling(benchmark::State& state) {
@@ -76,8 +80,13 @@ void passScaling(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point firstPassEnd;
   Clock::time_point lastPassEnd;
+  std::vector<double> laterPassTimes;
   settings.onPass = [&](const PassReport& report) {
-    lastPassEnd = Clock::now();
+    const Clock::time_point now = Clock::now();
+    if (report.pass > 1) {
+      laterPassTimes.push_back(std::chrono::duration<double>(now - lastPassEnd).count());
+    }
+    lastPassEnd = now;
     if (report.pass == 1) firstPassEnd = lastPassEnd;
   };
   UData reader(benchmarkDataset());
@@ -100,6 +109,11 @@ void passScaling(benchmark::State& state) {
   state.counters["time_per_pass"] = benchmark::Counter(
       static_cast<double>(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   if (laterPasses > 0) state.counters["later_pass"] = laterPassSeconds / laterPasses;
+  if (!laterPassTimes.empty()) {
+    const auto middle = laterPassTimes.begin() + laterPassTimes.size() / 2;
+    std::nth_element(laterPassTimes.begin(), middle, laterPassTimes.end());
+    state.counters["median_pass"] = *middle;
+  }
   // On a shared virtual machine the curve is only as good as the cores the host left us.
   const std::optional<CpuTicks> ticksAfter = readCpuTicks();
   if (ticksBefore && ticksAfter && ticksAfter->total > ticksBefore->total) {
