@@ -25,6 +25,9 @@ class UCluster {
   void addSamplesOf(const UObject& object);
   // Keeps the list's storage, so that later passes append without allocating.
   void clearMembers() { members.clear(); }
+  // Empties the list and gives its storage back, for a cluster whose members nobody will
+  // read again.
+  void releaseMembers() { std::vector<uint32_t>().swap(members); }
 
   double getCost() const { return cost; }
   void setCost(double value) { cost = value; }

@@ -18,6 +18,7 @@
 #include "RunNotes.h"
 #include "RunVariant.h"
 #include "ThreadCount.h"
+#include "UCluster.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -39,7 +40,7 @@ const ProgramSpec programSpec{
     0, batchOptions};
 
 // One dataset's reader, result file and run object; those of all three datasets live until
-// the batch ends.
+// the batch ends (a run object's member lists only until its result file is written).
 struct Position {
   std::unique_ptr<UData> reader;
   std::unique_ptr<OutputFile> result;
@@ -93,6 +94,10 @@ int runBatch(const RunSettings& settings) {
     ResultWriter(*position.run, *position.reader, settings.threads)
         .write(position.result->stream());
     position.result->close();
+    // The position's run object lives to the end of the batch, but nothing reads its member
+    // lists once its result file is written. They are the most it holds (4 bytes a sample),
+    // and the next datasets need the memory.
+    for (UCluster& cluster : position.run->getClusters()) cluster.releaseMembers();
   }
   return 0;
 }
