@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,7 +79,7 @@ void passScaling(benchmark::State& state) {
   RunSettings settings;
   settings.threads = static_cast<uint32_t>(state.range(2));
   using Clock = std::chrono::steady_clock;
-  Clock::time_point firstPassEnd;
+  // Every pass after the first, each from the end of the one before.
   Clock::time_point lastPassEnd;
   std::vector<double> laterPassTimes;
   settings.onPass = [&](const PassReport& report) {
@@ -87,29 +88,23 @@ void passScaling(benchmark::State& state) {
       laterPassTimes.push_back(std::chrono::duration<double>(now - lastPassEnd).count());
     }
     lastPassEnd = now;
-    if (report.pass == 1) firstPassEnd = lastPassEnd;
   };
   UData reader(benchmarkDataset());
   reader.loadRecords(0);
   uint64_t passes = 0;
-  double laterPassSeconds = 0.0;
-  uint64_t laterPasses = 0;
   const std::optional<CpuTicks> ticksBefore = readCpuTicks();
   for (auto _ : state) {
     UKMeans run(k);
-    const uint32_t runPasses = variant.run(run, reader, settings).passes;
-    passes += runPasses;
-    if (runPasses > 1) {
-      laterPassSeconds += std::chrono::duration<double>(lastPassEnd - firstPassEnd).count();
-      laterPasses += runPasses - 1;
-    }
+    passes += variant.run(run, reader, settings).passes;
     benchmark::DoNotOptimize(run.getTotalCost());
   }
   state.counters["passes"] = static_cast<double>(passes) / static_cast<double>(state.iterations());
   state.counters["time_per_pass"] = benchmark::Counter(
       static_cast<double>(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  if (laterPasses > 0) state.counters["later_pass"] = laterPassSeconds / laterPasses;
   if (!laterPassTimes.empty()) {
+    state.counters["later_pass"] =
+        std::accumulate(laterPassTimes.begin(), laterPassTimes.end(), 0.0) /
+        static_cast<double>(laterPassTimes.size());
     const auto middle = laterPassTimes.begin() + laterPassTimes.size() / 2;
     std::nth_element(laterPassTimes.begin(), middle, laterPassTimes.end());
     state.counters["median_pass"] = *middle;

@@ -59,7 +59,7 @@ TEST(ThreadTeamTest, FailureReachesCallerAndTeamGoesOn) {
     try {
       // Given again until the failing index took part (a worker may come too late for a
       // piece, or find it done).
-      for (uint32_t attempt = 0; attempt < 10000 && !thrown; ++attempt) {
+      for (uint32_t attempt = 0; attempt < 10000; ++attempt) {
         next = 0;
         team.run(task);
       }
