@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,15 @@ std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// An absolute form of a name whose file need not exist: what exists of it resolved, the
+// rest as written.
+std::string resolvedAsFarAsItGoes(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : resolved).string();
 }
 
 }  // namespace
@@ -25,13 +35,29 @@ FileIdentity::FileIdentity(const std::string& name) {
     inode = status.st_ino;
     return;
   }
-  // The directory part may itself lead through links; weakly_canonical resolves those
-  // that exist, and the rest is compared as written.
-  std::error_code error;
-  const std::filesystem::path target = std::filesystem::absolute(followLinks(name), error);
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
-  if (error) resolved = target.lexically_normal();
-  path = resolved.string();
+  path = placeOfNewFile(followLinks(name));
+}
+
+// The real path of the directory (every ".", ".." and link on the way resolved, as the
+// system resolves them when the file is created) and the last name as written: "./x",
+// "$PWD/x" and "s/../x" all come to the same place, and "link/../x" to where the link's
+// "..", not the name's, leads.
+std::string FileIdentity::placeOfNewFile(const std::string& name) {
+  std::string directory = directoryOf(name);
+  const size_t slash = name.rfind('/');
+  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  // Not a file's name at all: the whole name, as far as it resolves.
+  if (last.empty() || last == "." || last == "..") return resolvedAsFarAsItGoes(name);
+  if (char* real = ::realpath(directory.c_str(), nullptr)) {
+    directory = real;
+    std::free(real);
+  } else {
+    // A directory that does not exist: the file cannot be created there, and the names
+    // are compared as far as they resolve.
+    directory = resolvedAsFarAsItGoes(directory);
+  }
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  return directory + last;
 }
 
 bool FileIdentity::sameFile(const FileIdentity& other) const {

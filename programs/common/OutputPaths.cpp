@@ -5,22 +5,14 @@
 
 #include "CommandLine.h"
 #include "Failure.h"
+#include "FileIdentity.h"
 #include "MessageText.h"
 
 namespace {
 
-// Two names of one file: hard and symbolic links and ".." are seen through for files that
-// exist; for names of files yet to be made, their directories are.
+// Two names of one file, whether or not it exists yet (FileIdentity).
 bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
-    return std::filesystem::equivalent(a, b, error);
-  }
-  const auto canonicalA = std::filesystem::weakly_canonical(a, error);
-  if (error) return a == b;
-  const auto canonicalB = std::filesystem::weakly_canonical(b, error);
-  if (error) return a == b;
-  return canonicalA == canonicalB;
+  return FileIdentity(a).sameFile(FileIdentity(b));
 }
 
 [[noreturn]] void refuse(const NamedOutput& output, const std::string& expected) {

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "DirectorySnapshot.h"
 #include "FaultTable.h"
 #include "ProgramFixtures.h"
 
@@ -123,6 +125,75 @@ TEST(OutputClash, AnOutputThatLeadsToAnInputIsRefusedBeforeAnythingIsWritten) {
        "ravlek-gen: the output file would overwrite the input file: ./in.real is in.csv\n"},
   };
   for (const FaultCase& c : cases) expectFaultChangesNothing(c);
+}
+
+// Two spellings of one output that does not exist yet: one output would be renamed over the
+// other, and the run would end in success with its result replaced by a table. The names
+// are compared by where they would be created. "DIR" stands for the working directory.
+TEST(OutputClash, TwoSpellingsOfANewOutputAreRefused) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {RAVLEK,
+       {"-k", "2", "--labels", "./set.txt.ret", "set.txt"},
+       "ravlek: expected a file other than that of the result file, found './set.txt.ret': "
+       "--labels\n"},
+      {RAVLEK,
+       {"-o", "s/../r.ret", "--labels", "r.ret"},
+       "ravlek: expected a file other than that of -o, found 'r.ret': --labels\n"},
+      {RAVLEK_B,
+       {"-o", "r.ret", "--centroids", "DIR/r.ret"},
+       "ravlek-b: expected a file other than that of -o, found 'DIR/r.ret': --centroids\n"},
+      // The dataset from rundm.ini, the result file by its default name.
+      {RAVLEK,
+       {"--centroids", "./set.txt.ret"},
+       "ravlek: expected a file other than that of the result file, found './set.txt.ret': "
+       "--centroids\n"},
+      // The link's "..", not the name's: lnk/.. is deep.
+      {RAVLEK_C,
+       {"-o", "deep/r.ret", "--labels", "lnk/../r.ret"},
+       "ravlek-c: expected a file other than that of -o, found 'lnk/../r.ret': --labels\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    singleRun(dir);
+    fs::create_directories(dir.root() / "s");
+    fs::create_directories(dir.root() / "deep/er");
+    link(dir, "deep/er", "lnk");
+    const auto inDirectory = [&](std::string text) {
+      for (size_t at; (at = text.find("DIR")) != std::string::npos;) {
+        text.replace(at, 3, dir.root().string());
+      }
+      return text;
+    };
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) arguments.push_back(inDirectory(argument));
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const DirectorySnapshot before(dir.root());
+    const ProgramResult run = runProgram(c.program, dir.root(), arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, inDirectory(c.message));
+    EXPECT_EQ(run.out, "");
+    const DirectorySnapshot after(dir.root());
+    EXPECT_TRUE(after == before) << after.differenceFrom(before);
+  }
+}
+
+// The same check must not refuse names that only look alike: "lnk/../r.ret" is not
+// "r.ret" when lnk leads elsewhere.
+TEST(OutputClash, NamesThatOnlyLookAlikeAreTwoFiles) {
+  ScratchDir dir;
+  singleRun(dir);
+  fs::create_directories(dir.root() / "deep/er");
+  link(dir, "deep/er", "lnk");
+  const ProgramResult run =
+      runProgram(RAVLEK, dir.root(), {"-o", "r.ret", "--labels", "lnk/../r.ret"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(dir.exists("r.ret"));
+  EXPECT_EQ(dir.read("deep/r.ret").substr(0, 18), "object_id,cluster\n");
 }
 
 // A NUL byte would cut the name short where the file is opened, so that another file
