@@ -23,9 +23,12 @@ uint64_t recordMemoryFromEnvironment() {
   uint64_t mebibytes = 0;
   const char* end = value + std::strlen(value);
   const auto [at, error] = std::from_chars(value, end, mebibytes);
-  if (error != std::errc() || at != end || mebibytes > (~uint64_t{0} >> 20)) {
+  // The cap is held in bytes, so the largest number of MiB is 2^44 - 1.
+  constexpr uint64_t largest = ~uint64_t{0} >> 20;
+  if (error != std::errc() || at != end || mebibytes > largest) {
     throw Failure(Failure::badInput,
-                  "unknown value '" + std::string(value) + "', expected a whole number of MiB",
+                  "unknown value '" + std::string(value) +
+                      "', expected a whole number of MiB from 0 to " + std::to_string(largest),
                   "environment variable RAVLEK_MEMORY_CAP");
   }
   return mebibytes << 20;

@@ -47,7 +47,7 @@ class SpillFile {
     // Enabled unless RAVLEK_SPILL is "off"; any value but "on", "off" or none is a
     // Failure with status 2, so that a mistyped switch cannot skew a comparison.
     // RAVLEK_MEMORY_CAP sets recordMemory in MiB (0 keeps no records in memory); anything
-    // but a whole number is a Failure with status 2 as well.
+    // but a whole number from 0 to 2^44 - 1 is a Failure with status 2 as well.
     static Settings fromEnvironment();
   };
 

@@ -300,7 +300,8 @@ TEST(RecordRun, TheMemoryCapComesFromTheEnvironment) {
     data.loadRecords(1);
     EXPECT_EQ(data.records() != nullptr, c.held) << (c.value ? c.value : "unset");
   }
-  for (const char* value : {"-1", "12x", "lots", "99999999999999999999"}) {
+  // 2^44 MiB is the first number of MiB whose bytes do not fit in 64 bits.
+  for (const char* value : {"-1", "12x", "lots", "17592186044416", "99999999999999999999"}) {
     setenv("RAVLEK_MEMORY_CAP", value, 1);
     try {
       UData data(file);
@@ -309,7 +310,8 @@ TEST(RecordRun, TheMemoryCapComesFromTheEnvironment) {
       EXPECT_EQ(failure.getStatus(), 2);
       EXPECT_EQ(std::string(failure.what()),
                 "unknown value '" + std::string(value) +
-                    "', expected a whole number of MiB: environment variable RAVLEK_MEMORY_CAP");
+                    "', expected a whole number of MiB from 0 to 17592186044415: environment "
+                    "variable RAVLEK_MEMORY_CAP");
     }
   }
   unsetenv("RAVLEK_MEMORY_CAP");
