@@ -188,25 +188,37 @@ void OutputFile::flushBuffer() {
   used = 0;
 }
 
-void OutputFile::close() {
+void OutputFile::finish() {
+  if (finished) return;
   flushBuffer();
-  // Synced before the rename, so that after a crash the target holds the old content or
+  // Synced before any rename, so that after a crash the target holds the old content or
   // the whole new one.
-  if (::fsync(descriptor) != 0 || ::close(descriptor) != 0) {
+  if (::fsync(descriptor) != 0) {
     const int error = errno;
-    descriptor = -1;
     abandon();
     errno = error;
     fail("write");
   }
-  descriptor = -1;
+  finished = true;
+}
+
+void OutputFile::putInPlace() {
+  finish();
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int error = errno;
     abandon();
     errno = error;
     fail("write");
   }
+  // The data was synced before the rename; the descriptor is only let go now.
+  ::close(descriptor);
+  descriptor = -1;
   temporary.clear();
   unregisterTemporary(registration);
   registration = -1;
+}
+
+void OutputFile::close() {
+  finish();
+  putInPlace();
 }

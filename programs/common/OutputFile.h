@@ -52,6 +52,12 @@ class OutputFile : private std::streambuf {
 
   // Writes what is buffered, syncs the file and puts it in the target's place.
   void close();
+  // The two halves of close(), for outputs that land together (OutputGroup): finish()
+  // writes what is buffered and syncs the file (again, it does nothing); nothing may be
+  // written after it. putInPlace() finishes the file if need be and renames it over the
+  // target.
+  void finish();
+  void putInPlace();
 
   // The name as given, for messages.
   const std::string& getFileName() const { return name; }
@@ -79,5 +85,6 @@ class OutputFile : private std::streambuf {
   int registration = -1;  // slot of the temporary file in the signal handler's list
   std::unique_ptr<char[]> buffer;
   size_t used = 0;
+  bool finished = false;
   std::ostream out;
 };

@@ -11,6 +11,7 @@
 #include "ExperimentOptions.h"
 #include "Failure.h"
 #include "OutputFile.h"
+#include "OutputGroup.h"
 #include "OutputPaths.h"
 #include "ProcessWrapper.h"
 #include "ScoreTables.h"
@@ -34,11 +35,6 @@ std::string chartSubtitle(const ExperimentOptions& options) {
                              : "mean of seeds 1 to " + std::to_string(options.seeds));
 }
 
-void writeText(OutputFile& file, const std::string& text) {
-  file.put(text);
-  file.close();
-}
-
 int runSweep(const ExperimentOptions& options) {
   createOutputDirectory(options.outputDirectory);
   const fs::path directory = options.outputDirectory;
@@ -52,10 +48,14 @@ int runSweep(const ExperimentOptions& options) {
   OutputFile csv(csvName, "the sweep table");
   OutputFile svg(svgName, "the sweep chart");
   const std::vector<SweepPoint> points = Sweep(options).run(std::cerr);
-  writeText(csv, sweepCsv(points));
-  writeText(svg,
-            SweepChart("Best-matching share against uncertainty radius", chartSubtitle(options))
-                .svg(points));
+  csv.put(sweepCsv(points));
+  svg.put(SweepChart("Best-matching share against uncertainty radius", chartSubtitle(options))
+              .svg(points));
+  // The table and its chart land together.
+  OutputGroup outputs;
+  outputs.add(csv);
+  outputs.add(svg);
+  outputs.commit();
   printSweep(std::cout, points);
   return 0;
 }

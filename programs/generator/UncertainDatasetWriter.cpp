@@ -6,6 +6,7 @@
 
 #include "Failure.h"
 #include "FieldSplitter.h"
+#include "OutputGroup.h"
 
 UncertainDatasetWriter::UncertainDatasetWriter(const ExactPoints& exactPoints,
                                                const UncertaintyModel& uncertainty,
@@ -40,9 +41,11 @@ void UncertainDatasetWriter::write(RandomSource& random, const FileNames& names)
     file->put('\n');
   }
   for (uint32_t id = 0; id < count; ++id) writeObject(id, random, data, real, rand);
-  data.close();
-  real.close();
-  rand.close();
+  // The three datasets belong together: none replaces an earlier one before all are
+  // written and synced.
+  OutputGroup outputs;
+  for (OutputFile* file : {&data, &real, &rand}) outputs.add(*file);
+  outputs.commit();
 }
 
 float UncertainDatasetWriter::drawAround(float centre, uint32_t id, uint32_t column,

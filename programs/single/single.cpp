@@ -17,6 +17,7 @@
 #include "DistinctOutputs.h"
 #include "Failure.h"
 #include "OutputFile.h"
+#include "OutputGroup.h"
 #include "OutputPaths.h"
 #include "PassProgress.h"
 #include "ProcessWrapper.h"
@@ -91,15 +92,19 @@ int runSingle(const CommandLine& line) {
   if (options.verbose) reportRun(variant.program, seconds.count(), report, run, datasetName);
 
   ResultWriter(run, reader, options.threads).write(resultFile.stream());
-  resultFile.close();
+  // The run's outputs land together, the result file last: a new result file always has
+  // the tables of the same run beside it.
+  OutputGroup outputs;
   if (labels) {
     writeLabels(*labels, run.getClusters(), reader);
-    labels->close();
+    outputs.add(*labels);
   }
   if (centroids) {
     writeCentroids(*centroids, run.getClusters(), reader.getDimension());
-    centroids->close();
+    outputs.add(*centroids);
   }
+  outputs.add(resultFile);
+  outputs.commit();
   return 0;
 }
 

@@ -3,10 +3,13 @@
 // never a mix, and no temporary file is left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +19,7 @@
 
 #include "FaultTable.h"
 #include "ProgramFixtures.h"
+#include "RunProgram.h"
 
 namespace {
 
@@ -76,6 +80,54 @@ TEST(InterruptedWrite, AnOutputThatFailsLeavesTheEarlierFile) {
                      unprivileged});
   }
   for (const FaultCase& c : cases) expectFaultChangesNothing(c);
+}
+
+// What happens to the entries of a directory, in order: "write .x.tmp-abc", "rename x".
+std::vector<std::string> directoryEvents(int watch) {
+  std::vector<std::string> events;
+  alignas(inotify_event) char buffer[1 << 16];
+  for (;;) {
+    pollfd ready{watch, POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0) return events;
+    const ssize_t got = ::read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      const std::string name = event->len > 0 ? event->name : "";
+      if (event->mask & IN_MODIFY) events.push_back("write " + name);
+      if (event->mask & IN_MOVED_TO) events.push_back("rename " + name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+// A run's outputs land together: every one is written before the first is renamed into
+// place, and the result file comes last, so that a kill at any moment leaves a new result
+// file only beside its own tables.
+TEST(InterruptedWrite, TheTablesLandBeforeTheResultFile) {
+  ScratchDir dir;
+  dir.write("set.txt", twoPairs);
+  dir.write("rundm.ini", "set.txt");
+  dir.write("k", "2");
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.root().c_str(), IN_MODIFY | IN_MOVED_TO), 0);
+  const ProgramResult run =
+      runProgram(RAVLEK, dir.root(), {"--labels", "set.lab", "--centroids", "set.cen"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> events = directoryEvents(watch);
+  ::close(watch);
+  std::vector<std::string> renames;
+  size_t lastWrite = 0, firstRename = events.size();
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].starts_with("write ")) lastWrite = i;
+    if (events[i].starts_with("rename ")) {
+      renames.push_back(events[i]);
+      firstRename = std::min(firstRename, i);
+    }
+  }
+  EXPECT_EQ(renames,
+            (std::vector<std::string>{"rename set.lab", "rename set.cen", "rename set.txt.ret"}));
+  EXPECT_LT(lastWrite, firstRename) << testing::PrintToString(events);
 }
 
 // 200 000 objects of two samples: a run of a few tenths of a second that writes 9 MB.
