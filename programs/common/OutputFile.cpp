@@ -1,7 +1,10 @@
 #include "OutputFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +13,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <random>
+#include <string_view>
 
 #include "Failure.h"
 #include "FileIdentity.h"
@@ -18,53 +23,89 @@ namespace {
 
 // The temporary files being written, for the signal handler to remove: fixed slots of
 // plain characters, since a handler may neither allocate nor take a lock. A program
-// writes only a few outputs at a time.
+// writes only a few outputs at a time. A slot is claimed by one atomic exchange, so that
+// threads creating outputs at once never share one, and its name is complete before the
+// handler may read it.
 constexpr int slotCount = 16;
+enum SlotState : int { freeSlot, claimedSlot, readySlot };
 char slots[slotCount][PATH_MAX];
-std::atomic<bool> slotUsed[slotCount];
+std::atomic<int> slotState[slotCount];
+
+// A signal may be handled on any thread, also while another one creates a temporary file
+// or renames one into place. Those steps run with the signals blocked on their own thread
+// and counted in `stepsUnderWay`; the handler first raises `terminating`, so that no new
+// step starts, then waits for those under way, and only then removes the temporary files.
+std::atomic<bool> terminating{false};
+std::atomic<int> stepsUnderWay{0};
+constexpr size_t randomLength = 6;
+const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void removeTemporariesAndDie(int signal) {
-  for (int i = 0; i < slotCount; ++i) {
-    if (slotUsed[i].load()) ::unlink(slots[i]);
+  terminating.store(true);
+  while (stepsUnderWay.load() > 0) {
   }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+  for (int i = 0; i < slotCount; ++i) {
+    if (slotState[i].load() == readySlot) ::unlink(slots[i]);
+  }
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  ::raise(signal);
 }
 
-// A signal that the program was started with ignored (SIGHUP under nohup, SIGINT for a
-// job in the background of a script) stays ignored. SIGPIPE is among them because the
-// console lines are written while a result file's temporary file exists.
-void installHandlersOnce() {
-  static const bool installed = [] {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-      struct sigaction current {};
-      if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-      struct sigaction action {};
-      action.sa_handler = removeTemporariesAndDie;
-      sigemptyset(&action.sa_mask);
-      ::sigaction(signal, &action, nullptr);
+// One step that the handler must see either not begun or complete.
+class StepBeyondSignals {
+ public:
+  StepBeyondSignals() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : handledSignals) sigaddset(&blocked, signal);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    stepsUnderWay.fetch_add(1);
+    if (terminating.load()) {
+      // Another thread is removing the temporary files and ends the process.
+      stepsUnderWay.fetch_sub(1);
+      for (;;) ::pause();
     }
-    return true;
-  }();
-  (void)installed;
-}
+  }
+  StepBeyondSignals(const StepBeyondSignals&) = delete;
+  StepBeyondSignals& operator=(const StepBeyondSignals&) = delete;
+  ~StepBeyondSignals() {
+    stepsUnderWay.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+ private:
+  sigset_t previous;
+};
 
 // -1 when every slot is taken or the path is too long: the file is then written all the
-// same, only a signal would leave its temporary file behind.
-int registerTemporary(const std::string& path) {
-  installHandlersOnce();
+// same, only a signal would leave its temporary file behind. Called within a
+// StepBeyondSignals, before the file is created.
+int claimSlot(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < slotCount; ++i) {
-    if (slotUsed[i].load()) continue;
+    int expected = freeSlot;
+    if (!slotState[i].compare_exchange_strong(expected, claimedSlot)) continue;
     std::memcpy(slots[i], path.c_str(), path.size() + 1);
-    slotUsed[i].store(true);
     return i;
   }
   return -1;
 }
 
-void unregisterTemporary(int slot) {
-  if (slot >= 0) slotUsed[slot].store(false);
+void renameSlot(int slot, const std::string& path) {
+  if (slot < 0) return;
+  slotState[slot].store(claimedSlot);
+  std::memcpy(slots[slot], path.c_str(), path.size() + 1);
+}
+
+void markSlotReady(int slot) {
+  if (slot >= 0) slotState[slot].store(readySlot);
+}
+
+void releaseSlot(int slot) {
+  if (slot >= 0) slotState[slot].store(freeSlot);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -73,15 +114,54 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The temporary file's name is the target's with a prefix and a suffix; a target name
-// near the longest a directory entry may have is shortened for it.
-std::string temporaryPattern(const std::string& target) {
+// The temporary file's name is the target's with a prefix and a suffix ending in six
+// random characters; a target name near the longest a directory entry may have is
+// shortened for it. This is its name without the six characters.
+std::string temporaryPrefix(const std::string& target) {
   const size_t slash = target.rfind('/');
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string prefix = ".", suffix = ".tmp-XXXXXX";
-  const size_t longest = NAME_MAX - prefix.size() - suffix.size();
+  const std::string prefix = ".", suffix = ".tmp-";
+  const size_t longest = NAME_MAX - prefix.size() - suffix.size() - randomLength;
   if (base.size() > longest) base.resize(longest);
-  return directoryOf(target) + "/" + prefix + base + suffix;
+  return prefix + base + suffix;
+}
+
+std::string randomCharacters() {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 generator(std::random_device{}() ^
+                                         (static_cast<uint64_t>(::getpid()) << 32));
+  std::string text(randomLength, 'x');
+  for (char& c : text) c = alphabet[generator() % (sizeof alphabet - 1)];
+  return text;
+}
+
+// A temporary file of the same target left by a run that was killed (SIGKILL, a crash)
+// is removed; one that a live process writes is kept: the writer holds a lock on it from
+// its creation to its rename, and a file created but not yet locked has no permissions
+// yet. Only the user's own files are touched; anything that fails leaves the file.
+void removeStaleTemporary(const std::string& path) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) return;
+  struct stat opened, named;
+  if (::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode) && (opened.st_mode & 07777) != 0 &&
+      opened.st_uid == ::geteuid() && ::flock(file, LOCK_EX | LOCK_NB) == 0 &&
+      ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino) {
+    ::unlink(path.c_str());
+  }
+  ::close(file);
+}
+
+void removeStaleTemporaries(const std::string& directory, const std::string& prefix) {
+  DIR* entries = ::opendir(directory.c_str());
+  if (entries == nullptr) return;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName.size() == prefix.size() + randomLength && entryName.starts_with(prefix)) {
+      removeStaleTemporary(directory + "/" + std::string(entryName));
+    }
+  }
+  ::closedir(entries);
 }
 
 mode_t modeForNewFile() {
@@ -92,10 +172,30 @@ mode_t modeForNewFile() {
 
 }  // namespace
 
+// A signal that the program was started with ignored (SIGHUP under nohup, SIGINT for a
+// job in the background of a script) stays ignored. SIGPIPE is among them because the
+// console lines are written while a result file's temporary file exists.
+void OutputFile::installSignalHandlers() {
+  static const bool installed = [] {
+    for (const int signal : handledSignals) {
+      struct sigaction current {};
+      if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+      struct sigaction action {};
+      action.sa_handler = removeTemporariesAndDie;
+      sigemptyset(&action.sa_mask);
+      for (const int blocked : handledSignals) sigaddset(&action.sa_mask, blocked);
+      ::sigaction(signal, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
 OutputFile::OutputFile(std::string fileName, std::string fileRole)
     : name(std::move(fileName)), role(std::move(fileRole)), buffer(new char[capacity]), out(this) {
   // A failed write must reach the caller as the Failure it is, not as a quiet bad stream.
   out.exceptions(std::ios::badbit);
+  installSignalHandlers();
   target = FileIdentity::followLinks(name);
   createTemporary();
 }
@@ -122,12 +222,34 @@ void OutputFile::createTemporary() {
     // would replace the link itself.
     fail("create");
   }
-  std::string pattern = temporaryPattern(target);
-  descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (descriptor < 0) fail("create");
-  temporary = std::move(pattern);
-  registration = registerTemporary(temporary);
-  ::fchmod(descriptor, mode);
+  const std::string directory = directoryOf(target);
+  const std::string prefix = temporaryPrefix(target);
+  removeStaleTemporaries(directory, prefix);
+  std::string path = directory + "/" + prefix + randomCharacters();
+  // Registered before it exists and locked before it has permissions, with no signal
+  // handled in between: whatever moment a signal picks, the handler knows the file, and
+  // no other run takes it for one a killed run left.
+  const StepBeyondSignals step;
+  registration = claimSlot(path);
+  for (int attempt = 0;; ++attempt) {
+    descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0);
+    if (descriptor >= 0 || errno != EEXIST || attempt == 100) break;
+    path = directory + "/" + prefix + randomCharacters();
+    renameSlot(registration, path);
+  }
+  if (descriptor < 0) {
+    releaseSlot(registration);
+    registration = -1;
+    fail("create");
+  }
+  temporary = std::move(path);
+  markSlotReady(registration);
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || ::fchmod(descriptor, mode) != 0) {
+    const int error = errno;
+    abandon();
+    errno = error;
+    fail("create");
+  }
 }
 
 void OutputFile::abandon() {
@@ -135,7 +257,7 @@ void OutputFile::abandon() {
   descriptor = -1;
   if (!temporary.empty()) ::unlink(temporary.c_str());
   temporary.clear();
-  unregisterTemporary(registration);
+  releaseSlot(registration);
   registration = -1;
 }
 
@@ -204,18 +326,24 @@ void OutputFile::finish() {
 
 void OutputFile::putInPlace() {
   finish();
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+  {
+    const StepBeyondSignals step;
+    if (::rename(temporary.c_str(), target.c_str()) == 0) {
+      temporary.clear();
+      releaseSlot(registration);
+      registration = -1;
+    }
+  }
+  if (!temporary.empty()) {
     const int error = errno;
     abandon();
     errno = error;
     fail("write");
   }
-  // The data was synced before the rename; the descriptor is only let go now.
+  // The data was synced before the rename; the descriptor, and with it the lock, is only
+  // let go now.
   ::close(descriptor);
   descriptor = -1;
-  temporary.clear();
-  unregisterTemporary(registration);
-  registration = -1;
 }
 
 void OutputFile::close() {

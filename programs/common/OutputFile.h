@@ -12,9 +12,14 @@
 // written whole or not at all. The text goes to a temporary file beside the target, which
 // takes the target's place only when close() has written and synced all of it; until then
 // the target keeps its earlier content, and a failure, or a SIGINT, SIGTERM, SIGHUP or
-// SIGPIPE that the program does not ignore, removes the temporary file. Readers therefore see the
-// old file or the new one, never a mix, and of two runs writing one target at once the last to
-// finish leaves its complete file.
+// SIGPIPE that the program does not ignore, removes the temporary file, on whatever thread
+// the signal is handled and at whatever moment it comes. Readers therefore see the old file
+// or the new one, never a mix, and of two runs writing one target at once the last to finish
+// leaves its complete file.
+//
+// The writer holds a lock on its temporary file until the rename. A kill that no handler
+// sees (SIGKILL, a crash) leaves the temporary file behind; the next OutputFile for the same
+// target removes every such file that no live process holds.
 //
 // A target that is a symbolic link is followed, so the link stays and its file is
 // replaced. A target that exists but is not a regular file (a directory, a FIFO, a device)
@@ -58,6 +63,12 @@ class OutputFile : private std::streambuf {
   // target.
   void finish();
   void putInPlace();
+
+  // Installs the handler that removes the temporary files of unfinished outputs on SIGINT,
+  // SIGTERM, SIGHUP and SIGPIPE (each one the program was not started with ignored), so
+  // that it is in place before the first output is made. Creating an OutputFile installs
+  // it too; a second call does nothing.
+  static void installSignalHandlers();
 
   // The name as given, for messages.
   const std::string& getFileName() const { return name; }

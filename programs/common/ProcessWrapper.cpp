@@ -7,6 +7,7 @@
 
 #include "Failure.h"
 #include "MessageText.h"
+#include "OutputFile.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ int runReportingFailures(const char* program, const std::function<int()>& body) 
   // A write beyond the file size limit would end the process by a signal, without a
   // message and before a spill file could give way; ignored, it fails like a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Before any output is made, so that no signal finds a temporary file the handler does
+  // not know.
+  OutputFile::installSignalHandlers();
   try {
     const int status = body();
     // The console lines are output like any file: lost ones must not end in success.

@@ -1,15 +1,20 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ExpectFailure.h"
@@ -174,6 +179,89 @@ TEST(OutputFile, ASignalRemovesTheTemporaryFile) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_EQ(dir.read("out"), "earlier");
   EXPECT_EQ(entries(dir), std::vector<std::string>{"out"});
+}
+
+}  // namespace
+
+namespace {
+
+// Outputs made, written, put in place and given up on, without end, on two threads, and a
+// third thread that only waits, so that a signal may be handled on any of them at any
+// step of any output.
+[[noreturn]] void makeOutputsForEver(const ScratchDir& dir) {
+  const auto makeOutputs = [&](const std::string& name) {
+    for (uint64_t i = 0;; ++i) {
+      OutputFile file(dir.path(name));
+      file.put("content");
+      if (i % 3 != 0) file.close();
+    }
+  };
+  std::thread first(makeOutputs, "a");
+  std::thread second(makeOutputs, "b");
+  std::thread idle([] {
+    for (;;) ::pause();
+  });
+  first.join();
+  ::_exit(1);
+}
+
+// A SIGTERM at any moment of making outputs leaves no temporary file: the handler knows
+// every temporary file from before it exists, and slots are never shared between threads.
+TEST(OutputFile, ASignalAtAnyStepLeavesNoTemporaryFile) {
+  ScratchDir dir;
+  std::mt19937 random(7);
+  const int attempts = 300;
+  int leftBehind = 0;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) makeOutputsForEver(dir);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 2500));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "attempt " << attempt;
+    for (const std::string& name : entries(dir)) {
+      if (name.front() != '.') continue;
+      ++leftBehind;
+      ADD_FAILURE() << "attempt " << attempt << " left " << name;
+      std::filesystem::remove(dir.root() / name);
+    }
+  }
+  EXPECT_EQ(leftBehind, 0);
+}
+
+// A file that a killed run left is removed by the next run writing the same target; one
+// that a live process holds, or one too new to have been locked, and those of other
+// targets, are kept.
+TEST(OutputFile, RemovesTheTemporaryFilesOfKilledRunsOnly) {
+  ScratchDir dir;
+  const std::string stale = dir.write(".out.tmp-AAAAAA", "a killed run's");
+  dir.write(".out.tmp-BBBBBB", "a live run's");
+  const int held = ::open(dir.path(".out.tmp-BBBBBB").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  dir.write(".out.tmp-CCCCCC", "");
+  ::chmod(dir.path(".out.tmp-CCCCCC").c_str(), 0);  // made, not yet locked
+  dir.write(".other.tmp-DDDDDD", "another target's");
+  dir.write(".out.tmp-EEEEEEE", "not of this pattern");
+  {
+    OutputFile file(dir.path("out"));
+    file.put("new");
+    file.close();
+  }
+  EXPECT_EQ(dir.read("out"), "new");
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{".other.tmp-DDDDDD", ".out.tmp-BBBBBB",
+                                                    ".out.tmp-CCCCCC", ".out.tmp-EEEEEEE", "out"}));
+  ::close(held);
+  // A live writer's temporary file is held until its rename.
+  OutputFile live(dir.path("out"));
+  OutputFile other(dir.path("out"));
+  other.put("second");
+  other.close();
+  live.put("first");
+  live.close();
+  EXPECT_EQ(dir.read("out"), "first");
 }
 
 }  // namespace

@@ -227,6 +227,24 @@ TEST_F(InterruptedRun, ASignalLeavesTheOldResultOrTheWholeNewOne) {
   EXPECT_GT(interrupted, 0) << "no attempt stopped the run";
 }
 
+// SIGKILL cannot be handled: a killed run leaves its temporary file, and the next run that
+// writes the same result removes it, so that kills in a row leave one at most.
+TEST_F(InterruptedRun, TheNextRunRemovesWhatAKillLeft) {
+  int killed = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const pid_t child = start(RAVLEK, dir.root());
+    std::this_thread::sleep_for(runTime / 2);
+    ::kill(child, SIGKILL);
+    const int status = waitFor(child);
+    if (WIFSIGNALED(status)) ++killed;
+  }
+  ASSERT_GT(killed, 0) << "no attempt stopped the run";
+  EXPECT_EQ(strayEntries(dir).size(), 1u);
+  ASSERT_EQ(waitFor(start(RAVLEK, dir.root())), 0);
+  EXPECT_EQ(strayEntries(dir), std::vector<std::string>{});
+  EXPECT_TRUE(dir.read("set.txt.ret") == complete);
+}
+
 // Two runs writing one result at once: the one to finish last leaves its complete file,
 // never a mix of both.
 TEST_F(InterruptedRun, ConcurrentWritersLeaveOneCompleteResult) {
