@@ -91,6 +91,7 @@ TextReader::~TextReader() {
 }
 
 bool TextReader::unchanged() const {
+  if (sizeChangeSeen) return false;
   struct stat status;
   if (::fstat(descriptor, &status) != 0) return false;
   if (static_cast<uint64_t>(status.st_size) != size || status.st_mtim.tv_sec != modified.tv_sec ||
@@ -135,6 +136,11 @@ bool TextReader::refill(const char* keepFrom) {
   const ssize_t got = readAt(readFrom, buffer.get() + kept, capacity - kept);
   if (got < 0) {
     throw Failure(Failure::badInput, "cannot read: " + systemError(), locate(readFrom));
+  }
+  // A file that ends before the size it had when it was opened, or goes on past it, has
+  // changed, whatever its modification time says.
+  if (readFrom + static_cast<uint64_t>(got) > size || (got == 0 && readFrom < size)) {
+    sizeChangeSeen = true;
   }
   if (got == 0) {
     endOfFile = true;

@@ -57,8 +57,9 @@ class TextReader {
   const std::string& getFileName() const { return name; }
   // Size of the file when it was opened.
   uint64_t getFileSize() const { return size; }
-  // False once the file's size or modification time differs from when it was opened, or
-  // once its name leads to another file or to none.
+  // False once the file's size or modification time differs from when it was opened, once
+  // a read found it shorter or longer than that size, or once its name leads to another
+  // file or to none.
   bool unchanged() const;
 
   static constexpr uint64_t noIndex = ~uint64_t{0};
@@ -97,7 +98,8 @@ class TextReader {
   const char* limit;
   uint64_t bufferStart = 0;  // file offset of buffer[0]
   bool endOfFile = false;    // nothing lies past `limit`
-  uint64_t itemOffset = 0;   // file offset of the item read last
+  bool sizeChangeSeen = false;
+  uint64_t itemOffset = 0;  // file offset of the item read last
   const char* recordKind = nullptr;
   uint64_t recordIndex = 0;
 };

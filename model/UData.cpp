@@ -121,13 +121,24 @@ UObject& UData::readNext(UObject& holder) {
   } else if (readCount < spill.getObjectCount()) {
     readFromSpill(holder);
   } else {
-    readFromText(holder);
+    readFromTextOfUnchangedFile(holder);
   }
   ++readCount;
   // Objects read from the spill file never look at the text, so a change during a pass
   // would go unseen until the next rewind, and after the last pass there is none.
   if (readCount == objectCount) requireUnchangedFile();
   return holder;
+}
+
+// Text that is no longer a valid dataset because the file changed under the run is
+// reported as the change it is, not as the bad number or early end it happens to give.
+void UData::readFromTextOfUnchangedFile(UObject& holder) {
+  try {
+    readFromText(holder);
+  } catch (const Failure& failure) {
+    if (failure.getStatus() == Failure::badInput) requireUnchangedFile();
+    throw;
+  }
 }
 
 // Both sources fill the holder through the same calls, so that it ends up the same,

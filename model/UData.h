@@ -74,6 +74,7 @@ class UData {
  private:
   void readHeader();
   void takeLoadedRecords(RecordStore&& loaded, uint32_t lastSample);
+  void readFromTextOfUnchangedFile(UObject& holder);
   void readFromText(UObject& holder);
   void readFromRecords(UObject& holder);
   bool holdsEveryRecord() const;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <stdexcept>
@@ -235,19 +236,30 @@ struct ProgramCase {
 TEST(ChangedDataset, ARunWhoseDatasetChangesEndsWithStatusTwo) {
   const uint32_t objects = 60000;
   const std::string dataset = largeDataset(objects);
+  const auto truncateTo = [&](size_t size) {
+    return [size](const ScratchDir& dir) { fs::resize_file(dir.path("set.txt"), size); };
+  };
+  const auto append = [](const ScratchDir& dir) {
+    std::ofstream(dir.path("set.txt"), std::ios::app) << "0 1 1 0 0 0 1\n";
+  };
+  const char* const changed =
+      "ravlek: dataset file changed while the run was reading it: set\\.txt\n";
+  // Wherever the reader meets the change (a rewind, the end of a pass, an early end or a
+  // number cut in two), the message says what happened.
   const ProgramCase cases[] = {
-      // Where a truncated file ends for the reader depends on what it had read by then;
-      // any message is a clear one that names the dataset.
-      {"truncated while every pass parses the text", "off",
-       [&](const ScratchDir& dir) { fs::resize_file(dir.path("set.txt"), dataset.size() / 2); },
-       "ravlek: [^\n]+: set\\.txt[^\n]*\n"},
+      {"truncated while every pass parses the text", "off", truncateTo(dataset.size() / 2),
+       changed},
+      {"truncated to nothing while every pass parses the text", "off", truncateTo(0), changed},
+      {"truncated while the spill file is written", "on", truncateTo(dataset.size() / 2), changed},
+      {"appended to while every pass parses the text", "off", append, changed},
+      {"appended to while the spill file is written", "on", append, changed},
       // The reader holds the replaced file open and reads it to the end of the pass.
       {"replaced while the spill file is written", "on",
        [](const ScratchDir& dir) {
          dir.write("set.txt.new", fourPoints);
          fs::rename(dir.path("set.txt.new"), dir.path("set.txt"));
        },
-       "ravlek: dataset file changed while the run was reading it: set\\.txt\n"},
+       changed},
   };
   for (const ProgramCase& c : cases) {
     SCOPED_TRACE(c.what);
