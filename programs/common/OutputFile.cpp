@@ -39,6 +39,8 @@ std::atomic<bool> terminating{false};
 std::atomic<int> stepsUnderWay{0};
 constexpr size_t randomLength = 6;
 const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// The handler may only touch atomics that take no lock.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 void removeTemporariesAndDie(int signal) {
   terminating.store(true);

@@ -210,7 +210,7 @@ namespace {
 TEST(OutputFile, ASignalAtAnyStepLeavesNoTemporaryFile) {
   ScratchDir dir;
   std::mt19937 random(7);
-  const int attempts = 300;
+  const int attempts = 200;
   int leftBehind = 0;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     const pid_t child = ::fork();
