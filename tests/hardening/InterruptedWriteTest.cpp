@@ -230,16 +230,17 @@ TEST_F(InterruptedRun, ASignalLeavesTheOldResultOrTheWholeNewOne) {
 // SIGKILL cannot be handled: a killed run leaves its temporary file, and the next run that
 // writes the same result removes it, so that kills in a row leave one at most.
 TEST_F(InterruptedRun, TheNextRunRemovesWhatAKillLeft) {
-  int killed = 0;
+  bool leftOne = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const pid_t child = start(RAVLEK, dir.root());
     std::this_thread::sleep_for(runTime / 2);
     ::kill(child, SIGKILL);
-    const int status = waitFor(child);
-    if (WIFSIGNALED(status)) ++killed;
+    waitFor(child);
+    const size_t stray = strayEntries(dir).size();
+    EXPECT_LE(stray, 1u) << "attempt " << attempt;
+    leftOne = leftOne || stray == 1;
   }
-  ASSERT_GT(killed, 0) << "no attempt stopped the run";
-  EXPECT_EQ(strayEntries(dir).size(), 1u);
+  ASSERT_TRUE(leftOne) << "no kill left a temporary file";
   ASSERT_EQ(waitFor(start(RAVLEK, dir.root())), 0);
   EXPECT_EQ(strayEntries(dir), std::vector<std::string>{});
   EXPECT_TRUE(dir.read("set.txt.ret") == complete);
