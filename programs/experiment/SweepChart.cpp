@@ -21,11 +21,9 @@ struct SeriesStyle {
   double strokeWidth;
   const char* dashes;  // empty: solid
 };
-const SeriesStyle styles[seriesCount] = {{"#1f77b4", 2.5, ""},
-                                         {"#ff7f0e", 4.5, ""},
-                                         {"#2ca02c", 6.5, ""},
-                                         {"#d62728", 8.5, ""},
-                                         {"#444444", 2, "7 5"}};
+const SeriesStyle styles[seriesCount] = {{"#1f77b4", 2.5, ""},  {"#ff7f0e", 4.5, ""},
+                                         {"#2ca02c", 6.5, ""},  {"#d62728", 8.5, ""},
+                                         {"#9467bd", 10.5, ""}, {"#444444", 2, "7 5"}};
 
 // A step of 1, 2 or 5 times a power of ten near `span` / 5.
 double tickStep(double span) {

@@ -8,9 +8,11 @@
 
 // The one-to-one matching of real clusters (rows) to compared clusters (columns) that
 // holds the most weight, found exactly by the Hungarian method with shortest augmenting
-// paths: O(r^2 c) for r rows and c columns that hold any weight, r <= c (the table is
-// transposed otherwise). Rows and columns without weight take no part; every cell must be
-// at least 0.
+// paths. Rows and columns without weight take no part, and the clusters joined by cells
+// with weight fall into parts that are matched one by one: a part of r rows and c columns,
+// r <= c (transposed otherwise), takes O(r^2 c) time and r c weights of memory, so two
+// clusterings that mostly agree are matched in time by their non-empty cells. Every cell
+// must be at least 0.
 class BestMatching {
  public:
   explicit BestMatching(const ContingencyTable& table);

@@ -15,8 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const header = "variant            rank share  best match  ARI\n";
-const char* const labels[] = {"A sample level", "B object level", "C pruned", "D expected points",
+const char* const header = "variant                          rank share  best match  ARI\n";
+const char* const labels[] = {"A sample level",
+                              "B object level",
+                              "C pruned",
+                              "D expected points",
+                              "E expected distance, no pruning",
                               "rand (reported)"};
 
 // A small generated case with much uncertainty: 200 points of three clusters, radius 0.2
@@ -31,7 +35,7 @@ TEST(ExperimentProgram, TableOfEveryVariantAndTheRandBaseline) {
   EXPECT_EQ(run.err, "");
   ASSERT_EQ(run.out.rfind(header, 0), 0u) << run.out;
   const auto rows = tableCells(run.out);
-  ASSERT_EQ(rows.size(), 6u) << run.out;
+  ASSERT_EQ(rows.size(), 7u) << run.out;
   for (size_t r = 1; r < rows.size(); ++r) {
     ASSERT_EQ(rows[r].size(), 4u) << run.out;
     EXPECT_EQ(rows[r][0], labels[r - 1]);
@@ -45,7 +49,7 @@ TEST(ExperimentProgram, TableOfEveryVariantAndTheRandBaseline) {
   // variant recovers the exact clustering clearly better than the baseline, by every score.
   for (size_t c = 1; c < 4; ++c) {
     EXPECT_GT(std::strtod(rows[4][c].c_str(), nullptr),
-              std::strtod(rows[5][c].c_str(), nullptr) + 0.05)
+              std::strtod(rows[6][c].c_str(), nullptr) + 0.05)
         << "column " << c << "\n"
         << run.out;
   }
@@ -69,10 +73,10 @@ TEST(ExperimentProgram, EachVariantsRunListIsKestrumInputScoredAsTheTableSays) {
   const ProgramResult run = runProgram(RAVLEK_EXPERIMENT, dir.root(), smallCase);
   ASSERT_EQ(run.status, 0) << run.err;
   const auto rows = tableCells(run.out);
-  ASSERT_EQ(rows.size(), 6u);
-  const std::string& rand = rows[5][1];
-  for (size_t v = 0; v < 4; ++v) {
-    const std::string letter(1, "ABCD"[v]);
+  ASSERT_EQ(rows.size(), 7u);
+  const std::string& rand = rows[6][1];
+  for (size_t v = 0; v < 5; ++v) {
+    const std::string letter(1, "ABCDE"[v]);
     const std::string runList = dir.read("out/runv." + letter + ".ini");
     EXPECT_EQ(runList,
               "synthetic.data." + letter + ".ret\nsynthetic.real.ret\nsynthetic.rand.ret\n");
@@ -86,7 +90,7 @@ TEST(ExperimentProgram, EachVariantsRunListIsKestrumInputScoredAsTheTableSays) {
               0u)
         << letter << "\n"
         << verify.out << run.out;
-    EXPECT_NE(verify.out.find("rand-best-match:" + rows[5][2] + "\nrand-ari:" + rows[5][3] + "\n"),
+    EXPECT_NE(verify.out.find("rand-best-match:" + rows[6][2] + "\nrand-ari:" + rows[6][3] + "\n"),
               std::string::npos)
         << verify.out;
   }

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const seriesKeys[] = {"A", "B", "C", "D", "rand"};
+const char* const seriesKeys[] = {"A", "B", "C", "D", "E", "rand"};
 
 // Radii out of order and one of 0, where every sample is the exact point and so every
 // clustering is the exact one.
@@ -98,15 +98,16 @@ TEST(Sweep, TableCsvAndChartAgree) {
 
   const auto table = tableCells(run.out);
   const std::vector<std::string> csv = lines(dir.read("out/synthetic.sweep.csv"));
-  ASSERT_EQ(table.size(), 11u) << run.out;
-  ASSERT_EQ(csv.size(), 11u);
-  EXPECT_EQ(lines(run.out)[0], "radius  variant            rank share  best match  ARI");
+  ASSERT_EQ(table.size(), 13u) << run.out;
+  ASSERT_EQ(csv.size(), 13u);
+  EXPECT_EQ(lines(run.out)[0],
+            "radius  variant                          rank share  best match  ARI");
   EXPECT_EQ(csv[0], "radius,variant,rank_share,best_match,ari");
   for (size_t r = 1; r < csv.size(); ++r) {
     const std::vector<std::string> fields = csvFields(csv[r]);
     ASSERT_EQ(fields.size(), 5u) << csv[r];
-    EXPECT_EQ(fields[0], r <= 5 ? "0.2" : "0");  // the radii in the order given
-    EXPECT_EQ(fields[1], seriesKeys[(r - 1) % 5]);
+    EXPECT_EQ(fields[0], r <= 6 ? "0.2" : "0");  // the radii in the order given
+    EXPECT_EQ(fields[1], seriesKeys[(r - 1) % 6]);
     const std::vector<std::string>& row = table[r];
     ASSERT_EQ(row.size(), 5u) << run.out;
     EXPECT_EQ(row[0], fields[0]);
@@ -123,8 +124,8 @@ TEST(Sweep, TableCsvAndChartAgree) {
   std::map<std::string, int> count;
   ASSERT_TRUE(wellFormed(svg, count)) << svg;
   EXPECT_EQ(count["svg"], 1);
-  EXPECT_EQ(count["polyline"], 5);  // one per variant and one for rand
-  EXPECT_EQ(count["circle"], 10);   // a marker per point
+  EXPECT_EQ(count["polyline"], 6);  // one per variant and one for rand
+  EXPECT_EQ(count["circle"], 12);   // a marker per point
   for (const char* label : {"A sample level", "B object level", "C pruned", "D expected points",
                             "rand (reported)", "Best-matching share against uncertainty radius",
                             "uncertainty radius (fraction of each column&apos;s range)",
@@ -134,7 +135,7 @@ TEST(Sweep, TableCsvAndChartAgree) {
   // Each line runs left to right in the order of the radii, and at radius 0 every share is
   // the top of the share axis.
   const auto lines = polylines(svg);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   for (const auto& line : lines) {
     ASSERT_EQ(line.size(), 2u);
     EXPECT_LT(line[0].first, line[1].first);
@@ -159,8 +160,8 @@ TEST(Sweep, PointsAreTheMeansOfTheSingleExperiments) {
     single[seed - 1] = tableCells(run.out);
   }
   const auto rows = tableCells(sweep.out);
-  ASSERT_EQ(rows.size(), 6u);
-  for (size_t r = 1; r < 6; ++r) {
+  ASSERT_EQ(rows.size(), 7u);
+  for (size_t r = 1; r < 7; ++r) {
     for (size_t c = 1; c < 4; ++c) {
       const double mean = (std::strtod(single[0][r][c].c_str(), nullptr) +
                            std::strtod(single[1][r][c].c_str(), nullptr)) /

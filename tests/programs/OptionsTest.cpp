@@ -216,7 +216,8 @@ TEST(SingleRunOptions, NotesOnStandardErrorLeaveStandardOutputAlone) {
       {RAVLEK_C,
        {"-k", "2", "--verbose"},
        "prun:4\ntime slash:[0-9]+\n",
-       "ravlek-c: [0-9]+\\.[0-9]{3} s, 2 passes, total cost 2, K = 2: set.txt\n"},
+       "ravlek-c: [0-9]+\\.[0-9]{3} s, 2 passes, total cost 2, K = 2, 8 expected distances: "
+       "set.txt\n"},
       {RAVLEK_A,
        {"-k", "2", "--progress"},
        "time slash:[0-9]+\n",
