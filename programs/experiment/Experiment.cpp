@@ -49,19 +49,22 @@ ExperimentScores Experiment::run(std::ostream& notes) {
     refuseToOverwrite(generation.inputFile, inDirectory(output));
   }
   Generator(generation).run(notes);
-  for (const char* dataset : {".real", ".rand"}) {
-    cluster(runVariantOf(batchVariant), name + dataset, name + dataset + ".ret");
-  }
-  for (const RunVariant& variant : runVariants) {
-    cluster(variant, name + ".data", resultFileOf(name, variant.letter));
+  ExperimentScores scores;
+  scores.real = cluster(runVariantOf(batchVariant), name + ".real", name + ".real.ret");
+  scores.rand = cluster(runVariantOf(batchVariant), name + ".rand", name + ".rand.ret");
+  for (size_t v = 0; v < variantCount; ++v) {
+    const RunVariant& variant = runVariants[v];
+    scores.variants[v] = cluster(variant, name + ".data", resultFileOf(name, variant.letter));
     writeRunList(runListOf(variant.letter), resultFileOf(name, variant.letter));
   }
   writeRunList("runv.ini", resultFileOf(name, mainVariant));
 
-  ExperimentScores scores;
   for (size_t v = 0; v < variantCount; ++v) {
-    scores.variants[v] = scoresOf(runVariants[v].letter, scores.rand);
+    score(runVariants[v].letter, scores.variants[v], scores.rand);
   }
+  // The reference against itself.
+  scores.real.adjustedRand = scores.real.normalisedMutualInformation = 1;
+  scores.real.bestMatch = scores.real.rankShare = 1;
   return scores;
 }
 
@@ -69,19 +72,22 @@ std::string Experiment::inDirectory(const std::string& file) const {
   return (fs::path(generation.outputDirectory) / file).string();
 }
 
-void Experiment::cluster(const RunVariant& variant, const std::string& dataset,
-                         const std::string& result) const {
+Scores Experiment::cluster(const RunVariant& variant, const std::string& dataset,
+                           const std::string& result) const {
   const std::string datasetPath = inDirectory(dataset);
   UData reader(datasetPath);
   OutputFile resultFile(inDirectory(result), "the result file");
   UKMeans run(generation.clusters);
-  RunSettings settings;
-  settings.threads = threads;
-  const RunReport report = variant.run(run, reader, settings);
+  const RunReport report = variant.run(run, reader, clustering);
   noteLoweredK(program, report, run, datasetPath);
   noteCycle(program, report, datasetPath);
-  ResultWriter(run, reader).write(resultFile.stream());
+  ResultWriter(run, reader, clustering.threads).write(resultFile.stream());
   resultFile.close();
+  Scores scores;
+  scores.cost = run.getTotalCost();
+  scores.passes = report.passes;
+  scores.expectedDistances = report.expectedDistances;
+  return scores;
 }
 
 // As the batch writes it: the test, real and rand result files, one per line, named
@@ -97,11 +103,17 @@ void Experiment::writeRunList(const std::string& file, const std::string& test) 
 }
 
 // The rand baseline is the same for every variant; it is measured with each.
-Scores Experiment::scoresOf(char variant, Scores& rand) const {
+void Experiment::score(char variant, Scores& test, Scores& rand) const {
   const std::string name = generation.datasetName();
   const ResultNames names{inDirectory(resultFileOf(name, variant)), inDirectory(name + ".real.ret"),
                           inDirectory(name + ".rand.ret")};
   const AccuracyRatios ratios = measureAccuracy(names, true);
-  rand = {ratios.rand, ratios.randAgreement->bestMatch, ratios.randAgreement->adjustedRand};
-  return {ratios.test, ratios.testAgreement->bestMatch, ratios.testAgreement->adjustedRand};
+  const auto take = [](Scores& scores, double ratio, const AgreementMeasures& measures) {
+    scores.rankShare = ratio;
+    scores.bestMatch = measures.bestMatch;
+    scores.adjustedRand = measures.adjustedRand;
+    scores.normalisedMutualInformation = measures.normalisedMutualInformation;
+  };
+  take(test, ratios.test, *ratios.testAgreement);
+  take(rand, ratios.rand, *ratios.randAgreement);
 }

@@ -5,6 +5,7 @@
 
 #include "ExperimentScores.h"
 #include "GeneratorOptions.h"
+#include "RunSettings.h"
 
 // An output of the experiment that is the input file (the same file under any name) is a
 // Failure with status 2: the exact points would be lost. The generator checks its own files.
@@ -16,12 +17,15 @@ void refuseToOverwrite(const std::string& input, const std::string& output);
 // variant into a result file of its own, NAME.data.X.ret; per variant the run list
 // runv.X.ini that names that file as the test file, and runv.ini naming variant D's; and
 // every variant's clustering and the rand one scored against the real one, as kestrum
-// scores them.
+// scores them. Every clustering is seeded by the same settings (seeding, restarts); with
+// k-means++ its seed is the generator's.
 class Experiment {
  public:
-  // `threads` for the passes of every run, 0 for every core.
-  Experiment(GeneratorOptions generation, uint32_t threads)
-      : generation(std::move(generation)), threads(threads) {}
+  // `clustering`: the seeding, restarts and threads of every run (its seed is ignored).
+  Experiment(GeneratorOptions generation, RunSettings clustering)
+      : generation(std::move(generation)), clustering(std::move(clustering)) {
+    this->clustering.seed = this->generation.seed;
+  }
 
   // The generator's notes (a counts row, skipped columns) go to `notes`. Bad input is a Failure
   // with status 2, an unwritable file one with status 3.
@@ -34,11 +38,11 @@ class Experiment {
  private:
   std::string inDirectory(const std::string& file) const;
   // The notes of a run (a lowered K, a cycle) go to standard error, as the programs' do.
-  void cluster(const RunVariant& variant, const std::string& dataset,
-               const std::string& result) const;
+  Scores cluster(const RunVariant& variant, const std::string& dataset,
+                 const std::string& result) const;
   void writeRunList(const std::string& file, const std::string& test) const;
-  Scores scoresOf(char variant, Scores& rand) const;
+  void score(char variant, Scores& test, Scores& rand) const;
 
   GeneratorOptions generation;
-  uint32_t threads;
+  RunSettings clustering;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <tuple>
 
 #include "Failure.h"
 #include "MessageText.h"
@@ -29,7 +31,14 @@ const OptionSpec options[] = {
     {"samples-around", 0, "exact|reported",
      "where the samples are drawn: around the exact\npoint (the default here) or around the "
      "reported\npoint"},
-    {"seed", 0, "N", "the generator's seed (default 1)"},
+    {"seed", 0, "N", "the generator's seed, also the seed of k-means++\n(default 1)"},
+    {"shuffle", 0, "SEED",
+     "permute the exact points with this seed before\nanything is generated, to show what row "
+     "order\ndoes"},
+    {"init", 0, "first|kmeans++",
+     "how every clustering is seeded (default kmeans++,\nfrom the run's seed)"},
+    {"restarts", 0, "N",
+     "k-means++ restarts of every clustering, the one of\nlowest total cost kept (default 10)"},
     {"name", 0, "NAME",
      "the dataset name (default: the input's name\nwithout extension, or "
      "synthetic)"},
@@ -38,8 +47,11 @@ const OptionSpec options[] = {
     {"sweep", 0, nullptr,
      "run the experiment for every radius of --radii\nwith every seed of --seeds and report "
      "the\nmean scores, as a table, CSV and SVG chart"},
-    {"radii", 0, "LIST", "the sweep's relative radii, comma-separated\n(default 0.05,0.1,0.2,0.3)"},
-    {"seeds", 0, "N", "the sweep's seeds are 1 to N (default 5)"},
+    {"radii", 0, "LIST",
+     "the sweep's relative radii, comma-separated\n(default 0,0.05,0.1,0.15,0.2,0.25,0.3)"},
+    {"seeds", 0, "N", "the sweep's seeds are 1 to N (default 30)"},
+    {"measure", 0, "ari|nmi|best-match", "the measure the sweep's chart draws (default ari)"},
+    {"y-range", 0, "LOW,HIGH", "the chart's y axis (default 0,1)"},
     threadsOption,
 };
 
@@ -102,7 +114,7 @@ void checkSweepCombination(const CommandLine& line, bool sweep) {
       }
     }
   } else {
-    for (const char* sweepOnly : {"radii", "seeds"}) {
+    for (const char* sweepOnly : {"radii", "seeds", "measure", "y-range"}) {
       if (line.has(sweepOnly)) failCombination(std::string("--") + sweepOnly + " needs --sweep");
     }
   }
@@ -124,11 +136,60 @@ ExperimentOptions ExperimentOptions::from(const CommandLine& line) {
   if (const std::optional<std::string> radii = line.text("radii"))
     o.radii = parseRadii("--radii", *radii);
   o.seeds = line.unsignedValue("seeds", 1).value_or(o.seeds);
+  const std::optional<size_t> init = line.choiceValue("init", {"first", "kmeans++"});
+  if (init) o.seeding = *init == 0 ? Seeding::firstSamples : Seeding::kMeansPlusPlus;
+  const std::optional<uint32_t> restarts = line.unsignedValue("restarts", 1);
+  if (o.seeding == Seeding::firstSamples) {
+    if (restarts && *restarts > 1) {
+      throw Failure(Failure::badInput,
+                    "restarts from first-sample seeding would all be the same run: --restarts " +
+                        std::to_string(*restarts) + " needs --init kmeans++",
+                    "--restarts");
+    }
+    o.restarts = 1;
+  }
+  o.restarts = restarts.value_or(o.restarts);
+  const std::optional<size_t> measure = line.choiceValue("measure", {"ari", "nmi", "best-match"});
+  if (measure) o.measure = static_cast<Measure>(*measure);
+  if (const std::optional<std::string> range = line.text("y-range")) {
+    std::tie(o.yLow, o.yHigh) = parseRange("--y-range", *range);
+  }
+  const std::optional<uint64_t> shuffle = line.unsigned64Value("shuffle");
   o.threads = threadCountFrom(line);
   o.outputDirectory = line.nonEmptyText("output-dir").value_or(o.outputDirectory);
   o.generation = generationFrom(line);
   o.generation.outputDirectory = o.outputDirectory;
+  o.generation.shuffleSeed = shuffle;
   return o;
+}
+
+RunSettings ExperimentOptions::clusteringSettings() const {
+  RunSettings settings;
+  settings.seeding = seeding;
+  settings.restarts = restarts;
+  settings.threads = threads;
+  return settings;
+}
+
+std::pair<double, double> parseRange(std::string_view option, std::string_view text) {
+  const size_t comma = text.find(',');
+  const auto fail = [&]() -> std::pair<double, double> {
+    throw Failure(Failure::badInput,
+                  "expected LOW,HIGH with LOW below HIGH, found '" + printableText(text) + "'",
+                  std::string(option));
+  };
+  if (comma == std::string_view::npos) return fail();
+  double low = 0, high = 0;
+  try {
+    low = parseNumber(option, text.substr(0, comma), -std::numeric_limits<double>::max(),
+                      std::numeric_limits<double>::max());
+    high = parseNumber(option, text.substr(comma + 1), -std::numeric_limits<double>::max(),
+                       std::numeric_limits<double>::max());
+  } catch (const Failure&) {
+    return fail();
+  }
+  if (!(low < high)) return fail();
+  return {low, high};
 }
 
 std::vector<double> parseRadii(std::string_view option, std::string_view text) {

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CommandLine.h"
 #include "GeneratorOptions.h"
+#include "RunSettings.h"
 
 // What ravlek-experiment is asked to do, from its command line.
 struct ExperimentOptions {
@@ -19,11 +21,24 @@ struct ExperimentOptions {
 
   bool sweep = false;
   // The sweep's uncertainty radii, fractions of each column's range, in the order given.
-  std::vector<double> radii = {0.05, 0.1, 0.2, 0.3};
+  std::vector<double> radii = {0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3};
   // The sweep's seeds: 1 to seeds.
-  uint32_t seeds = 5;
-  // Threads for the passes of every run; 0: every core.
+  uint32_t seeds = 30;
+  // Without --sweep, threads for the passes of every run; with it, the runs made side by
+  // side, each on one thread. 0: every core.
   uint32_t threads = 0;
+  // How every clustering is seeded: k-means++ from the run's seed, the lowest-cost of
+  // `restarts` runs kept; or the first samples, once.
+  Seeding seeding = Seeding::kMeansPlusPlus;
+  uint32_t restarts = 10;
+  // The measure the sweep's chart draws.
+  enum class Measure { ari, nmi, bestMatch };
+  Measure measure = Measure::ari;
+  // The chart's y axis; low < high.
+  double yLow = 0, yHigh = 1;
+
+  // The settings of every clustering (its seed is the run's).
+  RunSettings clusteringSettings() const;
 
   static ProgramSpec programSpec();
   // Every value and combination is checked here, before any file is touched: a Failure
@@ -34,3 +49,7 @@ struct ExperimentOptions {
 // "0.05,0.1,0.2": radii of at least 0, at least one; anything else is a Failure with
 // status 2 naming `option`.
 std::vector<double> parseRadii(std::string_view option, std::string_view text);
+
+// "0,1": two numbers, the first below the second; anything else is a Failure with status 2
+// naming `option`.
+std::pair<double, double> parseRange(std::string_view option, std::string_view text);

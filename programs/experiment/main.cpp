@@ -23,15 +23,20 @@ namespace {
 
 std::string chartSubtitle(const ExperimentOptions& options) {
   const GeneratorOptions& g = options.generation;
-  const std::string source = g.synthetic
-                                 ? std::to_string(g.points) + " synthetic points"
-                                 : "the points of " + fs::path(g.inputFile).filename().string();
-  return source + ", K = " + std::to_string(g.clusters) + ", " + std::to_string(g.samples) +
-         " samples around the " +
-         (g.samplesAround == UncertainDatasetWriter::SampleCentre::exact ? "exact" : "reported") +
-         " point, " +
-         (options.seeds == 1 ? std::string("seed 1")
-                             : "mean of seeds 1 to " + std::to_string(options.seeds));
+  const std::string source = g.synthetic ? std::to_string(g.points) + " synthetic points"
+                                         : fs::path(g.inputFile).filename().string();
+  const char* const scales[] = {"", ", min-max scaled", ", z-scores"};
+  const std::string model = g.shape == UncertaintyModel::Shape::gaussian ? "Gaussian" : "uniform";
+  const std::string around =
+      g.samplesAround == UncertainDatasetWriter::SampleCentre::exact ? "exact" : "reported";
+  const std::string seeding =
+      options.seeding == Seeding::kMeansPlusPlus
+          ? "k-means++, best of " + std::to_string(options.restarts) + " restarts"
+          : "first-sample seeding";
+  return source + scales[static_cast<int>(g.scale)] + ", " + model +
+         " model, S = " + std::to_string(g.samples) + " around the " + around +
+         " point, K = " + std::to_string(g.clusters) + ", seeds 1 to " +
+         std::to_string(options.seeds) + ", " + seeding;
 }
 
 void writeText(OutputFile& file, const std::string& text) {
@@ -46,15 +51,20 @@ int runSweep(const ExperimentOptions& options) {
   // Created first, so that an unwritable directory costs no run; the earlier files stay
   // until the new ones are complete.
   const std::string csvName = (directory / (name + ".sweep.csv")).string();
+  const std::string runsName = (directory / (name + ".sweep-runs.csv")).string();
   const std::string svgName = (directory / (name + ".sweep.svg")).string();
-  refuseToOverwrite(options.generation.inputFile, csvName);
-  refuseToOverwrite(options.generation.inputFile, svgName);
+  for (const std::string& output : {csvName, runsName, svgName}) {
+    refuseToOverwrite(options.generation.inputFile, output);
+  }
   OutputFile csv(csvName, "the sweep table");
+  OutputFile runs(runsName, "the table of the sweep's runs");
   OutputFile svg(svgName, "the sweep chart");
   const std::vector<SweepPoint> points = Sweep(options).run(std::cerr);
   writeText(csv, sweepCsv(points));
+  writeText(runs, sweepRunsCsv(points));
   writeText(svg,
-            SweepChart("Best-matching share against uncertainty radius", chartSubtitle(options))
+            SweepChart(std::string(measureName(options.measure)) + " against uncertainty radius",
+                       chartSubtitle(options), options.measure, options.yLow, options.yHigh)
                 .svg(points));
   printSweep(std::cout, points);
   return 0;
@@ -64,7 +74,8 @@ int runProgram(const CommandLine& line) {
   if (line.answeredHelpOrVersion(std::cout)) return 0;
   const ExperimentOptions options = ExperimentOptions::from(line);
   if (options.sweep) return runSweep(options);
-  printScores(std::cout, Experiment(options.generation, options.threads).run(std::cerr));
+  printScores(std::cout,
+              Experiment(options.generation, options.clusteringSettings()).run(std::cerr));
   return 0;
 }
 
