@@ -2,164 +2,166 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <queue>
 
 namespace {
 
-// Rows and columns joined by a cell with weight; rows are 0..rows-1, columns follow.
-class Components {
- public:
-  explicit Components(size_t count) : parent(count) {
-    for (size_t i = 0; i < count; ++i) parent[i] = i;
-  }
-  size_t rootOf(size_t i) {
-    while (parent[i] != i) {
-      parent[i] = parent[parent[i]];
-      i = parent[i];
-    }
-    return i;
-  }
-  void join(size_t a, size_t b) {
-    a = rootOf(a);
-    b = rootOf(b);
-    if (a != b) parent[std::max(a, b)] = std::min(a, b);
-  }
+constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
- private:
-  std::vector<size_t> parent;
+// The cells with weight as lists per row (compressed rows, the rows in ascending order).
+struct SparseRows {
+  std::vector<uint32_t> rows;     // the rows with weight
+  std::vector<size_t> start;      // the cells of rows[r] are start[r] .. start[r + 1]
+  std::vector<uint32_t> columns;  // of each cell
+  std::vector<double> costs;      // of each cell: minus its weight
+  uint32_t columnCount = 0;       // the table's
 };
 
-// One connected part of the table: its rows and columns with weight, its cells as a dense
-// block, and the shorter side as the side that is matched in full.
-class MatchingProblem {
- public:
-  MatchingProblem(std::vector<uint32_t> rows, std::vector<uint32_t> columns,
-                  const std::vector<ContingencyTable::Cell>& cells)
-      : transposed(rows.size() > columns.size()) {
-    std::vector<size_t> rowIndex, columnIndex;
-    weights.assign(rows.size() * columns.size(), 0.0);
-    const auto indexIn = [](const std::vector<uint32_t>& side, uint32_t value) {
-      return static_cast<size_t>(std::lower_bound(side.begin(), side.end(), value) - side.begin());
-    };
-    for (const ContingencyTable::Cell& cell : cells) {
-      const size_t r = indexIn(rows, cell.row);
-      const size_t c = indexIn(columns, cell.column);
-      weights[transposed ? c * rows.size() + r : r * columns.size() + c] = cell.weight;
+SparseRows sparseRowsOf(const ContingencyTable& table) {
+  SparseRows sparse;
+  sparse.columnCount = table.getColumnCount();
+  for (const ContingencyTable::Cell& cell : table.cells()) {
+    if (!(cell.weight > 0)) continue;
+    if (sparse.rows.empty() || sparse.rows.back() != cell.row) {
+      sparse.rows.push_back(cell.row);
+      sparse.start.push_back(sparse.columns.size());
     }
-    if (transposed) std::swap(rows, columns);
-    shortSide = std::move(rows);
-    longSide = std::move(columns);
+    sparse.columns.push_back(cell.column);
+    sparse.costs.push_back(-cell.weight);
   }
-
-  size_t shortCount() const { return shortSide.size(); }
-  size_t longCount() const { return longSide.size(); }
-  // The cost of pairing short entry i with long entry j: minimising it maximises weight.
-  double cost(size_t i, size_t j) const { return -weights[i * longSide.size() + j]; }
-  std::pair<uint32_t, uint32_t> cell(size_t i, size_t j) const {
-    return transposed ? std::pair{longSide[j], shortSide[i]} : std::pair{shortSide[i], longSide[j]};
-  }
-
- private:
-  bool transposed;
-  std::vector<uint32_t> shortSide;
-  std::vector<uint32_t> longSide;
-  std::vector<double> weights;  // shortSide x longSide
-};
-
-// Potentials u (short side) and v (long side) keep every reduced cost at least 0; each
-// short entry in turn is added by the shortest augmenting path in reduced costs. Index 0
-// of the long side is the virtual start of a path; entries are numbered from 1.
-std::vector<size_t> shortEntryOfLongEntry(const MatchingProblem& problem) {
-  const size_t n = problem.shortCount();
-  const size_t m = problem.longCount();
-  constexpr double infinity = std::numeric_limits<double>::infinity();
-  std::vector<double> u(n + 1, 0.0);
-  std::vector<double> v(m + 1, 0.0);
-  std::vector<size_t> owner(m + 1, 0);  // short entry matched to long entry j, 0 for none
-  std::vector<size_t> way(m + 1, 0);
-  std::vector<double> slack(m + 1);
-  std::vector<char> used(m + 1);
-  for (size_t i = 1; i <= n; ++i) {
-    owner[0] = i;
-    size_t j0 = 0;
-    std::fill(slack.begin(), slack.end(), infinity);
-    std::fill(used.begin(), used.end(), 0);
-    do {
-      used[j0] = 1;
-      const size_t i0 = owner[j0];
-      double delta = infinity;
-      size_t j1 = 0;
-      for (size_t j = 1; j <= m; ++j) {
-        if (used[j]) continue;
-        const double reduced = problem.cost(i0 - 1, j - 1) - u[i0] - v[j];
-        if (reduced < slack[j]) {
-          slack[j] = reduced;
-          way[j] = j0;
-        }
-        if (slack[j] < delta) {
-          delta = slack[j];
-          j1 = j;
-        }
-      }
-      for (size_t j = 0; j <= m; ++j) {
-        if (used[j]) {
-          u[owner[j]] += delta;
-          v[j] -= delta;
-        } else {
-          slack[j] -= delta;
-        }
-      }
-      j0 = j1;
-    } while (owner[j0] != 0);
-    do {
-      const size_t j1 = way[j0];
-      owner[j0] = owner[j1];
-      j0 = j1;
-    } while (j0 != 0);
-  }
-  return owner;
+  sparse.start.push_back(sparse.columns.size());
+  return sparse;
 }
+
+// Successive shortest augmenting paths in reduced costs (the Hungarian method with a heap,
+// over the cells with weight only). Every row r also has a column of its own, numbered
+// columnCount + r, of cost 0: the row left unmatched. The potentials u (rows) and v
+// (columns) keep every reduced cost cost - u - v at least 0 and those of matched pairs at
+// 0; each row in turn is added by the shortest path to a free column, which is cut short
+// as soon as that column is reached, so that a row whose best cluster is free costs one
+// look at its own cells.
+class SparseAssignment {
+ public:
+  explicit SparseAssignment(const SparseRows& sparse)
+      : sparse(sparse),
+        rowCount(static_cast<uint32_t>(sparse.rows.size())),
+        columnTotal(sparse.columnCount + rowCount),
+        u(rowCount, 0.0),
+        v(columnTotal, 0.0),
+        owner(columnTotal, none),
+        matchOfRow(rowCount, none),
+        distance(columnTotal, infinity),
+        previousRow(columnTotal, none),
+        done(columnTotal, false),
+        rowDistance(rowCount, 0.0) {
+    // Every reduced cost starts at least 0: a row's potential is its smallest cost.
+    for (uint32_t r = 0; r < rowCount; ++r) {
+      for (size_t c = sparse.start[r]; c < sparse.start[r + 1]; ++c) {
+        u[r] = std::min(u[r], sparse.costs[c]);
+      }
+    }
+    for (uint32_t r = 0; r < rowCount; ++r) addRow(r);
+  }
+
+  // The real column matched to row index r, or none.
+  uint32_t columnOf(uint32_t r) const {
+    const uint32_t column = matchOfRow[r];
+    return column < sparse.columnCount ? column : none;
+  }
+
+ private:
+  using Entry = std::pair<double, uint32_t>;  // distance, column
+  using Heap = std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>>;
+
+  void relax(uint32_t row, double from, Heap& heap) {
+    const auto reach = [&](uint32_t column, double cost) {
+      const double d = from + cost - u[row] - v[column];
+      if (d < distance[column]) {
+        if (distance[column] == infinity) touched.push_back(column);
+        distance[column] = d;
+        previousRow[column] = row;
+        heap.push({d, column});
+      }
+    };
+    for (size_t c = sparse.start[row]; c < sparse.start[row + 1]; ++c) {
+      reach(sparse.columns[c], sparse.costs[c]);
+    }
+    reach(sparse.columnCount + row, 0.0);
+  }
+
+  void addRow(uint32_t start) {
+    Heap heap;
+    touched.clear();
+    finished.clear();
+    visitedRows.assign(1, start);
+    rowDistance[start] = 0;
+    relax(start, 0.0, heap);
+    uint32_t end = none;
+    double total = 0;
+    while (!heap.empty()) {
+      const auto [d, column] = heap.top();
+      heap.pop();
+      if (d > distance[column] || isFinished(column)) continue;
+      finished.push_back(column);
+      done[column] = true;
+      if (owner[column] == none) {
+        end = column;
+        total = d;
+        break;
+      }
+      const uint32_t row = owner[column];
+      rowDistance[row] = d;
+      visitedRows.push_back(row);
+      relax(row, d, heap);
+    }
+    // The potentials move by how much nearer than the free column each node lay.
+    for (const uint32_t row : visitedRows) u[row] += total - rowDistance[row];
+    for (const uint32_t column : finished) v[column] -= total - distance[column];
+    // The path, from the free column back to the start, changes partners.
+    for (uint32_t column = end; column != none;) {
+      const uint32_t row = previousRow[column];
+      const uint32_t next = matchOfRow[row];
+      owner[column] = row;
+      matchOfRow[row] = column;
+      column = row == start ? none : next;
+    }
+    for (const uint32_t column : touched) {
+      distance[column] = infinity;
+      previousRow[column] = none;
+    }
+    for (const uint32_t column : finished) done[column] = false;
+  }
+
+  bool isFinished(uint32_t column) const { return done[column]; }
+
+  const SparseRows& sparse;
+  uint32_t rowCount;
+  uint32_t columnTotal;
+  std::vector<double> u, v;
+  std::vector<uint32_t> owner;       // the row index matched to each column
+  std::vector<uint32_t> matchOfRow;  // the column matched to each row index
+  // Per search, reset after it for the columns it touched.
+  std::vector<double> distance;
+  std::vector<uint32_t> previousRow;
+  std::vector<bool> done;
+  std::vector<double> rowDistance;
+  std::vector<uint32_t> touched, finished, visitedRows;
+};
 
 }  // namespace
 
-// Clusters that share no weight, directly or through others, never compete for a partner,
-// so each connected part is matched on its own, in time by its own size.
 BestMatching::BestMatching(const ContingencyTable& table) {
-  const uint32_t rows = table.getRowCount();
-  std::vector<ContingencyTable::Cell> cells = table.cells();
-  std::erase_if(cells, [](const ContingencyTable::Cell& cell) { return !(cell.weight > 0); });
-  Components components(size_t{rows} + table.getColumnCount());
-  for (const ContingencyTable::Cell& cell : cells) {
-    components.join(cell.row, size_t{rows} + cell.column);
-  }
-  // The parts by their root, each with its cells in row-major order.
-  std::vector<size_t> partOfRoot(size_t{rows} + table.getColumnCount(), SIZE_MAX);
-  std::vector<std::vector<ContingencyTable::Cell>> parts;
-  for (const ContingencyTable::Cell& cell : cells) {
-    const size_t root = components.rootOf(cell.row);
-    if (partOfRoot[root] == SIZE_MAX) {
-      partOfRoot[root] = parts.size();
-      parts.emplace_back();
-    }
-    parts[partOfRoot[root]].push_back(cell);
-  }
-  for (const std::vector<ContingencyTable::Cell>& part : parts) {
-    std::vector<uint32_t> partRows, partColumns;
-    for (const ContingencyTable::Cell& cell : part) {
-      partRows.push_back(cell.row);
-      partColumns.push_back(cell.column);
-    }
-    for (std::vector<uint32_t>* side : {&partRows, &partColumns}) {
-      std::sort(side->begin(), side->end());
-      side->erase(std::unique(side->begin(), side->end()), side->end());
-    }
-    const MatchingProblem problem(std::move(partRows), std::move(partColumns), part);
-    const std::vector<size_t> owner = shortEntryOfLongEntry(problem);
-    for (size_t j = 1; j < owner.size(); ++j) {
-      if (owner[j] != 0) matched.push_back(problem.cell(owner[j] - 1, j - 1));
+  const SparseRows sparse = sparseRowsOf(table);
+  const SparseAssignment assignment(sparse);
+  for (uint32_t r = 0; r < sparse.rows.size(); ++r) {
+    const uint32_t column = assignment.columnOf(r);
+    if (column != none && table.at(sparse.rows[r], column) > 0) {
+      matched.emplace_back(sparse.rows[r], column);
     }
   }
-  std::sort(matched.begin(), matched.end());
   for (const auto& [row, column] : matched) matchedWeight += table.at(row, column);
 }
 
