@@ -20,6 +20,13 @@ struct ExperimentOptions {
   std::string outputDirectory = "experiment";
 
   bool sweep = false;
+  // What the sweep varies: the relative radius, or the sample count S at one radius.
+  enum class SweepOver { radii, samples };
+  SweepOver sweepOver = SweepOver::radii;
+  std::vector<uint32_t> sampleCounts = {1, 3, 10, 30};
+  // The uncertainty models the sweep runs, each with every radius (or S) and seed; empty:
+  // the one of the generation options.
+  std::vector<UncertainDatasetWriter::SampleCentre> models;
   // The sweep's uncertainty radii, fractions of each column's range, in the order given.
   std::vector<double> radii = {0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3};
   // The sweep's seeds: 1 to seeds.
@@ -53,3 +60,10 @@ std::vector<double> parseRadii(std::string_view option, std::string_view text);
 // "0,1": two numbers, the first below the second; anything else is a Failure with status 2
 // naming `option`.
 std::pair<double, double> parseRange(std::string_view option, std::string_view text);
+
+// "1,3,10": sample counts of at least 1, at least one; anything else is a Failure with
+// status 2 naming `option`.
+std::vector<uint32_t> parseSampleCounts(std::string_view option, std::string_view text);
+// "reported,exact": each model at most once, at least one.
+std::vector<UncertainDatasetWriter::SampleCentre> parseModels(std::string_view option,
+                                                              std::string_view text);

@@ -128,8 +128,8 @@ void printScores(std::ostream& out, const ExperimentScores& scores) {
   table.print(out);
 }
 
-void printSweep(std::ostream& out, const std::vector<SweepPoint>& points) {
-  TextTable table({"radius", "clustering", "ARI", "+-", "NMI", "best match", "ARI - rand",
+void printSweep(std::ostream& out, const std::vector<SweepPoint>& points, const char* axis) {
+  TextTable table({axis, "model", "clustering", "ARI", "+-", "NMI", "best match", "ARI - rand",
                    "95% interval", "W/T/L", "cost", "passes"});
   for (const SweepPoint& point : points) {
     const std::vector<double> rand = valuesOf(point, randSeries, Measure::ari);
@@ -138,7 +138,7 @@ void printSweep(std::ostream& out, const std::vector<SweepPoint>& points) {
       const Summary summary = Summary::of(ari);
       const PairedComparison paired = PairedComparison::of(ari, rand);
       const Summary& gain = paired.difference;
-      table.add({number(point.radius), seriesLabel(s), number(summary.mean),
+      table.add({number(point.value), modelName(point.model), seriesLabel(s), number(summary.mean),
                  spreadText(summary, summary.halfWidth()),
                  number(Summary::of(valuesOf(point, s, Measure::nmi)).mean),
                  number(Summary::of(valuesOf(point, s, Measure::bestMatch)).mean),
@@ -155,27 +155,28 @@ void printSweep(std::ostream& out, const std::vector<SweepPoint>& points) {
   table.print(out);
 }
 
-std::string sweepRunsCsv(const std::vector<SweepPoint>& points) {
-  std::string csv =
-      "radius,seed,clustering,ari,nmi,best_match,rank_share,cost,passes,"
-      "expected_distances\n";
+std::string sweepRunsCsv(const std::vector<SweepPoint>& points, const char* axis) {
+  std::string csv = std::string(axis) +
+                    ",model,seed,clustering,ari,nmi,best_match,rank_share,cost,passes,"
+                    "expected_distances\n";
   for (const SweepPoint& point : points) {
     for (size_t r = 0; r < point.runs.size(); ++r) {
       for (size_t s = 0; s < seriesCount; ++s) {
         const Scores& row = seriesScores(point.runs[r], s);
-        csv += number(point.radius) + "," + std::to_string(r + 1) + "," + seriesKey(s) + "," +
-               number(row.adjustedRand) + "," + number(row.normalisedMutualInformation) + "," +
-               number(row.bestMatch) + "," + number(row.rankShare) + "," + number(row.cost) + "," +
-               std::to_string(row.passes) + "," + countText(row.expectedDistances) + "\n";
+        csv += number(point.value) + "," + modelName(point.model) + "," + std::to_string(r + 1) +
+               "," + seriesKey(s) + "," + number(row.adjustedRand) + "," +
+               number(row.normalisedMutualInformation) + "," + number(row.bestMatch) + "," +
+               number(row.rankShare) + "," + number(row.cost) + "," + std::to_string(row.passes) +
+               "," + countText(row.expectedDistances) + "\n";
       }
     }
   }
   return csv;
 }
 
-std::string sweepCsv(const std::vector<SweepPoint>& points) {
+std::string sweepCsv(const std::vector<SweepPoint>& points, const char* axis) {
   const Measure summarised[] = {Measure::ari, Measure::nmi, Measure::bestMatch, rankShare};
-  std::string csv = "radius,clustering,runs";
+  std::string csv = std::string(axis) + ",model,clustering,runs";
   for (const Measure measure : summarised) {
     const std::string key = measureKey(measure);
     csv += "," + key + "_mean," + key + "_sd," + key + "_low," + key + "_high";
@@ -187,7 +188,8 @@ std::string sweepCsv(const std::vector<SweepPoint>& points) {
   csv += ",ari_wins,ari_ties,ari_losses,cost_mean,passes_mean,expected_distances_mean\n";
   for (const SweepPoint& point : points) {
     for (size_t s = 0; s < seriesCount; ++s) {
-      csv += number(point.radius) + "," + seriesKey(s) + "," + std::to_string(point.runs.size());
+      csv += number(point.value) + "," + modelName(point.model) + "," + seriesKey(s) + "," +
+             std::to_string(point.runs.size());
       for (const Measure measure : summarised) {
         const Summary summary = Summary::of(valuesOf(point, s, measure));
         csv += "," + number(summary.mean) + "," + spreadText(summary, summary.standardDeviation) +

@@ -41,19 +41,21 @@ std::vector<double> seriesValues(const SweepPoint& point, size_t series,
 //   clustering  ARI  NMI  best match  rank share  cost  passes  expected distances
 void printScores(std::ostream& out, const ExperimentScores& scores);
 
-// Per radius and clustering: the mean ARI and the half-width of its 95 % interval, the
-// mean NMI and best match, the ARI's paired difference to rand with its interval, the
-// wins, ties and losses against rand, the mean cost and passes.
-void printSweep(std::ostream& out, const std::vector<SweepPoint>& points);
+// `axis` is "radius" or "samples": what the sweep varies, the first column of each table.
 
-// Every run, one row per radius, seed and clustering:
-//   radius,seed,clustering,ari,nmi,best_match,rank_share,cost,passes,expected_distances
+// Per radius (or S), model and clustering: the mean ARI and the half-width of its 95 %
+// interval, the mean NMI and best match, the ARI's paired difference to rand with its
+// interval, the wins, ties and losses against rand, the mean cost and passes.
+void printSweep(std::ostream& out, const std::vector<SweepPoint>& points, const char* axis);
+
+// Every run, one row per radius (or S), model, seed and clustering:
+//   radius,model,seed,clustering,ari,nmi,best_match,rank_share,cost,passes,expected_distances
 // (expected_distances empty for the variants that do not count them).
-std::string sweepRunsCsv(const std::vector<SweepPoint>& points);
+std::string sweepRunsCsv(const std::vector<SweepPoint>& points, const char* axis);
 
-// Per radius and clustering: runs; per measure (ari, nmi, best_match, rank_share) its mean,
-// sd, low and high (the 95 % interval of the mean); per measure the paired difference to
-// rand (MEASURE_vs_rand_mean, _low, _high); the ARI's wins, ties and losses against rand;
-// the mean cost, passes and expected distances. Fields without a value (a spread of one
-// seed, the expected distances of a variant that does not count them) are empty.
-std::string sweepCsv(const std::vector<SweepPoint>& points);
+// Per radius (or S), model and clustering: runs; per measure (ari, nmi, best_match, rank_share) its
+// mean, sd, low and high (the 95 % interval of the mean); per measure the paired difference to rand
+// (MEASURE_vs_rand_mean, _low, _high); the ARI's wins, ties and losses against rand; the mean cost,
+// passes and expected distances. Fields without a value (a spread of one seed, the expected
+// distances of a variant that does not count them) are empty.
+std::string sweepCsv(const std::vector<SweepPoint>& points, const char* axis);

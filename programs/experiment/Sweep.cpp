@@ -13,13 +13,35 @@
 
 namespace fs = std::filesystem;
 
-std::string Sweep::runDirectoryOf(size_t radius, uint32_t seed) {
-  return "radius-" + std::to_string(radius + 1) + "-seed-" + std::to_string(seed);
+const char* modelName(UncertainDatasetWriter::SampleCentre model) {
+  return model == UncertainDatasetWriter::SampleCentre::exact ? "exact" : "reported";
+}
+
+std::string Sweep::runDirectoryOf(size_t model, size_t value, uint32_t seed) const {
+  const std::string prefix =
+      options.models.empty() ? "" : std::string(modelName(models()[model])) + "-";
+  const char* axis =
+      options.sweepOver == ExperimentOptions::SweepOver::samples ? "samples-" : "radius-";
+  return prefix + axis + std::to_string(value + 1) + "-seed-" + std::to_string(seed);
+}
+
+std::vector<double> Sweep::values() const {
+  if (options.sweepOver == ExperimentOptions::SweepOver::radii) return options.radii;
+  return std::vector<double>(options.sampleCounts.begin(), options.sampleCounts.end());
+}
+
+std::vector<UncertainDatasetWriter::SampleCentre> Sweep::models() const {
+  if (!options.models.empty()) return options.models;
+  return {options.generation.samplesAround};
 }
 
 std::vector<SweepPoint> Sweep::run(std::ostream& notes) {
   const fs::path runs = fs::path(options.outputDirectory) / sweepRunDirectory();
-  const size_t runCount = options.radii.size() * options.seeds;
+  const std::vector<double> swept = values();
+  const std::vector<UncertainDatasetWriter::SampleCentre> modelList = models();
+  const size_t pointCount = modelList.size() * swept.size();
+  const size_t runCount = pointCount * options.seeds;
+  const bool overSamples = options.sweepOver == ExperimentOptions::SweepOver::samples;
   std::vector<ExperimentScores> scores(runCount);
   std::vector<std::exception_ptr> failures(runCount);
   std::ostringstream firstNotes;
@@ -28,13 +50,20 @@ std::vector<SweepPoint> Sweep::run(std::ostream& notes) {
   clustering.threads = 1;
 
   const auto makeRun = [&](size_t index) {
-    const size_t radius = index / options.seeds;
+    const size_t point = index / options.seeds;
+    const size_t model = point / swept.size();
+    const size_t value = point % swept.size();
     const uint32_t seed = static_cast<uint32_t>(index % options.seeds) + 1;
     GeneratorOptions generation = options.generation;
-    generation.radiusRelative = true;
-    generation.radius = options.radii[radius];
+    generation.samplesAround = modelList[model];
+    if (overSamples) {
+      generation.samples = static_cast<uint32_t>(swept[value]);
+    } else {
+      generation.radiusRelative = true;
+      generation.radius = swept[value];
+    }
     generation.seed = seed;
-    const fs::path directory = runs / runDirectoryOf(radius, seed);
+    const fs::path directory = runs / runDirectoryOf(model, value, seed);
     generation.outputDirectory = directory.string();
     std::ostringstream laterNotes;
     scores[index] = Experiment(generation, clustering).run(index == 0 ? firstNotes : laterNotes);
@@ -67,10 +96,11 @@ std::vector<SweepPoint> Sweep::run(std::ostream& notes) {
   }
 
   std::vector<SweepPoint> points;
-  for (size_t r = 0; r < options.radii.size(); ++r) {
-    SweepPoint point{options.radii[r], {}};
-    for (uint32_t s = 0; s < options.seeds; ++s)
-      point.runs.push_back(scores[r * options.seeds + s]);
+  for (size_t p = 0; p < pointCount; ++p) {
+    SweepPoint point{swept[p % swept.size()], modelList[p / swept.size()], {}};
+    for (uint32_t s = 0; s < options.seeds; ++s) {
+      point.runs.push_back(scores[p * options.seeds + s]);
+    }
     points.push_back(std::move(point));
   }
   return points;

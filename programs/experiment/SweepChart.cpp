@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double width = 780, height = 480;
+constexpr double width = 920, height = 480;
 constexpr double plotLeft = 80, plotRight = 580, plotTop = 80, plotBottom = 400;
 constexpr double legendLeft = 590;
 
@@ -95,7 +95,8 @@ void line(std::ostream& out, double x1, double y1, double x2, double y2, const c
       << coordinate(x2) << "\" y2=\"" << coordinate(y2) << "\" " << style << "/>\n";
 }
 
-void drawAxes(std::ostream& out, const Canvas& canvas, const std::string& measure) {
+void drawAxes(std::ostream& out, const Canvas& canvas, const std::string& measure,
+              const std::string& xLabel) {
   for (long i = canvas.y.first; i <= canvas.y.last; ++i) {
     const double y = canvas.toY(canvas.y.tick(i));
     line(out, plotLeft, y, plotRight, y, "stroke=\"#dddddd\" stroke-width=\"1\"");
@@ -110,14 +111,13 @@ void drawAxes(std::ostream& out, const Canvas& canvas, const std::string& measur
   out << "<rect x=\"" << plotLeft << "\" y=\"" << plotTop << "\" width=\"" << plotRight - plotLeft
       << "\" height=\"" << plotBottom - plotTop
       << "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"/>\n";
-  text(out, (plotLeft + plotRight) / 2, plotBottom + 50, "middle", 13,
-       "uncertainty radius (fraction of each column's range)");
+  text(out, (plotLeft + plotRight) / 2, plotBottom + 50, "middle", 13, xLabel);
   const double middle = (plotTop + plotBottom) / 2;
   text(out, 26, middle, "middle", 13, measure + ", mean and 95% interval",
        " transform=\"rotate(-90 26 " + coordinate(middle) + ")\"");
 }
 
-// A series at one radius: the mean and the interval of the mean over the seeds.
+// A series at one radius (or S): the mean and the interval of the mean over the seeds.
 struct ChartPoint {
   double radius;
   Summary summary;
@@ -125,10 +125,12 @@ struct ChartPoint {
 
 // The series' points in the order of their radii.
 std::vector<ChartPoint> seriesPoints(const std::vector<SweepPoint>& points, size_t series,
+                                     UncertainDatasetWriter::SampleCentre model,
                                      ExperimentOptions::Measure measure) {
   std::vector<ChartPoint> xy;
   for (const SweepPoint& point : points) {
-    xy.push_back({point.radius, Summary::of(seriesValues(point, series, measure))});
+    if (point.model != model) continue;
+    xy.push_back({point.value, Summary::of(seriesValues(point, series, measure))});
   }
   std::stable_sort(xy.begin(), xy.end(),
                    [](const auto& a, const auto& b) { return a.radius < b.radius; });
@@ -197,24 +199,34 @@ void drawSeries(std::ostream& out, const Canvas& canvas, const std::vector<Chart
   }
 }
 
-// "B object level (same line as D)": the series drawn at the same means everywhere.
-std::string legendLabel(size_t series, const std::vector<std::vector<ChartPoint>>& lines) {
+// One line of the chart: a series under one model.
+struct ChartLine {
+  std::string key;    // "D", or "D exact" when there are several models
+  std::string label;  // "D expected points", or "D expected points, exact"
+  SeriesStyle style;
+  std::vector<ChartPoint> points;
+};
+
+// "B object level (same line as D)": the lines drawn at the same means everywhere.
+std::string legendLabel(size_t line, const std::vector<ChartLine>& lines) {
   std::string same;
   for (size_t other = 0; other < lines.size(); ++other) {
-    if (other == series) continue;
-    bool equal = lines[other].size() == lines[series].size();
-    for (size_t i = 0; equal && i < lines[series].size(); ++i) {
-      equal = lines[other][i].summary.mean == lines[series][i].summary.mean;
+    if (other == line) continue;
+    bool equal = lines[other].points.size() == lines[line].points.size();
+    for (size_t i = 0; equal && i < lines[line].points.size(); ++i) {
+      equal = lines[other].points[i].summary.mean == lines[line].points[i].summary.mean;
     }
-    if (equal) same += (same.empty() ? "" : ", ") + seriesKey(other);
+    if (equal) same += (same.empty() ? "" : ", ") + lines[other].key;
   }
-  return seriesLabel(series) + (same.empty() ? "" : " (same line as " + same + ")");
+  return lines[line].label + (same.empty() ? "" : " (same line as " + same + ")");
 }
 
-void drawLegend(std::ostream& out, const std::vector<std::vector<ChartPoint>>& lines) {
+void drawLegend(std::ostream& out, const std::vector<ChartLine>& lines) {
   for (size_t s = 0; s < lines.size(); ++s) {
-    const SeriesStyle& style = styles[s % styleCount];
-    const double y = plotTop + 16 + 24 * static_cast<double>(s);
+    const SeriesStyle& style = lines[s].style;
+    const double y =
+        plotTop + 8 +
+        std::min(24.0, 320.0 / static_cast<double>(lines.size())) * static_cast<double>(s);
     out << "<line x1=\"" << legendLeft << "\" y1=\"" << coordinate(y) << "\" x2=\""
         << legendLeft + 30 << "\" y2=\"" << coordinate(y) << "\" stroke=\"" << style.colour
         << "\" stroke-width=\"2\"";
@@ -253,13 +265,31 @@ std::string xmlEscaped(const std::string& text) {
 }
 
 std::string SweepChart::svg(const std::vector<SweepPoint>& points) const {
-  double highRadius = 0;
-  for (const SweepPoint& point : points) highRadius = std::max(highRadius, point.radius);
-  // Radii all 0: the axis still reaches to the right.
-  const Axis y = Axis::around(yLow, yHigh, 0);
-  const Canvas canvas(Axis::around(0, highRadius > 0 ? highRadius : 0.05, 0), y);
-  std::vector<std::vector<ChartPoint>> lines;
-  for (size_t s = 0; s < chartSeries; ++s) lines.push_back(seriesPoints(points, s, measure));
+  double highValue = 0;
+  for (const SweepPoint& point : points) highValue = std::max(highValue, point.value);
+  std::vector<UncertainDatasetWriter::SampleCentre> models;
+  for (const SweepPoint& point : points) {
+    if (std::find(models.begin(), models.end(), point.model) == models.end()) {
+      models.push_back(point.model);
+    }
+  }
+  // The lines of a second model keep their colours and markers and are dotted.
+  std::vector<ChartLine> lines;
+  for (size_t m = 0; m < models.size(); ++m) {
+    for (size_t s = 0; s < chartSeries; ++s) {
+      ChartLine line{seriesKey(s), seriesLabel(s), styles[s % styleCount],
+                     seriesPoints(points, s, models[m], measure)};
+      if (models.size() > 1) {
+        line.key += std::string(" ") + modelName(models[m]);
+        line.label += std::string(", ") + modelName(models[m]);
+        if (m > 0) line.style.dashes = "2 3";
+      }
+      lines.push_back(std::move(line));
+    }
+  }
+  // Values all 0: the axis still reaches to the right.
+  const Canvas canvas(Axis::around(0, highValue > 0 ? highValue : 0.05, 0),
+                      Axis::around(yLow, yHigh, 0));
 
   std::ostringstream out;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -270,12 +300,10 @@ std::string SweepChart::svg(const std::vector<SweepPoint>& points) const {
       << plotRight - plotLeft << "\" height=\"" << plotBottom - plotTop + 10 << "\"/></clipPath>\n";
   text(out, width / 2, 30, "middle", 17, title, " font-weight=\"bold\"");
   text(out, width / 2, 54, "middle", 11, subtitle);
-  drawAxes(out, canvas, measureName(measure));
+  drawAxes(out, canvas, measureName(measure), xLabel);
   out << "<g clip-path=\"url(#plot)\">\n";
-  for (size_t s = 0; s < lines.size(); ++s) drawBand(out, canvas, lines[s], styles[s % styleCount]);
-  for (size_t s = 0; s < lines.size(); ++s) {
-    drawSeries(out, canvas, lines[s], styles[s % styleCount]);
-  }
+  for (const ChartLine& line : lines) drawBand(out, canvas, line.points, line.style);
+  for (const ChartLine& line : lines) drawSeries(out, canvas, line.points, line.style);
   out << "</g>\n";
   drawLegend(out, lines);
   out << "</svg>\n";

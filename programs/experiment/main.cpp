@@ -4,6 +4,7 @@
 // an SVG chart.
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "CommandLine.h"
@@ -27,16 +28,27 @@ std::string chartSubtitle(const ExperimentOptions& options) {
                                          : fs::path(g.inputFile).filename().string();
   const char* const scales[] = {"", ", min-max scaled", ", z-scores"};
   const std::string model = g.shape == UncertaintyModel::Shape::gaussian ? "Gaussian" : "uniform";
-  const std::string around =
-      g.samplesAround == UncertainDatasetWriter::SampleCentre::exact ? "exact" : "reported";
+  const bool overSamples = options.sweepOver == ExperimentOptions::SweepOver::samples;
+  std::string around;
+  if (options.models.empty()) {
+    around = modelName(g.samplesAround);
+  } else {
+    for (const auto centre : options.models) {
+      around += (around.empty() ? "" : " or ") + std::string(modelName(centre));
+    }
+  }
+  const std::string samples = overSamples ? "S samples" : "S = " + std::to_string(g.samples);
+  std::ostringstream radius;
+  radius << g.radius;
+  const std::string where =
+      overSamples ? ", radius " + radius.str() + (g.radiusRelative ? " of the range" : "") : "";
   const std::string seeding =
       options.seeding == Seeding::kMeansPlusPlus
           ? "k-means++, best of " + std::to_string(options.restarts) + " restarts"
           : "first-sample seeding";
-  return source + scales[static_cast<int>(g.scale)] + ", " + model +
-         " model, S = " + std::to_string(g.samples) + " around the " + around +
-         " point, K = " + std::to_string(g.clusters) + ", seeds 1 to " +
-         std::to_string(options.seeds) + ", " + seeding;
+  return source + scales[static_cast<int>(g.scale)] + ", " + model + " model" + where + ", " +
+         samples + " around the " + around + " point, K = " + std::to_string(g.clusters) +
+         ", seeds 1 to " + std::to_string(options.seeds) + ", " + seeding;
 }
 
 void writeText(OutputFile& file, const std::string& text) {
@@ -50,9 +62,11 @@ int runSweep(const ExperimentOptions& options) {
   const std::string name = options.generation.datasetName();
   // Created first, so that an unwritable directory costs no run; the earlier files stay
   // until the new ones are complete.
-  const std::string csvName = (directory / (name + ".sweep.csv")).string();
-  const std::string runsName = (directory / (name + ".sweep-runs.csv")).string();
-  const std::string svgName = (directory / (name + ".sweep.svg")).string();
+  const bool overSamples = options.sweepOver == ExperimentOptions::SweepOver::samples;
+  const std::string stem = name + (overSamples ? ".sweep-samples" : ".sweep");
+  const std::string csvName = (directory / (stem + ".csv")).string();
+  const std::string runsName = (directory / (stem + "-runs.csv")).string();
+  const std::string svgName = (directory / (stem + ".svg")).string();
   for (const std::string& output : {csvName, runsName, svgName}) {
     refuseToOverwrite(options.generation.inputFile, output);
   }
@@ -60,13 +74,18 @@ int runSweep(const ExperimentOptions& options) {
   OutputFile runs(runsName, "the table of the sweep's runs");
   OutputFile svg(svgName, "the sweep chart");
   const std::vector<SweepPoint> points = Sweep(options).run(std::cerr);
-  writeText(csv, sweepCsv(points));
-  writeText(runs, sweepRunsCsv(points));
-  writeText(svg,
-            SweepChart(std::string(measureName(options.measure)) + " against uncertainty radius",
-                       chartSubtitle(options), options.measure, options.yLow, options.yHigh)
-                .svg(points));
-  printSweep(std::cout, points);
+  const char* axis = overSamples ? "samples" : "radius";
+  writeText(csv, sweepCsv(points, axis));
+  writeText(runs, sweepRunsCsv(points, axis));
+  const std::string title =
+      std::string(measureName(options.measure)) +
+      (overSamples ? " against samples per object" : " against uncertainty radius");
+  const std::string xLabel = overSamples ? "samples per uncertain object (S)"
+                                         : "uncertainty radius (fraction of each column's range)";
+  writeText(svg, SweepChart(title, chartSubtitle(options), xLabel, options.measure, options.yLow,
+                            options.yHigh)
+                     .svg(points));
+  printSweep(std::cout, points, axis);
   return 0;
 }
 

@@ -139,7 +139,7 @@ TEST(ExperimentProgram, HelpAndVersionTouchNoFile) {
     EXPECT_EQ(run.status, 0) << option;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out.starts_with(option == std::string("--help")
-                                        ? "Usage: ravlek-experiment [options]\n"
+                                        ? "Usage: ravlek-experiment [options] [samples|radii]\n"
                                         : "ravlek-experiment (ravlek) "))
         << run.out;
     EXPECT_TRUE(fs::is_empty(dir.root())) << option;

@@ -104,13 +104,15 @@ TEST(Sweep, TableCsvsAndChartAgree) {
   ASSERT_EQ(csv.size(), 15u);
   ASSERT_EQ(runs.size(), 29u);  // 2 radii x 2 seeds x 7 clusterings
   EXPECT_EQ(runs[0],
-            "radius,seed,clustering,ari,nmi,best_match,rank_share,cost,passes,expected_distances");
+            "radius,model,seed,clustering,ari,nmi,best_match,rank_share,cost,passes,"
+            "expected_distances");
   const std::vector<std::string> header = csvFields(csv[0]);
   ASSERT_GE(header.size(), 7u);
   EXPECT_EQ(header[0], "radius");
-  EXPECT_EQ(header[1], "clustering");
-  EXPECT_EQ(header[2], "runs");
-  EXPECT_EQ(header[3], "ari_mean");
+  EXPECT_EQ(header[1], "model");
+  EXPECT_EQ(header[2], "clustering");
+  EXPECT_EQ(header[3], "runs");
+  EXPECT_EQ(header[4], "ari_mean");
   const auto column = [&](const char* name) {
     return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
   };
@@ -118,21 +120,23 @@ TEST(Sweep, TableCsvsAndChartAgree) {
     const std::vector<std::string> fields = csvFields(csv[r]);
     ASSERT_EQ(fields.size(), header.size()) << csv[r];
     EXPECT_EQ(fields[0], r <= 7 ? "0.2" : "0");  // the radii in the order given
-    EXPECT_EQ(fields[1], seriesKeys[(r - 1) % 7]);
-    EXPECT_EQ(fields[2], "2");
+    EXPECT_EQ(fields[1], "exact");
+    EXPECT_EQ(fields[2], seriesKeys[(r - 1) % 7]);
+    EXPECT_EQ(fields[3], "2");
     // The table shows the CSV's mean ARI and half its interval.
     const std::vector<std::string>& row = table[r];
     EXPECT_EQ(row[0], fields[0]);
-    EXPECT_EQ(row[1].substr(0, fields[1].size()), fields[1]);
-    EXPECT_EQ(row[2], fields[column("ari_mean")]);
+    EXPECT_EQ(row[1], fields[1]);
+    EXPECT_EQ(row[2].substr(0, fields[2].size()), fields[2]);
+    EXPECT_EQ(row[3], fields[column("ari_mean")]);
     const double low = std::strtod(fields[column("ari_low")].c_str(), nullptr);
     const double high = std::strtod(fields[column("ari_high")].c_str(), nullptr);
-    EXPECT_NEAR(std::strtod(row[3].c_str(), nullptr), (high - low) / 2, 1e-5) << csv[r];
+    EXPECT_NEAR(std::strtod(row[4].c_str(), nullptr), (high - low) / 2, 1e-5) << csv[r];
     // The mean is that of the two runs' rows.
     double sum = 0;
     for (const std::string& line : runs) {
       const std::vector<std::string> f = csvFields(line);
-      if (f[0] == fields[0] && f[2] == fields[1]) sum += std::strtod(f[3].c_str(), nullptr);
+      if (f[0] == fields[0] && f[3] == fields[2]) sum += std::strtod(f[4].c_str(), nullptr);
     }
     EXPECT_NEAR(std::strtod(fields[column("ari_mean")].c_str(), nullptr), sum / 2, 1e-5);
     EXPECT_EQ(std::stoi(fields[column("ari_wins")]) + std::stoi(fields[column("ari_ties")]) +
@@ -143,7 +147,7 @@ TEST(Sweep, TableCsvsAndChartAgree) {
   // rand, are the exact one in every run.
   for (size_t r = 8; r < csv.size(); ++r) {
     const std::vector<std::string> fields = csvFields(csv[r]);
-    if (fields[1] == "C" || fields[1] == "E") continue;  // another objective
+    if (fields[2] == "C" || fields[2] == "E") continue;  // another objective
     EXPECT_EQ(fields[column("ari_mean")], "1") << csv[r];
     EXPECT_EQ(fields[column("best_match_mean")], "1") << csv[r];
   }
@@ -196,9 +200,9 @@ TEST(Sweep, RunsAreTheSingleExperimentsOnAnyNumberOfThreads) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rows = tableCells(run.out);
     for (size_t r = 1; r < rows.size(); ++r) {
-      // radius,seed,clustering,ari,nmi,best_match,rank_share,cost,passes
-      const std::string expected = "0.2," + std::to_string(seed) + "," + seriesKeys[r - 1] + "," +
-                                   rows[r][1] + "," + rows[r][2] + "," + rows[r][3] + "," +
+      // radius,model,seed,clustering,ari,nmi,best_match,rank_share,cost,passes
+      const std::string expected = "0.2,exact," + std::to_string(seed) + "," + seriesKeys[r - 1] +
+                                   "," + rows[r][1] + "," + rows[r][2] + "," + rows[r][3] + "," +
                                    rows[r][4] + "," + rows[r][5] + "," + rows[r][6] + ",";
       EXPECT_NE(runs[0].find(expected), std::string::npos) << expected << "\n" << runs[0];
     }
@@ -207,6 +211,37 @@ TEST(Sweep, RunsAreTheSingleExperimentsOnAnyNumberOfThreads) {
   EXPECT_EQ(dir.read("sweep1/sweep-runs/radius-1-seed-2/synthetic.data.D.ret"),
             dir.read("single2/synthetic.data.D.ret"));
   EXPECT_FALSE(dir.exists("sweep1/sweep-runs/radius-1-seed-1"));
+}
+
+// The samples sweep varies S at one radius, under both models when asked: its own files,
+// a row per S, model and clustering; S = 1 holds one draw per object, as rand does.
+TEST(Sweep, SampleCountsUnderBothModels) {
+  ScratchDir dir;
+  const ProgramResult run =
+      runProgram(RAVLEK_EXPERIMENT, dir.root(),
+                 {"--sweep", "samples", "--sample-counts", "1,3", "--models", "reported,exact",
+                  "--points", "200", "--relative-radius", "0.2", "--seeds", "2", "-o", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> csv = lines(dir.read("out/synthetic.sweep-samples.csv"));
+  ASSERT_EQ(csv.size(), 1u + 2 * 2 * 7);
+  EXPECT_EQ(csv[0].substr(0, 25), "samples,model,clustering,");
+  const char* const expected[] = {"1,reported,", "3,reported,", "1,exact,", "3,exact,"};
+  for (size_t p = 0; p < 4; ++p) {
+    for (size_t s = 0; s < 7; ++s) {
+      EXPECT_EQ(csv[1 + p * 7 + s].rfind(std::string(expected[p]) + seriesKeys[s] + ",2,", 0), 0u)
+          << csv[1 + p * 7 + s];
+    }
+  }
+  EXPECT_EQ(lines(dir.read("out/synthetic.sweep-samples-runs.csv")).size(), 1u + 4 * 2 * 7);
+  const std::string svg = dir.read("out/synthetic.sweep-samples.svg");
+  std::map<std::string, int> count;
+  ASSERT_TRUE(wellFormed(svg, count));
+  EXPECT_EQ(count["polyline"], 12);  // A to E and rand under each model
+  for (const char* label : {"samples per uncertain object (S)", "D expected points, exact",
+                            "D expected points, reported", "reported or exact"}) {
+    EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+  EXPECT_FALSE(dir.exists("out/synthetic.sweep.csv"));
 }
 
 // Bad options stop the experiment with their status and one line before any file is
@@ -258,6 +293,16 @@ TEST(ExperimentBadInput, StatusMessageAndEarlierResultsKept) {
        2,
        p + "expected LOW,HIGH with LOW below HIGH, found '1,0': --y-range\n"},
       {{"--measure", "ari"}, 2, p + "--measure needs --sweep: command line\n"},
+      {{"--sweep", "samples", "--sample-counts", "1,0"},
+       2,
+       p + "expected comma-separated sample counts of at least 1, found '0' in '1,0': "
+           "--sample-counts\n"},
+      {{"--sweep", "--models", "exact,guessed"},
+       2,
+       p + "expected reported, exact or both, each once, comma-separated, found 'guessed' in "
+           "'exact,guessed': --models\n"},
+      {{"--sweep", "sideways"}, 2, p + "expected radii or samples, found 'sideways': --sweep\n"},
+      {{"samples"}, 2, p + "'samples' is what --sweep sweeps: it needs --sweep: command line\n"},
       {{"--sweep", "--seed", "2"},
        2,
        p + "--sweep sets the relative radius and the seed of each run: give --radii and "
