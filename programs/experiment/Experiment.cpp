@@ -1,10 +1,12 @@
 #include "Experiment.h"
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <vector>
 
 #include "Accuracy.h"
+#include "ClassAgreement.h"
 #include "DistinctOutputs.h"
 #include "Failure.h"
 #include "Generator.h"
@@ -65,6 +67,7 @@ ExperimentScores Experiment::run(std::ostream& notes) {
   // The reference against itself.
   scores.real.adjustedRand = scores.real.normalisedMutualInformation = 1;
   scores.real.bestMatch = scores.real.rankShare = 1;
+  if (generation.writesLabels()) scoreAgainstClasses(scores);
   return scores;
 }
 
@@ -88,6 +91,24 @@ Scores Experiment::cluster(const RunVariant& variant, const std::string& dataset
   scores.passes = report.passes;
   scores.expectedDistances = report.expectedDistances;
   return scores;
+}
+
+// Every clustering, the exact points' included (the ceiling), against the classes of the
+// labels file the generator wrote.
+void Experiment::scoreAgainstClasses(ExperimentScores& scores) const {
+  const std::string name = generation.datasetName();
+  const std::string labelFile = inDirectory(name + ".labels");
+  std::ifstream in(labelFile);
+  if (!in) throw Failure(Failure::badInput, "cannot read the true classes", labelFile);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) names.push_back(line);
+  const TrueClasses classes = TrueClasses::of(names);
+  for (size_t v = 0; v < variantCount; ++v) {
+    scores.variants[v].classes =
+        agreementWithClasses(inDirectory(resultFileOf(name, runVariants[v].letter)), classes);
+  }
+  scores.rand.classes = agreementWithClasses(inDirectory(name + ".rand.ret"), classes);
+  scores.real.classes = agreementWithClasses(inDirectory(name + ".real.ret"), classes);
 }
 
 // As the batch writes it: the test, real and rand result files, one per line, named

@@ -17,7 +17,8 @@ void refuseToOverwrite(const std::string& input, const std::string& output);
 // variant into a result file of its own, NAME.data.X.ret; per variant the run list
 // runv.X.ini that names that file as the test file, and runv.ini naming variant D's; and
 // every variant's clustering and the rand one scored against the real one, as kestrum
-// scores them. Every clustering is seeded by the same settings (seeding, restarts); with
+// scores them; with a class column, every clustering also against the true classes. Every
+// clustering is seeded by the same settings (seeding, restarts); with
 // k-means++ its seed is the generator's.
 class Experiment {
  public:
@@ -42,6 +43,7 @@ class Experiment {
                  const std::string& result) const;
   void writeRunList(const std::string& file, const std::string& test) const;
   void score(char variant, Scores& test, Scores& rand) const;
+  void scoreAgainstClasses(ExperimentScores& scores) const;
 
   GeneratorOptions generation;
   RunSettings clustering;

@@ -54,7 +54,9 @@ const OptionSpec options[] = {
     {"models", 0, "LIST",
      "the sweep's uncertainty models: reported,exact or\none of them (where the samples lie)"},
     {"seeds", 0, "N", "the sweep's seeds are 1 to N (default 30)"},
-    {"measure", 0, "ari|nmi|best-match", "the measure the sweep's chart draws (default ari)"},
+    {"measure", 0, "ari|nmi|best-match|class-ari|...",
+     "the measure the sweep's chart draws (default ari;\nclass-ari, class-nmi, class-best-match "
+     "score\nagainst the classes of --label-column)"},
     {"y-range", 0, "LOW,HIGH", "the chart's y axis (default 0,1)"},
     threadsOption,
 };
@@ -181,8 +183,13 @@ ExperimentOptions ExperimentOptions::from(const CommandLine& line) {
     o.restarts = 1;
   }
   o.restarts = restarts.value_or(o.restarts);
-  const std::optional<size_t> measure = line.choiceValue("measure", {"ari", "nmi", "best-match"});
+  const std::optional<size_t> measure = line.choiceValue(
+      "measure", {"ari", "nmi", "best-match", "class-ari", "class-nmi", "class-best-match"});
   if (measure) o.measure = static_cast<Measure>(*measure);
+  if (measure >= 3u && !line.has("label-column")) {
+    failCombination("--measure " + *line.text("measure") +
+                    " scores against the true classes: it needs --label-column");
+  }
   if (const std::optional<std::string> range = line.text("y-range")) {
     std::tie(o.yLow, o.yHigh) = parseRange("--y-range", *range);
   }

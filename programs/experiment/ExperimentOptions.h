@@ -39,7 +39,8 @@ struct ExperimentOptions {
   Seeding seeding = Seeding::kMeansPlusPlus;
   uint32_t restarts = 10;
   // The measure the sweep's chart draws.
-  enum class Measure { ari, nmi, bestMatch };
+  // The class measures score against the true classes (with --label-column).
+  enum class Measure { ari, nmi, bestMatch, classAri, classNmi, classBestMatch };
   Measure measure = Measure::ari;
   // The chart's y axis; low < high.
   double yLow = 0, yHigh = 1;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "AgreementMeasures.h"
 #include "RunVariant.h"
 
 // How well one clustering recovers the clustering of the exact points, as kestrum
@@ -22,6 +23,8 @@ struct Scores {
   double cost = 0;
   uint32_t passes = 0;
   std::optional<uint64_t> expectedDistances;
+  // Against the true classes, when the input has a class column.
+  std::optional<AgreementMeasures> classes;
 };
 
 inline constexpr size_t variantCount = std::size(runVariants);

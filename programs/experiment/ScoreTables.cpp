@@ -54,6 +54,11 @@ double expectedDistancesOf(const Scores& scores) {
   return static_cast<double>(scores.expectedDistances.value_or(0));
 }
 
+bool hasClasses(const std::vector<SweepPoint>& points) {
+  return !points.empty() && !points.front().runs.empty() &&
+         points.front().runs.front().real.classes.has_value();
+}
+
 bool countsExpectedDistances(const SweepPoint& point, size_t series) {
   return !point.runs.empty() && seriesScores(point.runs.front(), series).expectedDistances;
 }
@@ -76,6 +81,7 @@ std::string seriesLabel(size_t series) {
 }
 
 double measureOf(const Scores& scores, Measure measure) {
+  const AgreementMeasures classes = scores.classes.value_or(AgreementMeasures{});
   switch (measure) {
     case Measure::ari:
       return scores.adjustedRand;
@@ -83,6 +89,12 @@ double measureOf(const Scores& scores, Measure measure) {
       return scores.normalisedMutualInformation;
     case Measure::bestMatch:
       return scores.bestMatch;
+    case Measure::classAri:
+      return classes.adjustedRand;
+    case Measure::classNmi:
+      return classes.normalisedMutualInformation;
+    case Measure::classBestMatch:
+      return classes.bestMatch;
   }
   return scores.rankShare;
 }
@@ -95,6 +107,12 @@ const char* measureKey(Measure measure) {
       return "nmi";
     case Measure::bestMatch:
       return "best_match";
+    case Measure::classAri:
+      return "class_ari";
+    case Measure::classNmi:
+      return "class_nmi";
+    case Measure::classBestMatch:
+      return "class_best_match";
   }
   return "rank_share";
 }
@@ -107,6 +125,12 @@ const char* measureName(Measure measure) {
       return "NMI";
     case Measure::bestMatch:
       return "best match";
+    case Measure::classAri:
+      return "ARI against the classes";
+    case Measure::classNmi:
+      return "NMI against the classes";
+    case Measure::classBestMatch:
+      return "best match against the classes";
   }
   return "rank share";
 }
@@ -116,21 +140,40 @@ std::vector<double> seriesValues(const SweepPoint& point, size_t series, Measure
 }
 
 void printScores(std::ostream& out, const ExperimentScores& scores) {
-  TextTable table({"clustering", "ARI", "NMI", "best match", "rank share", "cost", "passes",
-                   "expected distances"});
+  const bool classes = scores.real.classes.has_value();
+  std::vector<std::string> header{"clustering", "ARI",  "NMI",    "best match",
+                                  "rank share", "cost", "passes", "expected distances"};
+  if (classes) header.insert(header.end(), {"class ARI", "class NMI", "class best match"});
+  TextTable table(header);
   for (size_t s = 0; s < seriesCount; ++s) {
     const Scores& row = seriesScores(scores, s);
-    table.add({seriesLabel(s), number(row.adjustedRand), number(row.normalisedMutualInformation),
-               number(row.bestMatch), number(row.rankShare), number(row.cost),
-               std::to_string(row.passes),
-               row.expectedDistances ? std::to_string(*row.expectedDistances) : "-"});
+    std::vector<std::string> cells{
+        seriesLabel(s),
+        number(row.adjustedRand),
+        number(row.normalisedMutualInformation),
+        number(row.bestMatch),
+        number(row.rankShare),
+        number(row.cost),
+        std::to_string(row.passes),
+        row.expectedDistances ? std::to_string(*row.expectedDistances) : "-"};
+    if (classes) {
+      for (const Measure measure :
+           {Measure::classAri, Measure::classNmi, Measure::classBestMatch}) {
+        cells.push_back(number(measureOf(row, measure)));
+      }
+    }
+    table.add(std::move(cells));
   }
   table.print(out);
 }
 
 void printSweep(std::ostream& out, const std::vector<SweepPoint>& points, const char* axis) {
-  TextTable table({axis, "model", "clustering", "ARI", "+-", "NMI", "best match", "ARI - rand",
-                   "95% interval", "W/T/L", "cost", "passes"});
+  const bool classes = hasClasses(points);
+  std::vector<std::string> header{axis,           "model", "clustering", "ARI",
+                                  "+-",           "NMI",   "best match", "ARI - rand",
+                                  "95% interval", "W/T/L", "cost",       "passes"};
+  if (classes) header.insert(header.end(), {"class ARI", "+-"});
+  TextTable table(header);
   for (const SweepPoint& point : points) {
     const std::vector<double> rand = valuesOf(point, randSeries, Measure::ari);
     for (size_t s = 0; s < seriesCount; ++s) {
@@ -138,27 +181,40 @@ void printSweep(std::ostream& out, const std::vector<SweepPoint>& points, const 
       const Summary summary = Summary::of(ari);
       const PairedComparison paired = PairedComparison::of(ari, rand);
       const Summary& gain = paired.difference;
-      table.add({number(point.value), modelName(point.model), seriesLabel(s), number(summary.mean),
-                 spreadText(summary, summary.halfWidth()),
-                 number(Summary::of(valuesOf(point, s, Measure::nmi)).mean),
-                 number(Summary::of(valuesOf(point, s, Measure::bestMatch)).mean),
-                 s == randSeries ? "" : number(gain.mean),
-                 s == randSeries || !gain.hasSpread
-                     ? ""
-                     : "[" + number(gain.low) + ", " + number(gain.high) + "]",
-                 s == randSeries ? ""
-                                 : std::to_string(paired.wins) + "/" + std::to_string(paired.ties) +
-                                       "/" + std::to_string(paired.losses),
-                 number(meanOf(point, s, costOf)), number(meanOf(point, s, passesOf))});
+      std::vector<std::string> cells{
+          number(point.value),
+          modelName(point.model),
+          seriesLabel(s),
+          number(summary.mean),
+          spreadText(summary, summary.halfWidth()),
+          number(Summary::of(valuesOf(point, s, Measure::nmi)).mean),
+          number(Summary::of(valuesOf(point, s, Measure::bestMatch)).mean),
+          s == randSeries ? "" : number(gain.mean),
+          s == randSeries || !gain.hasSpread
+              ? ""
+              : "[" + number(gain.low) + ", " + number(gain.high) + "]",
+          s == randSeries ? ""
+                          : std::to_string(paired.wins) + "/" + std::to_string(paired.ties) + "/" +
+                                std::to_string(paired.losses),
+          number(meanOf(point, s, costOf)),
+          number(meanOf(point, s, passesOf))};
+      if (classes) {
+        const Summary classAri = Summary::of(valuesOf(point, s, Measure::classAri));
+        cells.push_back(number(classAri.mean));
+        cells.push_back(spreadText(classAri, classAri.halfWidth()));
+      }
+      table.add(std::move(cells));
     }
   }
   table.print(out);
 }
 
 std::string sweepRunsCsv(const std::vector<SweepPoint>& points, const char* axis) {
+  const bool classes = hasClasses(points);
   std::string csv = std::string(axis) +
                     ",model,seed,clustering,ari,nmi,best_match,rank_share,cost,passes,"
-                    "expected_distances\n";
+                    "expected_distances" +
+                    (classes ? ",class_ari,class_nmi,class_best_match" : "") + "\n";
   for (const SweepPoint& point : points) {
     for (size_t r = 0; r < point.runs.size(); ++r) {
       for (size_t s = 0; s < seriesCount; ++s) {
@@ -167,7 +223,14 @@ std::string sweepRunsCsv(const std::vector<SweepPoint>& points, const char* axis
                "," + seriesKey(s) + "," + number(row.adjustedRand) + "," +
                number(row.normalisedMutualInformation) + "," + number(row.bestMatch) + "," +
                number(row.rankShare) + "," + number(row.cost) + "," + std::to_string(row.passes) +
-               "," + countText(row.expectedDistances) + "\n";
+               "," + countText(row.expectedDistances);
+        if (classes) {
+          for (const Measure measure :
+               {Measure::classAri, Measure::classNmi, Measure::classBestMatch}) {
+            csv += "," + number(measureOf(row, measure));
+          }
+        }
+        csv += "\n";
       }
     }
   }
@@ -175,7 +238,11 @@ std::string sweepRunsCsv(const std::vector<SweepPoint>& points, const char* axis
 }
 
 std::string sweepCsv(const std::vector<SweepPoint>& points, const char* axis) {
-  const Measure summarised[] = {Measure::ari, Measure::nmi, Measure::bestMatch, rankShare};
+  std::vector<Measure> summarised = {Measure::ari, Measure::nmi, Measure::bestMatch, rankShare};
+  if (hasClasses(points)) {
+    summarised.insert(summarised.end(),
+                      {Measure::classAri, Measure::classNmi, Measure::classBestMatch});
+  }
   std::string csv = std::string(axis) + ",model,clustering,runs";
   for (const Measure measure : summarised) {
     const std::string key = measureKey(measure);

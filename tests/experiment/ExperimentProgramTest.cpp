@@ -183,3 +183,36 @@ TEST(ExperimentProgram, ShuffleWithOneSeedGivesTheSameFilesTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a class column, every clustering is also scored against the true classes, the
+// clustering of the exact points included; the labels file keeps the class names.
+TEST(ExperimentProgram, ScoresAgainstTheTrueClasses) {
+  ScratchDir dir;
+  // Two far-apart groups, their classes named as the table names them.
+  std::string table = "x,y,kind\n";
+  for (int i = 0; i < 40; ++i) {
+    table += std::to_string(i % 2 == 0 ? i * 0.01 : 5 + i * 0.01) + "," +
+             std::to_string(i % 5 * 0.01) + "," + (i % 2 == 0 ? "\"left, west\"" : "right") + "\n";
+  }
+  dir.write("points.csv", table);
+  const ProgramResult run = runProgram(
+      RAVLEK_EXPERIMENT, dir.root(),
+      {"--input", "points.csv", "--label-column", "kind", "-k", "2", "--output-dir", "o"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto rows = tableCells(run.out);
+  ASSERT_EQ(rows.size(), 8u) << run.out;
+  ASSERT_EQ(rows[0].size(), 11u) << run.out;
+  EXPECT_EQ(rows[0][8], "class ARI");
+  for (size_t r = 1; r < rows.size(); ++r) {
+    ASSERT_EQ(rows[r].size(), 11u) << run.out;
+    // The groups are the classes: every clustering, the exact one too, finds them.
+    EXPECT_EQ(rows[r][8], "1") << rows[r][0];
+    EXPECT_EQ(rows[r][9], "1") << rows[r][0];
+    EXPECT_EQ(rows[r][10], "1") << rows[r][0];
+  }
+  EXPECT_EQ(dir.read("o/points.labels").substr(0, 17), "left, west\nright\n");
+}
+
+}  // namespace

@@ -288,7 +288,12 @@ TEST(ExperimentBadInput, StatusMessageAndEarlierResultsKept) {
        p + "expected a whole number from 0 to 18446744073709551615, found 'two': --shuffle\n"},
       {{"--sweep", "--measure", "rand"},
        2,
-       p + "expected one of ari, nmi or best-match, found 'rand': --measure\n"},
+       p + "expected one of ari, nmi, best-match, class-ari, class-nmi or class-best-match, "
+           "found 'rand': --measure\n"},
+      {{"--sweep", "--measure", "class-ari"},
+       2,
+       p + "--measure class-ari scores against the true classes: it needs --label-column: "
+           "command line\n"},
       {{"--sweep", "--y-range", "1,0"},
        2,
        p + "expected LOW,HIGH with LOW below HIGH, found '1,0': --y-range\n"},
