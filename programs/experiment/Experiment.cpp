@@ -1,5 +1,7 @@
 #include "Experiment.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -10,6 +12,7 @@
 #include "DistinctOutputs.h"
 #include "Failure.h"
 #include "Generator.h"
+#include "MessageText.h"
 #include "OutputFile.h"
 #include "ResultWriter.h"
 #include "RunNotes.h"
@@ -60,6 +63,7 @@ ExperimentScores Experiment::run(std::ostream& notes) {
     writeRunList(runListOf(variant.letter), resultFileOf(name, variant.letter));
   }
   writeRunList("runv.ini", resultFileOf(name, mainVariant));
+  noteLoweredK(notes);
 
   for (size_t v = 0; v < variantCount; ++v) {
     score(runVariants[v].letter, scores.variants[v], scores.rand);
@@ -82,7 +86,9 @@ Scores Experiment::cluster(const RunVariant& variant, const std::string& dataset
   OutputFile resultFile(inDirectory(result), "the result file");
   UKMeans run(generation.clusters);
   const RunReport report = variant.run(run, reader, clustering);
-  noteLoweredK(program, report, run, datasetPath);
+  if (run.getK() != 0 && run.getK() < report.requestedK) {
+    fewestClusters = std::min(fewestClusters, run.getK());
+  }
   noteCycle(program, report, datasetPath);
   ResultWriter(run, reader, clustering.threads).write(resultFile.stream());
   resultFile.close();
@@ -91,6 +97,15 @@ Scores Experiment::cluster(const RunVariant& variant, const std::string& dataset
   scores.passes = report.passes;
   scores.expectedDistances = report.expectedDistances;
   return scores;
+}
+
+// One line for the whole experiment, however many of its clusterings lowered K.
+void Experiment::noteLoweredK(std::ostream& notes) const {
+  if (fewestClusters == UINT32_MAX) return;
+  notes << program << ": k is " << generation.clusters
+        << " but the datasets have fewer distinct first samples: K was lowered, to "
+        << fewestClusters
+        << " at the least: " << printableText(inDirectory(generation.datasetName())) << std::endl;
 }
 
 // Every clustering, the exact points' included (the ceiling), against the classes of the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -28,7 +29,8 @@ class Experiment {
     this->clustering.seed = this->generation.seed;
   }
 
-  // The generator's notes (a counts row, skipped columns) go to `notes`. Bad input is a Failure
+  // The generator's notes (a counts row, skipped columns) and one line for K lowered by
+  // seeding go to `notes`. Bad input is a Failure
   // with status 2, an unwritable file one with status 3.
   ExperimentScores run(std::ostream& notes);
 
@@ -38,13 +40,18 @@ class Experiment {
 
  private:
   std::string inDirectory(const std::string& file) const;
-  // The notes of a run (a lowered K, a cycle) go to standard error, as the programs' do.
+  // A cycle is noted on standard error, as the programs do; a lowered K is kept for one
+  // note of the whole experiment.
   Scores cluster(const RunVariant& variant, const std::string& dataset,
                  const std::string& result) const;
   void writeRunList(const std::string& file, const std::string& test) const;
   void score(char variant, Scores& test, Scores& rand) const;
   void scoreAgainstClasses(ExperimentScores& scores) const;
+  void noteLoweredK(std::ostream& notes) const;
 
   GeneratorOptions generation;
   RunSettings clustering;
+  // The fewest clusters a clustering of this experiment was left with when seeding lowered
+  // K; UINT32_MAX when none did.
+  mutable uint32_t fewestClusters = UINT32_MAX;
 };

@@ -216,3 +216,28 @@ TEST(ExperimentProgram, ScoresAgainstTheTrueClasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A K at or above the number of objects: one warning line for the whole experiment, and
+// every measure still in its range.
+TEST(ExperimentProgram, KAtTheObjectCountIsOneWarning) {
+  ScratchDir dir;
+  const ProgramResult run =
+      runProgram(RAVLEK_EXPERIMENT, dir.root(), {"--points", "6", "-k", "8", "-o", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "ravlek-experiment: k is 8 but the datasets have fewer distinct first samples: K "
+            "was lowered, to 6 at the least: out/synthetic\n");
+  const auto rows = tableCells(run.out);
+  ASSERT_EQ(rows.size(), 8u) << run.out;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    for (size_t c = 1; c < 5; ++c) {
+      const double value = std::strtod(rows[r][c].c_str(), nullptr);
+      EXPECT_GE(value, -1) << run.out;
+      EXPECT_LE(value, 1) << run.out;
+    }
+  }
+}
+
+}  // namespace
