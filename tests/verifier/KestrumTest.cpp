@@ -349,8 +349,9 @@ TEST(Kestrum, HelpAndVersionReadNoFile) {
   const ProgramResult help = runKestrum({.runList = std::nullopt}, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: kestrum [options] [TEST REAL RAND]\n")) << help.out;
-  for (const char* documented : {"--measures", "best-match", "adjusted Rand index",
-                                 "arithmetic mean", "natural logarithms", "w(w-1)/2"}) {
+  for (const char* documented :
+       {"--measures", "best-match", "adjusted Rand index", "arithmetic mean", "natural logarithms",
+        "holding most of its probability"}) {
     EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
   }
   const ProgramResult version = runKestrum({.runList = std::nullopt}, {"--version"});
