@@ -39,6 +39,19 @@ std::string Experiment::resultFileOf(const std::string& name, char variant) {
   return name + ".data." + variant + ".ret";
 }
 
+std::vector<std::string> Experiment::outputFiles() const {
+  const std::string name = generation.datasetName();
+  std::vector<std::string> files{
+      name + ".data",     name + ".real",     name + ".rand", "rundm.ini", "k",
+      name + ".real.ret", name + ".rand.ret", "runv.ini"};
+  if (generation.writesLabels()) files.push_back(name + ".labels");
+  for (const RunVariant& variant : runVariants) {
+    files.push_back(resultFileOf(name, variant.letter));
+    files.push_back(runListOf(variant.letter));
+  }
+  return files;
+}
+
 std::string Experiment::runListOf(char variant) {
   return std::string("runv.") + variant + ".ini";
 }
@@ -53,6 +66,7 @@ ExperimentScores Experiment::run(std::ostream& notes) {
   for (const std::string& output : outputs) {
     refuseToOverwrite(generation.inputFile, inDirectory(output));
   }
+
   Generator(generation).run(notes);
   ExperimentScores scores;
   scores.real = cluster(runVariantOf(batchVariant), name + ".real", name + ".real.ret");

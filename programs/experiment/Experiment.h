@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "ExperimentScores.h"
 #include "GeneratorOptions.h"
@@ -37,6 +38,8 @@ class Experiment {
   // The file names within the directory.
   static std::string resultFileOf(const std::string& name, char variant);
   static std::string runListOf(char variant);
+  // Every file a run writes in its directory, the datasets included.
+  std::vector<std::string> outputFiles() const;
 
  private:
   std::string inDirectory(const std::string& file) const;

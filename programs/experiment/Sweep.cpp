@@ -35,6 +35,18 @@ std::vector<UncertainDatasetWriter::SampleCentre> Sweep::models() const {
   return {options.generation.samplesAround};
 }
 
+namespace {
+
+// The files the run wrote, and its directory if that leaves it empty: nothing else that
+// may lie there (an input, say) is touched.
+void removeRun(const Experiment& experiment, const fs::path& directory) {
+  std::error_code ignored;  // a file left behind costs space, not a result
+  for (const std::string& file : experiment.outputFiles()) fs::remove(directory / file, ignored);
+  fs::remove(directory, ignored);
+}
+
+}  // namespace
+
 std::vector<SweepPoint> Sweep::run(std::ostream& notes) {
   const fs::path runs = fs::path(options.outputDirectory) / sweepRunDirectory();
   const std::vector<double> swept = values();
@@ -66,11 +78,9 @@ std::vector<SweepPoint> Sweep::run(std::ostream& notes) {
     const fs::path directory = runs / runDirectoryOf(model, value, seed);
     generation.outputDirectory = directory.string();
     std::ostringstream laterNotes;
-    scores[index] = Experiment(generation, clustering).run(index == 0 ? firstNotes : laterNotes);
-    if (index + 1 != runCount) {
-      std::error_code ignored;  // a directory left behind costs space, not a result
-      fs::remove_all(directory, ignored);
-    }
+    Experiment experiment(generation, clustering);
+    scores[index] = experiment.run(index == 0 ? firstNotes : laterNotes);
+    if (index + 1 != runCount) removeRun(experiment, directory);
   };
 
   std::atomic<size_t> next{0};

@@ -19,11 +19,12 @@ const char* modelName(UncertainDatasetWriter::SampleCentre model);
 
 // The experiment for every radius of the options (a relative radius), or with
 // SweepOver::samples every sample count at the options' radius, under every model of the
-// options, with every seed from 1 to the options' seeds. The runs are independent and are made side
-// by side, each on one thread, as many at a time as the options' threads (every core by default);
-// each run works in a directory of its own below sweepRunDirectory(), which is removed once the run
-// is scored, except the last run's (the last radius, the last seed), which stays for a
-// look at its files. The scores do not depend on the number of threads.
+// options, with every seed from 1 to the options' seeds. The runs are independent and are
+// made side by side, each on one thread, as many at a time as the options' threads (every
+// core by default); each run works in a directory of its own below sweepRunDirectory(),
+// whose files are removed once the run is scored (the files the run wrote, and the
+// directory when that empties it), except the last run's (the last radius, the last
+// seed), which stay for a look. The scores do not depend on the number of threads.
 class Sweep {
  public:
   explicit Sweep(ExperimentOptions options) : options(std::move(options)) {}

@@ -244,6 +244,25 @@ TEST(Sweep, SampleCountsUnderBothModels) {
   EXPECT_FALSE(dir.exists("out/synthetic.sweep.csv"));
 }
 
+// A run's directory is cleared of the files the run wrote, and of nothing else: an input
+// that lies there stays.
+TEST(Sweep, ClearingARunLeavesOtherFilesAlone) {
+  ScratchDir dir;
+  const std::string points = "x,y\n0,0\n0.1,0\n5,5\n5.1,5\n0,0.1\n5,5.1\n";
+  fs::create_directories(dir.root() / "out/sweep-runs/radius-1-seed-1");
+  dir.write("out/sweep-runs/radius-1-seed-1/p.csv", points);
+  const ProgramResult run =
+      runProgram(RAVLEK_EXPERIMENT, dir.root(),
+                 {"--sweep", "--input", "out/sweep-runs/radius-1-seed-1/p.csv", "-k", "2",
+                  "--radii", "0.1", "--seeds", "2", "-o", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.read("out/sweep-runs/radius-1-seed-1/p.csv"), points);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.root() / "out/sweep-runs/radius-1-seed-1"),
+                          fs::directory_iterator()),
+            1);
+  EXPECT_TRUE(dir.exists("out/sweep-runs/radius-1-seed-2/p.data.D.ret"));
+}
+
 // Bad options stop the experiment with their status and one line before any file is
 // touched: the earlier results stay as they were.
 TEST(ExperimentBadInput, StatusMessageAndEarlierResultsKept) {
