@@ -32,6 +32,9 @@ const OptionSpec options[] = {
      "where the samples are drawn: around the exact\npoint (the default here) or around the "
      "reported\npoint"},
     {"seed", 0, "N", "the generator's seed, also the seed of k-means++\n(default 1)"},
+    {"name", 0, "NAME",
+     "the dataset name (default: the input's name\nwithout extension, or "
+     "synthetic)"},
     {"shuffle", 0, "SEED",
      "permute the exact points with this seed before\nanything is generated, to show what row "
      "order\ndoes"},
@@ -39,9 +42,6 @@ const OptionSpec options[] = {
      "how every clustering is seeded (default kmeans++,\nfrom the run's seed)"},
     {"restarts", 0, "N",
      "k-means++ restarts of every clustering, the one of\nlowest total cost kept (default 10)"},
-    {"name", 0, "NAME",
-     "the dataset name (default: the input's name\nwithout extension, or "
-     "synthetic)"},
     {"output-dir", 'o', "DIR",
      "the directory of the experiment's files, created\nif missing (default: experiment)"},
     {"sweep", 0, nullptr,
