@@ -38,6 +38,7 @@ void PrunedAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   candidates.clear();
   candidates.reserve(clusterCount);
   pruneCount = 0;
+  expectedDistances = uint64_t{objectCount} * clusterCount;
   UObject object(0, 0, 0, 1.0);
   reader.rewind();
   for (uint32_t i = 0; reader.hasNext(); ++i) {
@@ -100,6 +101,7 @@ uint32_t PrunedAssignment::assign(const UObject& object, std::vector<UCluster>& 
   const uint32_t row = tableRowOf(object, objectCount);
   if (clusters.size() != clusterCount) failOtherClusters(clusters.size());
   collectCandidates(row, clusters);
+  expectedDistances += candidates.size();
   uint32_t best = candidates.front();
   double bestDistance = std::numeric_limits<double>::infinity();
   for (const uint32_t j : candidates) {
@@ -121,6 +123,7 @@ uint32_t PrunedAssignment::assignRecord(const ObjectRecord& object, uint32_t row
   if (clusters.size() != clusterCount) failOtherClusters(clusters.size());
   std::vector<uint32_t>& candidates = scratch.candidates;
   collectCandidates(row, clusters, scratch.shifts, candidates, scratch.pruneCount);
+  scratch.expectedDistances += candidates.size();
   uint32_t best = candidates.front();
   double bestDistance = std::numeric_limits<double>::infinity();
   for (const uint32_t j : candidates) {
@@ -152,6 +155,7 @@ void PrunedAssignment::failOtherClusters(size_t count) const {
 
 void PrunedAssignment::finish(RunReport& report) {
   report.pruneCount = pruneCount;
+  report.expectedDistances = expectedDistances;
   distances = {};
   centroids = {};
   shiftScales = {};

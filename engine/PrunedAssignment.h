@@ -27,7 +27,7 @@ class PrunedAssignment {
   // The bounds measure each centroid's shift against the copies in the tables.
   void beginPass(const std::vector<UCluster>&) {}
   uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
-  // Reports the prune count and releases the tables.
+  // Reports the prune count and the expected distances computed, and releases the tables.
   void finish(RunReport& report);
 
   // For passes over records held in memory (RecordPasses.h); each thread counts its own
@@ -36,6 +36,7 @@ class PrunedAssignment {
     std::vector<double> shifts;
     std::vector<uint32_t> candidates;
     uint64_t pruneCount = 0;
+    uint64_t expectedDistances = 0;
   };
   uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
                         const std::vector<UCluster>& clusters, Scratch& scratch);
@@ -44,6 +45,8 @@ class PrunedAssignment {
   void collect(Scratch& scratch) {
     pruneCount += scratch.pruneCount;
     scratch.pruneCount = 0;
+    expectedDistances += scratch.expectedDistances;
+    scratch.expectedDistances = 0;
   }
 
   // (object, cluster) pairs skipped since prepare.
@@ -71,6 +74,8 @@ class PrunedAssignment {
   // Per object: the factor on a centroid's shift, or 0 when no bound holds.
   std::vector<double> shiftScales;
   uint64_t pruneCount = 0;
+  // The expected distances computed since prepare, those of prepare included.
+  uint64_t expectedDistances = 0;
   // Working lists of one assignment, sized once.
   std::vector<double> shifts;
   std::vector<uint32_t> candidates;

@@ -26,6 +26,9 @@ struct RunSettings {
   Seeding seeding = Seeding::firstSamples;
   // The seed of the k-means++ draws; a seed gives the same centroids on every machine.
   uint64_t seed = 0;
+  // Runs made from different seeds, of which the one of lowest total cost is kept (ties to
+  // the earliest); with k-means++, restart r draws from seed + r. At least 1.
+  uint32_t restarts = 1;
   // Threads for the parse of the text and for the passes; 0: as many as each gives work
   // for, at most every core.
   uint32_t threads = 0;
@@ -44,4 +47,10 @@ struct RunReport {
   uint32_t requestedK = 0;
   // Variant C: the (object, cluster) pairs whose distance its bounds let it skip.
   std::optional<uint64_t> pruneCount;
+  // Variants C and E: the expected distances computed to decide the assignments.
+  std::optional<uint64_t> expectedDistances;
+  // The restarts made, the one kept (from 0), and the passes of all of them together.
+  uint32_t restarts = 1;
+  uint32_t keptRestart = 0;
+  uint64_t passesOfAllRestarts = 0;
 };

@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "ExpectedDistanceAssignment.h"
 #include "ExpectedPointAssignment.h"
 #include "ObjectAssignment.h"
 #include "PrunedAssignment.h"
@@ -19,11 +20,38 @@ struct RunVariant {
   RunReport (*run)(UKMeans& run, UData& reader, const RunSettings& settings);
 };
 
-// A whole run with a fresh rule of type Rule.
+// A whole run with a fresh rule of type Rule; with settings.restarts above 1, that many
+// runs, restart r seeded from settings.seed + r, of which `run` keeps the one of lowest
+// total cost (the earliest of equal ones). First-sample seeding gives every restart the
+// same centroids, so it runs once.
 template <AssignmentRule Rule>
 RunReport runWithRule(UKMeans& run, UData& reader, const RunSettings& settings) {
-  Rule rule;
-  return run.run(rule, reader, settings);
+  const uint32_t restarts = settings.seeding == Seeding::kMeansPlusPlus ? settings.restarts : 1;
+  if (restarts <= 1) {
+    Rule rule;
+    RunReport report = run.run(rule, reader, settings);
+    report.passesOfAllRestarts = report.passes;
+    return report;
+  }
+  const uint32_t k = run.getK();
+  RunReport best;
+  uint64_t passes = 0;
+  for (uint32_t r = 0; r < restarts; ++r) {
+    RunSettings restart = settings;
+    restart.seed = settings.seed + r;
+    UKMeans candidate(k);
+    Rule rule;
+    RunReport report = candidate.run(rule, reader, restart);
+    passes += report.passes;
+    if (r == 0 || candidate.getTotalCost() < run.getTotalCost()) {
+      run = std::move(candidate);
+      best = report;
+      best.keptRestart = r;
+    }
+  }
+  best.restarts = restarts;
+  best.passesOfAllRestarts = passes;
+  return best;
 }
 
 // Every variant of the table also runs its passes over records held in memory; a rule

@@ -1,9 +1,9 @@
 // Fuzzes the verifier's reading of a run list and three result files, through the same
 // sequence as kestrum: the run list, then the ratios, then the ratios with the agreement
 // measures. Any outcome may be a Failure; a ratio or measure that is reported must be
-// finite, the ratios must not depend on whether the measures were asked for, the best
-// one-to-one matching holds at least the mass of the matching by rank, and the normalised
-// mutual information lies in [0, 1].
+// finite, the ratios must not depend on whether the measures were asked for, and the
+// best-match share, the adjusted Rand index and the normalised mutual information lie in
+// their ranges.
 //
 // Input: four parts separated by '|': the run list runv.ini, then the files test.ret,
 // real.ret and rand.ret. Missing parts leave their files out.
@@ -31,9 +31,12 @@ void checkAgreement(const AgreementMeasures& measures, double ratio) {
       !std::isfinite(measures.normalisedMutualInformation)) {
     fail("a measure that is not finite was reported", measures.bestMatch, measures.adjustedRand);
   }
-  // The two sums add the same non-negative weights in different orders.
-  if (measures.bestMatch < ratio * (1 - 1e-9)) {
-    fail("the best matching holds less than the rank matching", measures.bestMatch, ratio);
+  // A share of the compared probability, and an index of object labels.
+  if (measures.bestMatch < 0 || measures.bestMatch > 1) {
+    fail("a best-match share outside [0, 1]", measures.bestMatch, ratio);
+  }
+  if (measures.adjustedRand < -1 || measures.adjustedRand > 1 + 1e-9) {
+    fail("an ARI outside [-1, 1]", measures.adjustedRand, 0);
   }
   const double information = measures.normalisedMutualInformation;
   if (information < 0 || information > 1 + 1e-9) fail("an NMI outside [0, 1]", information, 0);

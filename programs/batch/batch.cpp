@@ -17,6 +17,7 @@
 #include "RunList.h"
 #include "RunNotes.h"
 #include "RunVariant.h"
+#include "SeedingOptions.h"
 #include "ThreadCount.h"
 #include "UCluster.h"
 #include "UData.h"
@@ -29,7 +30,7 @@ const char* const roles[] = {"data", "real", "rand"};
 // Every dataset of the batch is clustered sample by sample.
 const RunVariant& variant = runVariantOf('A');
 
-const OptionSpec batchOptions[] = {threadsOption};
+const OptionSpec batchOptions[] = {initOption, seedOption, restartsOption, threadsOption};
 
 const ProgramSpec programSpec{
     program, "",
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     if (line.answeredHelpOrVersion(std::cout)) return 0;
     RunSettings settings;
     settings.threads = threadCountFrom(line);
+    takeSeedingOptions(line, settings);
     return runBatch(settings);
   });
 }

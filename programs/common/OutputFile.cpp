@@ -22,11 +22,11 @@
 namespace {
 
 // The temporary files being written, for the signal handler to remove: fixed slots of
-// plain characters, since a handler may neither allocate nor take a lock. A program
-// writes only a few outputs at a time. A slot is claimed by one atomic exchange, so that
-// threads creating outputs at once never share one, and its name is complete before the
-// handler may read it.
-constexpr int slotCount = 16;
+// plain characters, since a handler may neither allocate nor take a lock. A single run
+// writes a few outputs at a time, the experiment's sweep a few on every core. A slot is
+// claimed by one atomic exchange, so that threads creating outputs at once never share
+// one, and its name is complete before the handler may read it.
+constexpr int slotCount = 256;
 enum SlotState : int { freeSlot, claimedSlot, readySlot };
 char slots[slotCount][PATH_MAX];
 std::atomic<int> slotState[slotCount];

@@ -36,5 +36,13 @@ void reportRun(const char* program, double seconds, const RunReport& report, con
   std::snprintf(time, sizeof time, "%.3f", seconds);
   std::cerr << program << ": " << time << " s, " << report.passes
             << (report.passes == 1 ? " pass" : " passes") << ", total cost " << cost
-            << ", K = " << run.getK() << ": " << printableText(datasetName) << std::endl;
+            << ", K = " << run.getK();
+  if (report.restarts > 1) {
+    std::cerr << ", restart " << report.keptRestart << " of " << report.restarts << " kept ("
+              << report.passesOfAllRestarts << " passes in all)";
+  }
+  if (report.expectedDistances) {
+    std::cerr << ", " << *report.expectedDistances << " expected distances";
+  }
+  std::cerr << ": " << printableText(datasetName) << std::endl;
 }

@@ -25,6 +25,7 @@ void noteLoweredK(const char* program, const RunReport& report, const UKMeans& r
                   const std::string& datasetName);
 
 // --verbose: "ravlek: 0.012 s, 3 passes, total cost 4.25, K = 2: set.txt", the cost in its
-// shortest form that reads back to the same value.
+// shortest form that reads back to the same value. Restarts add ", restart 3 of 10 kept (71
+// passes in all)" and variants C and E ", 52000 expected distances" before the name.
 void reportRun(const char* program, double seconds, const RunReport& report, const UKMeans& run,
                const std::string& datasetName);

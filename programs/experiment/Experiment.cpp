@@ -1,13 +1,18 @@
 #include "Experiment.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <vector>
 
 #include "Accuracy.h"
+#include "ClassAgreement.h"
 #include "DistinctOutputs.h"
 #include "Failure.h"
 #include "Generator.h"
+#include "MessageText.h"
 #include "OutputFile.h"
 #include "ResultWriter.h"
 #include "RunNotes.h"
@@ -34,6 +39,19 @@ std::string Experiment::resultFileOf(const std::string& name, char variant) {
   return name + ".data." + variant + ".ret";
 }
 
+std::vector<std::string> Experiment::outputFiles() const {
+  const std::string name = generation.datasetName();
+  std::vector<std::string> files{
+      name + ".data",     name + ".real",     name + ".rand", "rundm.ini", "k",
+      name + ".real.ret", name + ".rand.ret", "runv.ini"};
+  if (generation.writesLabels()) files.push_back(name + ".labels");
+  for (const RunVariant& variant : runVariants) {
+    files.push_back(resultFileOf(name, variant.letter));
+    files.push_back(runListOf(variant.letter));
+  }
+  return files;
+}
+
 std::string Experiment::runListOf(char variant) {
   return std::string("runv.") + variant + ".ini";
 }
@@ -48,20 +66,26 @@ ExperimentScores Experiment::run(std::ostream& notes) {
   for (const std::string& output : outputs) {
     refuseToOverwrite(generation.inputFile, inDirectory(output));
   }
+
   Generator(generation).run(notes);
-  for (const char* dataset : {".real", ".rand"}) {
-    cluster(runVariantOf(batchVariant), name + dataset, name + dataset + ".ret");
-  }
-  for (const RunVariant& variant : runVariants) {
-    cluster(variant, name + ".data", resultFileOf(name, variant.letter));
+  ExperimentScores scores;
+  scores.real = cluster(runVariantOf(batchVariant), name + ".real", name + ".real.ret");
+  scores.rand = cluster(runVariantOf(batchVariant), name + ".rand", name + ".rand.ret");
+  for (size_t v = 0; v < variantCount; ++v) {
+    const RunVariant& variant = runVariants[v];
+    scores.variants[v] = cluster(variant, name + ".data", resultFileOf(name, variant.letter));
     writeRunList(runListOf(variant.letter), resultFileOf(name, variant.letter));
   }
   writeRunList("runv.ini", resultFileOf(name, mainVariant));
+  noteLoweredK(notes);
 
-  ExperimentScores scores;
   for (size_t v = 0; v < variantCount; ++v) {
-    scores.variants[v] = scoresOf(runVariants[v].letter, scores.rand);
+    score(runVariants[v].letter, scores.variants[v], scores.rand);
   }
+  // The reference against itself.
+  scores.real.adjustedRand = scores.real.normalisedMutualInformation = 1;
+  scores.real.bestMatch = scores.real.rankShare = 1;
+  if (generation.writesLabels()) scoreAgainstClasses(scores);
   return scores;
 }
 
@@ -69,19 +93,51 @@ std::string Experiment::inDirectory(const std::string& file) const {
   return (fs::path(generation.outputDirectory) / file).string();
 }
 
-void Experiment::cluster(const RunVariant& variant, const std::string& dataset,
-                         const std::string& result) const {
+Scores Experiment::cluster(const RunVariant& variant, const std::string& dataset,
+                           const std::string& result) const {
   const std::string datasetPath = inDirectory(dataset);
   UData reader(datasetPath);
   OutputFile resultFile(inDirectory(result), "the result file");
   UKMeans run(generation.clusters);
-  RunSettings settings;
-  settings.threads = threads;
-  const RunReport report = variant.run(run, reader, settings);
-  noteLoweredK(program, report, run, datasetPath);
+  const RunReport report = variant.run(run, reader, clustering);
+  if (run.getK() != 0 && run.getK() < report.requestedK) {
+    fewestClusters = std::min(fewestClusters, run.getK());
+  }
   noteCycle(program, report, datasetPath);
-  ResultWriter(run, reader).write(resultFile.stream());
+  ResultWriter(run, reader, clustering.threads).write(resultFile.stream());
   resultFile.close();
+  Scores scores;
+  scores.cost = run.getTotalCost();
+  scores.passes = report.passes;
+  scores.expectedDistances = report.expectedDistances;
+  return scores;
+}
+
+// One line for the whole experiment, however many of its clusterings lowered K.
+void Experiment::noteLoweredK(std::ostream& notes) const {
+  if (fewestClusters == UINT32_MAX) return;
+  notes << program << ": k is " << generation.clusters
+        << " but the datasets have fewer distinct first samples: K was lowered, to "
+        << fewestClusters
+        << " at the least: " << printableText(inDirectory(generation.datasetName())) << std::endl;
+}
+
+// Every clustering, the exact points' included (the ceiling), against the classes of the
+// labels file the generator wrote.
+void Experiment::scoreAgainstClasses(ExperimentScores& scores) const {
+  const std::string name = generation.datasetName();
+  const std::string labelFile = inDirectory(name + ".labels");
+  std::ifstream in(labelFile);
+  if (!in) throw Failure(Failure::badInput, "cannot read the true classes", labelFile);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) names.push_back(line);
+  const TrueClasses classes = TrueClasses::of(names);
+  for (size_t v = 0; v < variantCount; ++v) {
+    scores.variants[v].classes =
+        agreementWithClasses(inDirectory(resultFileOf(name, runVariants[v].letter)), classes);
+  }
+  scores.rand.classes = agreementWithClasses(inDirectory(name + ".rand.ret"), classes);
+  scores.real.classes = agreementWithClasses(inDirectory(name + ".real.ret"), classes);
 }
 
 // As the batch writes it: the test, real and rand result files, one per line, named
@@ -97,11 +153,17 @@ void Experiment::writeRunList(const std::string& file, const std::string& test) 
 }
 
 // The rand baseline is the same for every variant; it is measured with each.
-Scores Experiment::scoresOf(char variant, Scores& rand) const {
+void Experiment::score(char variant, Scores& test, Scores& rand) const {
   const std::string name = generation.datasetName();
   const ResultNames names{inDirectory(resultFileOf(name, variant)), inDirectory(name + ".real.ret"),
                           inDirectory(name + ".rand.ret")};
   const AccuracyRatios ratios = measureAccuracy(names, true);
-  rand = {ratios.rand, ratios.randAgreement->bestMatch, ratios.randAgreement->adjustedRand};
-  return {ratios.test, ratios.testAgreement->bestMatch, ratios.testAgreement->adjustedRand};
+  const auto take = [](Scores& scores, double ratio, const AgreementMeasures& measures) {
+    scores.rankShare = ratio;
+    scores.bestMatch = measures.bestMatch;
+    scores.adjustedRand = measures.adjustedRand;
+    scores.normalisedMutualInformation = measures.normalisedMutualInformation;
+  };
+  take(test, ratios.test, *ratios.testAgreement);
+  take(rand, ratios.rand, *ratios.randAgreement);
 }

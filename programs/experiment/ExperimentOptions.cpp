@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <tuple>
 
 #include "Failure.h"
 #include "MessageText.h"
@@ -29,17 +31,33 @@ const OptionSpec options[] = {
     {"samples-around", 0, "exact|reported",
      "where the samples are drawn: around the exact\npoint (the default here) or around the "
      "reported\npoint"},
-    {"seed", 0, "N", "the generator's seed (default 1)"},
+    {"seed", 0, "N", "the generator's seed, also the seed of k-means++\n(default 1)"},
     {"name", 0, "NAME",
      "the dataset name (default: the input's name\nwithout extension, or "
      "synthetic)"},
+    {"shuffle", 0, "SEED",
+     "permute the exact points with this seed before\nanything is generated, to show what row "
+     "order\ndoes"},
+    {"init", 0, "first|kmeans++",
+     "how every clustering is seeded (default kmeans++,\nfrom the run's seed)"},
+    {"restarts", 0, "N",
+     "k-means++ restarts of every clustering, the one of\nlowest total cost kept (default 10)"},
     {"output-dir", 'o', "DIR",
      "the directory of the experiment's files, created\nif missing (default: experiment)"},
     {"sweep", 0, nullptr,
-     "run the experiment for every radius of --radii\nwith every seed of --seeds and report "
-     "the\nmean scores, as a table, CSV and SVG chart"},
-    {"radii", 0, "LIST", "the sweep's relative radii, comma-separated\n(default 0.05,0.1,0.2,0.3)"},
-    {"seeds", 0, "N", "the sweep's seeds are 1 to N (default 5)"},
+     "run the experiment for every radius of --radii\n(or, with the operand samples, every S "
+     "of\n--sample-counts at one radius) with every seed\nof --seeds and report the scores' "
+     "means and\nintervals, as a table, CSVs and an SVG chart"},
+    {"radii", 0, "LIST",
+     "the sweep's relative radii, comma-separated\n(default 0,0.05,0.1,0.15,0.2,0.25,0.3)"},
+    {"sample-counts", 0, "LIST", "the samples sweep's S, comma-separated\n(default 1,3,10,30)"},
+    {"models", 0, "LIST",
+     "the sweep's uncertainty models: reported,exact or\none of them (where the samples lie)"},
+    {"seeds", 0, "N", "the sweep's seeds are 1 to N (default 30)"},
+    {"measure", 0, "ari|nmi|best-match|class-ari|...",
+     "the measure the sweep's chart draws (default ari;\nclass-ari, class-nmi, class-best-match "
+     "score\nagainst the classes of --label-column)"},
+    {"y-range", 0, "LOW,HIGH", "the chart's y axis (default 0,1)"},
     threadsOption,
 };
 
@@ -54,19 +72,19 @@ const char* const generatorOptions[] = {
 const char* const description =
     "Runs the accuracy experiment: generates an uncertain dataset, its exact points (real)\n"
     "and the reported points (rand) as ravlek-gen does, clusters the uncertain dataset\n"
-    "with each run variant (A to D) and real and rand with variant A, as ravlek-batch\n"
-    "does, scores every clustering against the clustering of the exact points as kestrum\n"
-    "does, and prints one table: per variant and for rand the share of probability mass\n"
-    "in the cluster of the same rank (kestrum's ratio), the share under the best\n"
-    "one-to-one matching of clusters, and the adjusted Rand index.\n"
+    "with each run variant (A to E) and real and rand with variant A, as ravlek-batch\n"
+    "does, every clustering seeded alike, scores every clustering against the clustering\n"
+    "of the exact points as kestrum --measures does, and prints one table: per clustering\n"
+    "the ARI, NMI, best-match share and rank share, the total cost and passes, and for C\n"
+    "and E the expected distances computed.\n"
     "\n"
     "Files in DIR: NAME.data, NAME.real, NAME.rand, rundm.ini and k (as ravlek-gen\n"
-    "--write-config writes them); NAME.data.A.ret to NAME.data.D.ret, one result file per\n"
-    "variant; NAME.real.ret and NAME.rand.ret; run lists runv.A.ini to runv.D.ini naming\n"
+    "--write-config writes them); NAME.data.A.ret to NAME.data.E.ret, one result file per\n"
+    "variant; NAME.real.ret and NAME.rand.ret; run lists runv.A.ini to runv.E.ini naming\n"
     "each variant's result file as the test file, and runv.ini naming variant D's, so\n"
-    "that kestrum run in DIR scores that variant. With --sweep: NAME.sweep.csv and\n"
-    "NAME.sweep.svg, and every run's files in DIR/sweep-runs, each run replacing the\n"
-    "last's.\n";
+    "that kestrum run in DIR scores that variant. With --sweep: NAME.sweep.csv (means and\n"
+    "intervals), NAME.sweep-runs.csv (every run) and NAME.sweep.svg, NAME.sweep-samples.*\n"
+    "for the samples sweep, and the last run's files in DIR/sweep-runs.\n";
 
 const char* const epilogue =
     "The options from --input to --name are ravlek-gen's (see ravlek-gen --help).\n"
@@ -92,17 +110,33 @@ GeneratorOptions generationFrom(const CommandLine& line) {
   return GeneratorOptions::from(CommandLine(GeneratorOptions::programSpec(), forwarded));
 }
 
-void checkSweepCombination(const CommandLine& line, bool sweep) {
+void checkSweepCombination(const CommandLine& line, bool sweep, bool overSamples) {
   if (sweep) {
-    for (const char* fixed : {"radius", "relative-radius", "seed"}) {
-      if (line.has(fixed)) {
-        failCombination(std::string("--sweep sets the relative radius and the seed of each run: "
-                                    "give --radii and --seeds, not --") +
+    if (line.has("models") && line.has("samples-around")) {
+      failCombination(
+          "--models sets where the samples lie in each run: give --models, not "
+          "--samples-around");
+    }
+    if (!overSamples && line.has("sample-counts")) {
+      failCombination("--sample-counts needs --sweep samples");
+    }
+    const std::vector<const char*> fixedOptions =
+        overSamples ? std::vector<const char*>{"samples", "seed", "radii"}
+                    : std::vector<const char*>{"radius", "relative-radius", "seed"};
+    for (const char* fixed : fixedOptions) {
+      if (!line.has(fixed)) continue;
+      if (overSamples) {
+        failCombination(std::string("--sweep samples sets the sample count and the seed of each "
+                                    "run: give --sample-counts and --seeds, not --") +
                         fixed);
       }
+      failCombination(std::string("--sweep sets the relative radius and the seed of each run: "
+                                  "give --radii and --seeds, not --") +
+                      fixed);
     }
   } else {
-    for (const char* sweepOnly : {"radii", "seeds"}) {
+    for (const char* sweepOnly :
+         {"radii", "seeds", "measure", "y-range", "sample-counts", "models"}) {
       if (line.has(sweepOnly)) failCombination(std::string("--") + sweepOnly + " needs --sweep");
     }
   }
@@ -111,24 +145,90 @@ void checkSweepCombination(const CommandLine& line, bool sweep) {
 }  // namespace
 
 ProgramSpec ExperimentOptions::programSpec() {
-  return ProgramSpec{"ravlek-experiment", "", description, 0, options, epilogue};
+  return ProgramSpec{"ravlek-experiment", "[samples|radii]", description, 1, options, epilogue};
 }
 
 ExperimentOptions ExperimentOptions::from(const CommandLine& line) {
   ExperimentOptions o;
   o.sweep = line.has("sweep");
-  checkSweepCombination(line, o.sweep);
+  if (!line.getOperands().empty()) {
+    const std::string& over = line.getOperands().front();
+    if (!o.sweep)
+      failCombination("'" + printableText(over) + "' is what --sweep sweeps: it needs --sweep");
+    o.sweepOver = static_cast<SweepOver>(parseChoice("--sweep", over, {"radii", "samples"}));
+  }
+  checkSweepCombination(line, o.sweep, o.sweepOver == SweepOver::samples);
+  if (const std::optional<std::string> counts = line.text("sample-counts")) {
+    o.sampleCounts = parseSampleCounts("--sample-counts", *counts);
+  }
+  if (const std::optional<std::string> models = line.text("models")) {
+    o.models = parseModels("--models", *models);
+  }
   if (line.has("input") && !line.has("clusters")) {
     failCombination("--input needs --clusters K, the number of clusters of every clustering");
   }
   if (const std::optional<std::string> radii = line.text("radii"))
     o.radii = parseRadii("--radii", *radii);
   o.seeds = line.unsignedValue("seeds", 1).value_or(o.seeds);
+  const std::optional<size_t> init = line.choiceValue("init", {"first", "kmeans++"});
+  if (init) o.seeding = *init == 0 ? Seeding::firstSamples : Seeding::kMeansPlusPlus;
+  const std::optional<uint32_t> restarts = line.unsignedValue("restarts", 1);
+  if (o.seeding == Seeding::firstSamples) {
+    if (restarts && *restarts > 1) {
+      throw Failure(Failure::badInput,
+                    "restarts from first-sample seeding would all be the same run: --restarts " +
+                        std::to_string(*restarts) + " needs --init kmeans++",
+                    "--restarts");
+    }
+    o.restarts = 1;
+  }
+  o.restarts = restarts.value_or(o.restarts);
+  const std::optional<size_t> measure = line.choiceValue(
+      "measure", {"ari", "nmi", "best-match", "class-ari", "class-nmi", "class-best-match"});
+  if (measure) o.measure = static_cast<Measure>(*measure);
+  if (measure >= 3u && !line.has("label-column")) {
+    failCombination("--measure " + *line.text("measure") +
+                    " scores against the true classes: it needs --label-column");
+  }
+  if (const std::optional<std::string> range = line.text("y-range")) {
+    std::tie(o.yLow, o.yHigh) = parseRange("--y-range", *range);
+  }
+  const std::optional<uint64_t> shuffle = line.unsigned64Value("shuffle");
   o.threads = threadCountFrom(line);
   o.outputDirectory = line.nonEmptyText("output-dir").value_or(o.outputDirectory);
   o.generation = generationFrom(line);
   o.generation.outputDirectory = o.outputDirectory;
+  o.generation.shuffleSeed = shuffle;
   return o;
+}
+
+RunSettings ExperimentOptions::clusteringSettings() const {
+  RunSettings settings;
+  settings.seeding = seeding;
+  settings.restarts = restarts;
+  settings.threads = threads;
+  return settings;
+}
+
+std::pair<double, double> parseRange(std::string_view option, std::string_view text) {
+  const size_t comma = text.find(',');
+  const auto fail = [&]() -> std::pair<double, double> {
+    throw Failure(Failure::badInput,
+                  "expected LOW,HIGH with LOW below HIGH, found '" + printableText(text) + "'",
+                  std::string(option));
+  };
+  if (comma == std::string_view::npos) return fail();
+  double low = 0, high = 0;
+  try {
+    low = parseNumber(option, text.substr(0, comma), -std::numeric_limits<double>::max(),
+                      std::numeric_limits<double>::max());
+    high = parseNumber(option, text.substr(comma + 1), -std::numeric_limits<double>::max(),
+                       std::numeric_limits<double>::max());
+  } catch (const Failure&) {
+    return fail();
+  }
+  if (!(low < high)) return fail();
+  return {low, high};
 }
 
 std::vector<double> parseRadii(std::string_view option, std::string_view text) {
@@ -145,6 +245,45 @@ std::vector<double> parseRadii(std::string_view option, std::string_view text) {
                     std::string(option));
     }
     if (comma == text.size()) return radii;
+    start = comma + 1;
+  }
+}
+
+std::vector<uint32_t> parseSampleCounts(std::string_view option, std::string_view text) {
+  std::vector<uint32_t> counts;
+  for (size_t start = 0;;) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view item = text.substr(start, comma - start);
+    try {
+      counts.push_back(parseUnsigned(option, item, 1));
+    } catch (const Failure&) {
+      throw Failure(Failure::badInput,
+                    "expected comma-separated sample counts of at least 1, found '" +
+                        printableText(item) + "' in '" + printableText(text) + "'",
+                    std::string(option));
+    }
+    if (comma == text.size()) return counts;
+    start = comma + 1;
+  }
+}
+
+std::vector<UncertainDatasetWriter::SampleCentre> parseModels(std::string_view option,
+                                                              std::string_view text) {
+  std::vector<UncertainDatasetWriter::SampleCentre> models;
+  for (size_t start = 0;;) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view item = text.substr(start, comma - start);
+    const size_t model = item == "reported" ? 0 : item == "exact" ? 1 : 2;
+    const auto centre = model == 0 ? UncertainDatasetWriter::SampleCentre::reported
+                                   : UncertainDatasetWriter::SampleCentre::exact;
+    if (model == 2 || std::find(models.begin(), models.end(), centre) != models.end()) {
+      throw Failure(Failure::badInput,
+                    "expected reported, exact or both, each once, comma-separated, found '" +
+                        printableText(item) + "' in '" + printableText(text) + "'",
+                    std::string(option));
+    }
+    models.push_back(centre);
+    if (comma == text.size()) return models;
     start = comma + 1;
   }
 }

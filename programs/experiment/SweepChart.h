@@ -5,14 +5,22 @@
 
 #include "Sweep.h"
 
-// The sweep as an SVG line chart a browser opens: the mean best-matching share against the
-// radius, one line with markers per variant and one for rand, axes with ticks, labels and
-// grid lines, a legend and a title. The share axis spans the shares shown, rounded out to
-// its ticks; the radius axis starts at 0.
+// The sweep as an SVG line chart a browser opens: one measure's mean over the seeds against
+// the radius, with the 95 % interval of the mean as a band, one line per variant and one for
+// rand (under each model of the sweep), each with a dash pattern and a marker of its own; axes with
+// ticks, labels and grid lines, a legend that names the lines that coincide, a title and a
+// subtitle. The measure axis spans [yLow, yHigh] rounded out to its ticks (points beyond are cut
+// off); the radius axis starts at 0.
 class SweepChart {
  public:
-  SweepChart(std::string title, std::string subtitle)
-      : title(std::move(title)), subtitle(std::move(subtitle)) {}
+  SweepChart(std::string title, std::string subtitle, std::string xLabel,
+             ExperimentOptions::Measure measure, double yLow, double yHigh)
+      : title(std::move(title)),
+        subtitle(std::move(subtitle)),
+        xLabel(std::move(xLabel)),
+        measure(measure),
+        yLow(yLow),
+        yHigh(yHigh) {}
 
   // At least one point.
   std::string svg(const std::vector<SweepPoint>& points) const;
@@ -20,6 +28,9 @@ class SweepChart {
  private:
   std::string title;
   std::string subtitle;
+  std::string xLabel;
+  ExperimentOptions::Measure measure;
+  double yLow, yHigh;
 };
 
 // Text with &, <, > and quotes as XML entities.

@@ -1,5 +1,6 @@
 #include "Generator.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <ostream>
@@ -85,6 +86,18 @@ UncertaintyModel modelFor(const GeneratorOptions& options, const ExactPoints& po
   return UncertaintyModel(options.shape, std::move(radii));
 }
 
+// Fisher-Yates from the last row down, from a generator of its own, so that the order of
+// the rows is all that changes: the draws of the uncertainty are the same as before.
+void shuffleRows(ExactPoints& points, std::vector<std::string>& labels, uint64_t seed) {
+  RandomSource random(seed);
+  const uint32_t dimension = points.getDimension();
+  for (uint64_t i = points.getCount(); i > 1; --i) {
+    const uint64_t j = random.below(i);
+    std::swap_ranges(points.row(i - 1), points.row(i - 1) + dimension, points.row(j));
+    if (!labels.empty()) std::swap(labels[i - 1], labels[j]);
+  }
+}
+
 void writeText(const std::string& fileName, const std::string& text) {
   OutputFile file(fileName);
   file.put(text);
@@ -107,6 +120,7 @@ void Generator::run(std::ostream& notes) {
     points = std::move(input.points);
     labels = std::move(input.labels);
   }
+  if (options.shuffleSeed) shuffleRows(points, labels, *options.shuffleSeed);
   scaleColumns(points, options.scale);
   const UncertaintyModel model = modelFor(options, points);
   UncertainDatasetWriter writer(points, model, options.samples, options.samplesAround);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ColumnChoice.h"
@@ -31,6 +32,9 @@ struct GeneratorOptions {
       UncertainDatasetWriter::SampleCentre::reported;
   Scale scale = Scale::none;  // of the exact points, before the uncertainty
   uint64_t seed = 1;
+  // Set by the experiment's --shuffle: the exact points (and their labels) are permuted
+  // with a generator of this seed before anything is drawn.
+  std::optional<uint64_t> shuffleSeed;
 
   std::string name;  // empty: the input file's stem, or "synthetic"
   std::string outputDirectory = ".";

@@ -1,6 +1,7 @@
 #include "SingleRunOptions.h"
 
 #include "Failure.h"
+#include "SeedingOptions.h"
 #include "ThreadCount.h"
 
 namespace {
@@ -14,6 +15,7 @@ const OptionSpec options[] = {
      "objects' first samples"},
     {"seed", 0, "N",
      "the seed of k-means++ (default 0); a seed gives\nthe same centroids on every machine"},
+    restartsOption,
     {"max-passes", 0, "N", "stop the run after N passes, with a note"},
     {"labels", 0, "FILE",
      "also write each object's cluster as CSV:\nobject_id,cluster (-1: in no cluster)"},
@@ -50,14 +52,11 @@ SingleRunOptions SingleRunOptions::from(const CommandLine& line, bool errorIsTer
   }
   o.clusterCount = line.unsignedValue("clusters", 1);
   o.resultFile = line.nonEmptyText("output");
-  const std::optional<size_t> init = line.choiceValue("init", {"first", "kmeans++"});
-  o.seeding = init == 1u ? Seeding::kMeansPlusPlus : Seeding::firstSamples;
-  const std::optional<uint64_t> seed = line.unsigned64Value("seed");
-  if (seed && o.seeding != Seeding::kMeansPlusPlus) {
-    throw Failure(Failure::badInput, "--seed is the seed of k-means++: it needs --init kmeans++",
-                  "command line");
-  }
-  o.seed = seed.value_or(0);
+  RunSettings seeding;
+  takeSeedingOptions(line, seeding);
+  o.seeding = seeding.seeding;
+  o.seed = seeding.seed;
+  o.restarts = seeding.restarts;
   o.maxPasses = line.unsignedValue("max-passes", 1).value_or(0);
   o.labelsFile = line.nonEmptyText("labels");
   o.centroidsFile = line.nonEmptyText("centroids");
@@ -72,6 +71,7 @@ RunSettings SingleRunOptions::runSettings() const {
   settings.maxPasses = maxPasses;
   settings.seeding = seeding;
   settings.seed = seed;
+  settings.restarts = restarts;
   settings.threads = threads;
   return settings;
 }

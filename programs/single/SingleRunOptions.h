@@ -18,6 +18,7 @@ struct SingleRunOptions {
   std::optional<std::string> resultFile;  // instead of DATASET.ret
   Seeding seeding = Seeding::firstSamples;
   uint64_t seed = 0;
+  uint32_t restarts = 1;
   uint32_t maxPasses = 0;  // 0: no limit
   std::optional<std::string> labelsFile;
   std::optional<std::string> centroidsFile;

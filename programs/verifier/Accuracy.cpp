@@ -34,16 +34,16 @@ ContingencyTable tableFor(const RealAssignment& real, const LabelMap& labels,
   return ContingencyTable(rows, columns);
 }
 
-AgreementMeasures measuresOf(const ContingencyTable& table, const RealAssignment& real,
+AgreementMeasures measuresOf(const ContingencyTable& samples, const ContingencyTable& objects,
                              const ResultReader& compared) {
-  const double total = table.total();
+  const double total = samples.total();
   if (!std::isfinite(total)) {
     throw Failure(Failure::badInput,
                   "the compared samples' probabilities sum beyond the range of a double: the "
                   "agreement measures are undefined",
                   compared.getFileName());
   }
-  const AgreementMeasures measures = AgreementMeasures::of(table, real.getWeightTotal());
+  const AgreementMeasures measures = AgreementMeasures::of(samples, objects);
   if (!std::isfinite(measures.bestMatch) || !std::isfinite(measures.adjustedRand) ||
       !std::isfinite(measures.normalisedMutualInformation)) {
     throw Failure(Failure::badInput,
@@ -57,9 +57,12 @@ AgreementMeasures measuresOf(const ContingencyTable& table, const RealAssignment
 double measureCompared(ResultReader& compared, const LabelMap& labels, const RealAssignment& real,
                        std::optional<AgreementMeasures>* agreement) {
   if (agreement == nullptr) return ratioOf(compared.matchedMass(labels, real), real, compared);
-  ContingencyTable table = tableFor(real, labels, compared);
-  const double ratio = ratioOf(compared.matchedMass(labels, real, &table), real, compared);
-  *agreement = measuresOf(table, real, compared);
+  ContingencyTable samples = tableFor(real, labels, compared);
+  // One more column for the objects without samples, which no cluster holds.
+  ContingencyTable objects(samples.getRowCount(), samples.getColumnCount() + 1);
+  const double ratio =
+      ratioOf(compared.matchedMass(labels, real, &samples, &objects), real, compared);
+  *agreement = measuresOf(samples, objects, compared);
   return ratio;
 }
 

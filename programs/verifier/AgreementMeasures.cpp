@@ -1,5 +1,6 @@
 #include "AgreementMeasures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -33,11 +34,9 @@ double trivialCaseValue(const ContingencyTable& table) {
 bool sameUpToNames(const ContingencyTable& table) {
   std::vector<uint32_t> inRow(table.getRowCount(), 0);
   std::vector<uint32_t> inColumn(table.getColumnCount(), 0);
-  for (uint32_t r = 0; r < table.getRowCount(); ++r) {
-    for (uint32_t c = 0; c < table.getColumnCount(); ++c) {
-      if (table.at(r, c) > 0) {
-        if (++inRow[r] > 1 || ++inColumn[c] > 1) return false;
-      }
+  for (const ContingencyTable::Cell& cell : table.cells()) {
+    if (cell.weight > 0) {
+      if (++inRow[cell.row] > 1 || ++inColumn[cell.column] > 1) return false;
     }
   }
   return true;
@@ -53,12 +52,20 @@ double entropyOf(const std::vector<double>& sums, double total) {
 
 }  // namespace
 
-AgreementMeasures AgreementMeasures::of(const ContingencyTable& table, double realWeightTotal) {
+AgreementMeasures AgreementMeasures::of(const ContingencyTable& samples,
+                                        const ContingencyTable& objects) {
   AgreementMeasures measures;
-  measures.bestMatch = BestMatching(table).getWeight() / realWeightTotal;
-  measures.adjustedRand = adjustedRandIndex(table);
-  measures.normalisedMutualInformation = normalisedMutualInformationOf(table);
+  measures.bestMatch = bestMatchShare(samples);
+  measures.adjustedRand = adjustedRandIndex(objects);
+  measures.normalisedMutualInformation = normalisedMutualInformationOf(objects);
   return measures;
+}
+
+// Rounding can take the quotient a little beyond 1 when everything matched.
+double AgreementMeasures::bestMatchShare(const ContingencyTable& table) {
+  const double total = table.total();
+  if (!(total > 0)) return 0;
+  return std::min(BestMatching(table).getWeight() / total, 1.0);
 }
 
 // (index - expected) / (maximum - expected) over pairs of weight: index the pairs within
@@ -68,9 +75,7 @@ double AgreementMeasures::adjustedRandIndex(const ContingencyTable& table) {
   const double trivial = trivialCaseValue(table);
   if (trivial >= 0) return trivial;
   double index = 0;
-  for (uint32_t r = 0; r < table.getRowCount(); ++r) {
-    for (uint32_t c = 0; c < table.getColumnCount(); ++c) index += pairsIn(table.at(r, c));
-  }
+  for (const ContingencyTable::Cell& cell : table.cells()) index += pairsIn(cell.weight);
   double rowPairs = 0;
   for (const double sum : table.rowSums()) rowPairs += pairsIn(sum);
   double columnPairs = 0;
@@ -84,7 +89,8 @@ double AgreementMeasures::adjustedRandIndex(const ContingencyTable& table) {
 }
 
 // Rounding can leave the mutual information of independent clusterings a little below 0,
-// which it never is; it is taken as 0 then.
+// which it never is, and that of identical ones a little above the mean entropy; it is
+// kept within [0, 1] then.
 double AgreementMeasures::normalisedMutualInformationOf(const ContingencyTable& table) {
   const double trivial = trivialCaseValue(table);
   if (trivial >= 0) return trivial;
@@ -92,17 +98,16 @@ double AgreementMeasures::normalisedMutualInformationOf(const ContingencyTable& 
   const std::vector<double> rowSums = table.rowSums();
   const std::vector<double> columnSums = table.columnSums();
   double information = 0;
-  for (uint32_t r = 0; r < table.getRowCount(); ++r) {
-    for (uint32_t c = 0; c < table.getColumnCount(); ++c) {
-      const double weight = table.at(r, c);
-      // Both shares are at most 1, so that no product of weights can overflow.
-      if (weight > 0) {
-        information += weight / total * std::log((weight / rowSums[r]) / (columnSums[c] / total));
-      }
+  for (const ContingencyTable::Cell& cell : table.cells()) {
+    // Both shares are at most 1, so that no product of weights can overflow.
+    if (cell.weight > 0) {
+      information +=
+          cell.weight / total *
+          std::log((cell.weight / rowSums[cell.row]) / (columnSums[cell.column] / total));
     }
   }
   if (information < 0) information = 0;
   const double meanEntropy = (entropyOf(rowSums, total) + entropyOf(columnSums, total)) / 2;
   if (meanEntropy == 0) return sameUpToNames(table) ? 1 : 0;
-  return information / meanEntropy;
+  return std::min(information / meanEntropy, 1.0);
 }

@@ -2,9 +2,13 @@
 
 #include "ContingencyTable.h"
 
-// How closely a compared clustering agrees with the real one, from their weighted
-// contingency table (every cell at least 0). The weights are treated as counts: a cluster
-// of weight w holds w(w - 1)/2 pairs, also when w is not a whole number.
+// How closely a compared clustering agrees with the real one. The best-match share comes
+// from the table of sample probabilities; the adjusted Rand index and the normalised mutual
+// information from the table of objects, each object counted once in the compared cluster
+// that holds most of its probability, so that they are the measures of two labellings of
+// the objects, in their ranges for any input and unchanged when probabilities are scaled.
+// The functions over one table take any weights of at least 0 as counts: a cluster of
+// weight w holds w(w - 1)/2 pairs.
 //
 // Where a measure's formula has no value, it takes the conventional one, so that every
 // measure is a number:
@@ -16,16 +20,20 @@
 //   of its own on both sides, or a total weight of 1): 1 when the two clusterings are the
 //   same up to the names of their clusters, 0 otherwise.
 struct AgreementMeasures {
-  // The matched weight under the best one-to-one matching of clusters, over the real
-  // objects' probability (the divisor of the rank ratio).
+  // The matched probability under the best one-to-one matching of clusters, over the
+  // compared probability: in [0, 1], 0 when nothing was compared.
   double bestMatch = 0;
-  // The adjusted Rand index of the table.
+  // The adjusted Rand index of the objects' table.
   double adjustedRand = 0;
   // The mutual information over the arithmetic mean of the two entropies, natural
-  // logarithms.
+  // logarithms, of the objects' table; in [0, 1].
   double normalisedMutualInformation = 0;
 
-  static AgreementMeasures of(const ContingencyTable& table, double realWeightTotal);
+  // `samples`: the probabilities of the compared samples; `objects`: the objects counted
+  // by their majority cluster.
+  static AgreementMeasures of(const ContingencyTable& samples, const ContingencyTable& objects);
+  // The best-matching share of one table.
+  static double bestMatchShare(const ContingencyTable& table);
 
   static double adjustedRandIndex(const ContingencyTable& table);
   static double normalisedMutualInformationOf(const ContingencyTable& table);

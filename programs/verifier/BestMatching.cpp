@@ -1,123 +1,167 @@
 #include "BestMatching.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <queue>
 
 namespace {
 
-std::vector<uint32_t> rowsWithWeight(const ContingencyTable& table) {
-  std::vector<uint32_t> rows;
-  const std::vector<double> sums = table.rowSums();
-  for (uint32_t r = 0; r < table.getRowCount(); ++r) {
-    if (sums[r] > 0) rows.push_back(r);
+constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The cells with weight as lists per row (compressed rows, the rows in ascending order).
+struct SparseRows {
+  std::vector<uint32_t> rows;     // the rows with weight
+  std::vector<size_t> start;      // the cells of rows[r] are start[r] .. start[r + 1]
+  std::vector<uint32_t> columns;  // of each cell
+  std::vector<double> costs;      // of each cell: minus its weight
+  uint32_t columnCount = 0;       // the table's
+};
+
+SparseRows sparseRowsOf(const ContingencyTable& table) {
+  SparseRows sparse;
+  sparse.columnCount = table.getColumnCount();
+  for (const ContingencyTable::Cell& cell : table.cells()) {
+    if (!(cell.weight > 0)) continue;
+    if (sparse.rows.empty() || sparse.rows.back() != cell.row) {
+      sparse.rows.push_back(cell.row);
+      sparse.start.push_back(sparse.columns.size());
+    }
+    sparse.columns.push_back(cell.column);
+    sparse.costs.push_back(-cell.weight);
   }
-  return rows;
+  sparse.start.push_back(sparse.columns.size());
+  return sparse;
 }
 
-std::vector<uint32_t> columnsWithWeight(const ContingencyTable& table) {
-  std::vector<uint32_t> columns;
-  const std::vector<double> sums = table.columnSums();
-  for (uint32_t c = 0; c < table.getColumnCount(); ++c) {
-    if (sums[c] > 0) columns.push_back(c);
-  }
-  return columns;
-}
-
-// The table seen through the rows and columns that hold weight, with the shorter side as
-// the side that is matched in full.
-class MatchingProblem {
+// Successive shortest augmenting paths in reduced costs (the Hungarian method with a heap,
+// over the cells with weight only). Every row r also has a column of its own, numbered
+// columnCount + r, of cost 0: the row left unmatched. The potentials u (rows) and v
+// (columns) keep every reduced cost cost - u - v at least 0 and those of matched pairs at
+// 0; each row in turn is added by the shortest path to a free column, which is cut short
+// as soon as that column is reached, so that a row whose best cluster is free costs one
+// look at its own cells.
+class SparseAssignment {
  public:
-  MatchingProblem(const ContingencyTable& table, std::vector<uint32_t> rows,
-                  std::vector<uint32_t> columns)
-      : table(table), transposed(rows.size() > columns.size()) {
-    if (transposed) std::swap(rows, columns);
-    shortSide = std::move(rows);
-    longSide = std::move(columns);
+  explicit SparseAssignment(const SparseRows& sparse)
+      : sparse(sparse),
+        rowCount(static_cast<uint32_t>(sparse.rows.size())),
+        columnTotal(sparse.columnCount + rowCount),
+        u(rowCount, 0.0),
+        v(columnTotal, 0.0),
+        owner(columnTotal, none),
+        matchOfRow(rowCount, none),
+        distance(columnTotal, infinity),
+        previousRow(columnTotal, none),
+        done(columnTotal, false),
+        rowDistance(rowCount, 0.0) {
+    // Every reduced cost starts at least 0: a row's potential is its smallest cost.
+    for (uint32_t r = 0; r < rowCount; ++r) {
+      for (size_t c = sparse.start[r]; c < sparse.start[r + 1]; ++c) {
+        u[r] = std::min(u[r], sparse.costs[c]);
+      }
+    }
+    for (uint32_t r = 0; r < rowCount; ++r) addRow(r);
   }
 
-  size_t shortCount() const { return shortSide.size(); }
-  size_t longCount() const { return longSide.size(); }
-  // The cost of pairing short entry i with long entry j: minimising it maximises weight.
-  double cost(size_t i, size_t j) const { return -weight(i, j); }
-  std::pair<uint32_t, uint32_t> cell(size_t i, size_t j) const {
-    return transposed ? std::pair{longSide[j], shortSide[i]} : std::pair{shortSide[i], longSide[j]};
+  // The real column matched to row index r, or none.
+  uint32_t columnOf(uint32_t r) const {
+    const uint32_t column = matchOfRow[r];
+    return column < sparse.columnCount ? column : none;
   }
 
  private:
-  double weight(size_t i, size_t j) const {
-    const auto [row, column] = cell(i, j);
-    return table.at(row, column);
+  using Entry = std::pair<double, uint32_t>;  // distance, column
+  using Heap = std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>>;
+
+  void relax(uint32_t row, double from, Heap& heap) {
+    const auto reach = [&](uint32_t column, double cost) {
+      const double d = from + cost - u[row] - v[column];
+      if (d < distance[column]) {
+        if (distance[column] == infinity) touched.push_back(column);
+        distance[column] = d;
+        previousRow[column] = row;
+        heap.push({d, column});
+      }
+    };
+    for (size_t c = sparse.start[row]; c < sparse.start[row + 1]; ++c) {
+      reach(sparse.columns[c], sparse.costs[c]);
+    }
+    reach(sparse.columnCount + row, 0.0);
   }
 
-  const ContingencyTable& table;
-  bool transposed;
-  std::vector<uint32_t> shortSide;
-  std::vector<uint32_t> longSide;
+  void addRow(uint32_t start) {
+    Heap heap;
+    touched.clear();
+    finished.clear();
+    visitedRows.assign(1, start);
+    rowDistance[start] = 0;
+    relax(start, 0.0, heap);
+    uint32_t end = none;
+    double total = 0;
+    while (!heap.empty()) {
+      const auto [d, column] = heap.top();
+      heap.pop();
+      if (d > distance[column] || isFinished(column)) continue;
+      finished.push_back(column);
+      done[column] = true;
+      if (owner[column] == none) {
+        end = column;
+        total = d;
+        break;
+      }
+      const uint32_t row = owner[column];
+      rowDistance[row] = d;
+      visitedRows.push_back(row);
+      relax(row, d, heap);
+    }
+    // The potentials move by how much nearer than the free column each node lay.
+    for (const uint32_t row : visitedRows) u[row] += total - rowDistance[row];
+    for (const uint32_t column : finished) v[column] -= total - distance[column];
+    // The path, from the free column back to the start, changes partners.
+    for (uint32_t column = end; column != none;) {
+      const uint32_t row = previousRow[column];
+      const uint32_t next = matchOfRow[row];
+      owner[column] = row;
+      matchOfRow[row] = column;
+      column = row == start ? none : next;
+    }
+    for (const uint32_t column : touched) {
+      distance[column] = infinity;
+      previousRow[column] = none;
+    }
+    for (const uint32_t column : finished) done[column] = false;
+  }
+
+  bool isFinished(uint32_t column) const { return done[column]; }
+
+  const SparseRows& sparse;
+  uint32_t rowCount;
+  uint32_t columnTotal;
+  std::vector<double> u, v;
+  std::vector<uint32_t> owner;       // the row index matched to each column
+  std::vector<uint32_t> matchOfRow;  // the column matched to each row index
+  // Per search, reset after it for the columns it touched.
+  std::vector<double> distance;
+  std::vector<uint32_t> previousRow;
+  std::vector<bool> done;
+  std::vector<double> rowDistance;
+  std::vector<uint32_t> touched, finished, visitedRows;
 };
-
-// Potentials u (short side) and v (long side) keep every reduced cost at least 0; each
-// short entry in turn is added by the shortest augmenting path in reduced costs. Index 0
-// of the long side is the virtual start of a path; entries are numbered from 1.
-std::vector<size_t> shortEntryOfLongEntry(const MatchingProblem& problem) {
-  const size_t n = problem.shortCount();
-  const size_t m = problem.longCount();
-  constexpr double infinity = std::numeric_limits<double>::infinity();
-  std::vector<double> u(n + 1, 0.0);
-  std::vector<double> v(m + 1, 0.0);
-  std::vector<size_t> owner(m + 1, 0);  // short entry matched to long entry j, 0 for none
-  std::vector<size_t> way(m + 1, 0);
-  std::vector<double> slack(m + 1);
-  std::vector<char> used(m + 1);
-  for (size_t i = 1; i <= n; ++i) {
-    owner[0] = i;
-    size_t j0 = 0;
-    std::fill(slack.begin(), slack.end(), infinity);
-    std::fill(used.begin(), used.end(), 0);
-    do {
-      used[j0] = 1;
-      const size_t i0 = owner[j0];
-      double delta = infinity;
-      size_t j1 = 0;
-      for (size_t j = 1; j <= m; ++j) {
-        if (used[j]) continue;
-        const double reduced = problem.cost(i0 - 1, j - 1) - u[i0] - v[j];
-        if (reduced < slack[j]) {
-          slack[j] = reduced;
-          way[j] = j0;
-        }
-        if (slack[j] < delta) {
-          delta = slack[j];
-          j1 = j;
-        }
-      }
-      for (size_t j = 0; j <= m; ++j) {
-        if (used[j]) {
-          u[owner[j]] += delta;
-          v[j] -= delta;
-        } else {
-          slack[j] -= delta;
-        }
-      }
-      j0 = j1;
-    } while (owner[j0] != 0);
-    do {
-      const size_t j1 = way[j0];
-      owner[j0] = owner[j1];
-      j0 = j1;
-    } while (j0 != 0);
-  }
-  return owner;
-}
 
 }  // namespace
 
 BestMatching::BestMatching(const ContingencyTable& table) {
-  const MatchingProblem problem(table, rowsWithWeight(table), columnsWithWeight(table));
-  const std::vector<size_t> owner = shortEntryOfLongEntry(problem);
-  for (size_t j = 1; j < owner.size(); ++j) {
-    if (owner[j] != 0) matched.push_back(problem.cell(owner[j] - 1, j - 1));
+  const SparseRows sparse = sparseRowsOf(table);
+  const SparseAssignment assignment(sparse);
+  for (uint32_t r = 0; r < sparse.rows.size(); ++r) {
+    const uint32_t column = assignment.columnOf(r);
+    if (column != none && table.at(sparse.rows[r], column) > 0) {
+      matched.emplace_back(sparse.rows[r], column);
+    }
   }
-  std::sort(matched.begin(), matched.end());
   for (const auto& [row, column] : matched) matchedWeight += table.at(row, column);
 }
 

@@ -104,20 +104,42 @@ RealAssignment ResultReader::readRealObjects(LabelMap labels) {
   return real;
 }
 
-// A weight below 0 has no meaning as a share of pairs or of information.
-void ResultReader::addToTable(ContingencyTable& table, uint32_t realLabel, uint32_t cluster,
-                              double probability) const {
+// A probability below 0 has no meaning as a share, of a ratio, of pairs or of
+// information; the ratio and the measures refuse it alike.
+void ResultReader::requireWeight(double probability) const {
   if (probability < 0) {
     std::ostringstream value;
     value << probability;
     in.failAtLastItem("sample probability " + value.str() +
-                      " is below 0: the agreement measures need weights of at least 0");
+                      " is below 0: a share of probability needs probabilities of at least 0");
   }
-  table.add(realLabel, cluster, probability);
+}
+
+void ResultReader::addToObjectMass(uint32_t cluster, double probability) {
+  for (auto& [known, mass] : objectMass) {
+    if (known == cluster) {
+      mass = mass + probability;
+      return;
+    }
+  }
+  objectMass.emplace_back(cluster, probability);
+}
+
+// As the labels table of a run names an object's cluster.
+uint32_t ResultReader::majorityCluster(uint32_t clusterCount) const {
+  uint32_t best = clusterCount;
+  double bestMass = 0;
+  for (const auto& [cluster, mass] : objectMass) {
+    if (best == clusterCount || mass > bestMass || (mass == bestMass && cluster < best)) {
+      best = cluster;
+      bestMass = mass;
+    }
+  }
+  return best;
 }
 
 double ResultReader::matchedMass(const LabelMap& labels, const RealAssignment& real,
-                                 ContingencyTable* table) {
+                                 ContingencyTable* samples, ContingencyTable* byObject) {
   // Objects are paired by position; a real object is never looked for beyond the last.
   if (objects > real.getObjectCount()) {
     throw Failure(Failure::badInput,
@@ -133,14 +155,18 @@ double ResultReader::matchedMass(const LabelMap& labels, const RealAssignment& r
     const uint32_t sampleCount = in.readUnsigned("sample count");
     in.readDouble("object probability");
     const uint32_t realLabel = real.labelOfObject(i);
+    objectMass.clear();
     for (uint32_t s = 0; s < sampleCount; ++s) {
       const uint32_t cluster = readClusterNumber("cluster number", labels.getClusterCount());
       in.readUnsigned("sample id");
       skipCoordinates();
       const double probability = in.readDouble("sample probability");
+      requireWeight(probability);
       if (labels.labelOf(cluster) == realLabel) sum += probability;
-      if (table != nullptr) addToTable(*table, realLabel, cluster, probability);
+      if (samples != nullptr) samples->add(realLabel, cluster, probability);
+      if (byObject != nullptr) addToObjectMass(cluster, probability);
     }
+    if (byObject != nullptr) byObject->add(realLabel, majorityCluster(labels.getClusterCount()), 1);
   }
   return sum;
 }

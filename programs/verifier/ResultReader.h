@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ContingencyTable.h"
@@ -45,10 +46,13 @@ class ResultReader {
   // The object section of a compared file: the probability of every sample whose
   // cluster's label equals the label of the real object at the same position. Every
   // sample's cluster number must lie in `labels` (the writer's "found in no cluster"
-  // number K does not). With a `table` (real labels by this file's cluster numbers), every
-  // sample's probability, which must then be at least 0, is also added to its cell.
+  // number K does not), and every sample probability must be at least 0. With tables
+  // (real labels by this file's cluster numbers), every sample's probability is also added
+  // to its cell of `samples`, and every object counts 1 in `byObject`, in the column of the
+  // cluster that holds most of its samples' probability (equal masses: the lower cluster;
+  // an object without samples: the column after the last cluster).
   double matchedMass(const LabelMap& labels, const RealAssignment& real,
-                     ContingencyTable* table = nullptr);
+                     ContingencyTable* samples = nullptr, ContingencyTable* byObject = nullptr);
 
  private:
   // How many of `count` records of at least `itemsPerRecord` items the rest of the file
@@ -56,8 +60,9 @@ class ResultReader {
   uint32_t countThatFits(uint32_t count, uint64_t itemsPerRecord) const;
   uint32_t readClusterNumber(const char* what, uint32_t clusterCount);
   void skipCoordinates();
-  void addToTable(ContingencyTable& table, uint32_t realLabel, uint32_t cluster,
-                  double probability) const;
+  void requireWeight(double probability) const;
+  void addToObjectMass(uint32_t cluster, double probability);
+  uint32_t majorityCluster(uint32_t clusterCount) const;
 
   TextReader in;
   uint64_t headerOffset = 0;
@@ -65,4 +70,7 @@ class ResultReader {
   uint32_t dimensions = 0;
   uint32_t clusters = 0;
   std::vector<double> row;
+  // The probability of the current object's samples per cluster, in the order the
+  // clusters first appear.
+  std::vector<std::pair<uint32_t, double>> objectMass;
 };

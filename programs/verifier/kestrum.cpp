@@ -30,13 +30,13 @@ const char* const description =
     "lexicographic order.\n";
 
 const char* const epilogue =
-    "The measures come from the table of real against compared clusters in which every\n"
-    "compared sample weighs its probability. best-match: the probability under the best\n"
-    "one-to-one matching of clusters, over the real objects' probability. ari: the\n"
-    "adjusted Rand index with the weights counted as objects (w(w-1)/2 pairs in weight\n"
-    "w). nmi: the mutual information over the arithmetic mean of the two entropies,\n"
-    "natural logarithms. Where a formula has no value (one cluster on a side, no\n"
-    "weight), ari and nmi are 1 for the same clustering and 0 otherwise.\n"
+    "best-match: the compared probability that lies in the cluster matched to its\n"
+    "object's real cluster under the best one-to-one matching of clusters, over the\n"
+    "compared probability. ari and nmi: the adjusted Rand index and the normalised\n"
+    "mutual information (arithmetic mean of the entropies, natural logarithms) of the\n"
+    "objects, each labelled by the cluster holding most of its probability (equal\n"
+    "masses: the lower cluster). Where a formula has no value (one cluster on a side,\n"
+    "no objects), ari and nmi are 1 for the same clustering and 0 otherwise.\n"
     "\n"
     "Exit status: 0 done; 2 bad input or options; 3 the report could not be written.\n";
 

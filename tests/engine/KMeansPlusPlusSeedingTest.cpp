@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "EngineTestSupport.h"
 #include "ExpectFailure.h"
 #include "KMeansPlusPlusSeeding.h"
 #include "RunVariant.h"
@@ -185,3 +186,46 @@ TEST(KMeansPlusPlusRun, LowersKToTheDistinctFirstSamplesAndRepeatsItself) {
 }
 
 }  // namespace
+
+namespace {
+
+RunSettings plusPlusFrom(uint64_t seed, uint32_t restarts) {
+  RunSettings settings;
+  settings.seeding = Seeding::kMeansPlusPlus;
+  settings.seed = seed;
+  settings.restarts = restarts;
+  return settings;
+}
+
+}  // namespace
+
+// Restart r is the run from seed + r; the run kept is the first of the lowest total cost,
+// and the same restarts keep the same run.
+TEST(KMeansPlusPlusRun, RestartsKeepTheEarliestOfTheLowestCost) {
+  ScratchDir dir;
+  UData data(dir.write("blobs.txt", fourBlobs()));
+  constexpr uint64_t seed = 11;
+  constexpr uint32_t restarts = 6;
+  for (const RunVariant& variant : runVariants) {
+    double lowest = 0;
+    uint32_t lowestAt = 0;
+    std::vector<std::string> results;
+    for (uint32_t r = 0; r < restarts; ++r) {
+      UKMeans single(5);
+      variant.run(single, data, plusPlusFrom(seed + r, 1));
+      if (r == 0 || single.getTotalCost() < lowest) {
+        lowest = single.getTotalCost();
+        lowestAt = r;
+      }
+      results.push_back(engine_test::resultText(single, data));
+    }
+    UKMeans restarted(5), again(5);
+    const RunReport report = variant.run(restarted, data, plusPlusFrom(seed, restarts));
+    variant.run(again, data, plusPlusFrom(seed, restarts));
+    EXPECT_EQ(restarted.getTotalCost(), lowest) << variant.label;
+    EXPECT_EQ(report.keptRestart, lowestAt) << variant.label;
+    EXPECT_EQ(report.restarts, restarts) << variant.label;
+    EXPECT_EQ(engine_test::resultText(restarted, data), results[lowestAt]) << variant.label;
+    EXPECT_EQ(engine_test::resultText(again, data), results[lowestAt]) << variant.label;
+  }
+}

@@ -241,7 +241,8 @@ TEST(Assignment, TiesGoToTheLowestIndex) {
   check(ExpectedPointAssignment(), "expected points");
 }
 
-// Every variant of the table runs, and C alone counts what it skipped.
+// Every variant of the table runs, C alone counts what it skipped, and C and E count
+// their expected distances.
 TEST(Run, OnlyThePrunedVariantReportsAPruneCount) {
   ScratchDir dir;
   UData data(dir.write("set", fourObjects));
@@ -249,10 +250,17 @@ TEST(Run, OnlyThePrunedVariantReportsAPruneCount) {
     UKMeans run(2);
     const RunReport report = runVariant(variant, run, data);
     EXPECT_EQ(report.pruneCount.has_value(), variant.letter == 'C') << variant.label;
+    // The variants by expected distance count the distances they computed: every object
+    // to every cluster in every pass without the bounds.
+    EXPECT_EQ(report.expectedDistances.has_value(), variant.letter == 'C' || variant.letter == 'E')
+        << variant.label;
+    if (variant.letter == 'E') {
+      EXPECT_EQ(report.expectedDistances, report.passes * 4u * 2u);
+    }
     EXPECT_EQ(report.requestedK, 2u) << variant.label;
   }
   EXPECT_STREQ(runVariantOf('D').program, "ravlek");
-  expectFailure([] { runVariantOf('E'); }, 2, "no run variant E");
+  expectFailure([] { runVariantOf('F'); }, 2, "no run variant F");
 }
 
 }  // namespace

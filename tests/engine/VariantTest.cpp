@@ -263,6 +263,14 @@ TEST(PrunedRun, MakesTheExhaustiveSearchsChoices) {
     EXPECT_EQ(resultText(pruned, data), resultText(exhaustive, data)) << c.seed;
     EXPECT_EQ(prunedReport.passes, exhaustiveReport.passes) << c.seed;
     EXPECT_NE(prunedReport.pruneCount, 0u) << "nothing was skipped, so nothing was tested";
+    // Variant E is the same search without the bounds: the same result, more expected
+    // distances computed (and all of them: every object to every cluster in every pass).
+    UKMeans unpruned(5);
+    const RunReport unprunedReport = runVariant(runVariantOf('E'), unpruned, data);
+    EXPECT_EQ(resultText(unpruned, data), resultText(pruned, data)) << c.seed;
+    EXPECT_EQ(unprunedReport.passes, prunedReport.passes) << c.seed;
+    EXPECT_EQ(unprunedReport.expectedDistances, uint64_t{60} * 5 * unprunedReport.passes);
+    EXPECT_LT(prunedReport.expectedDistances, unprunedReport.expectedDistances) << c.seed;
   }
 }
 

@@ -2,8 +2,10 @@
 // variant's result file as the table does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const header = "variant            rank share  best match  ARI\n";
-const char* const labels[] = {"A sample level", "B object level", "C pruned", "D expected points",
-                              "rand (reported)"};
+const char* const labels[] = {"A sample level",
+                              "B object level",
+                              "C pruned",
+                              "D expected points",
+                              "E expected distance, no pruning",
+                              "rand (reported)",
+                              "real (exact points)"};
 
 // A small generated case with much uncertainty: 200 points of three clusters, radius 0.2
 // of each column's range, the samples around the exact point.
@@ -29,35 +35,45 @@ TEST(ExperimentProgram, TableOfEveryVariantAndTheRandBaseline) {
   const ProgramResult run = runProgram(RAVLEK_EXPERIMENT, dir.root(), smallCase);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  ASSERT_EQ(run.out.rfind(header, 0), 0u) << run.out;
+  ASSERT_EQ(run.out.substr(0, run.out.find('\n') + 1).substr(0, 11), "clustering ") << run.out;
   const auto rows = tableCells(run.out);
-  ASSERT_EQ(rows.size(), 6u) << run.out;
+  ASSERT_EQ(rows.size(), 8u) << run.out;
   for (size_t r = 1; r < rows.size(); ++r) {
-    ASSERT_EQ(rows[r].size(), 4u) << run.out;
+    ASSERT_EQ(rows[r].size(), 8u) << run.out;
     EXPECT_EQ(rows[r][0], labels[r - 1]);
-    for (size_t c = 1; c < 3; ++c) {
+    for (size_t c = 1; c < 5; ++c) {
       const double share = std::strtod(rows[r][c].c_str(), nullptr);
-      EXPECT_GE(share, 0);
+      EXPECT_GE(share, c == 1 ? -1 : 0);
       EXPECT_LE(share, 1);
     }
+    EXPECT_GT(std::strtod(rows[r][5].c_str(), nullptr), 0) << "cost";
+    EXPECT_GE(std::strtoul(rows[r][6].c_str(), nullptr, 10), 1u) << "passes";
+    // The variants by expected distance count them; C computes fewer than E.
+    EXPECT_EQ(rows[r][7] != "-", r == 3 || r == 5) << rows[r][0];
   }
+  EXPECT_LT(std::strtoul(rows[3][7].c_str(), nullptr, 10),
+            std::strtoul(rows[5][7].c_str(), nullptr, 10));
+  // The reference against itself.
+  for (size_t c = 1; c < 5; ++c) EXPECT_EQ(rows[7][c], "1");
   // Samples around the exact point carry more than the reported point: the expected-point
   // variant recovers the exact clustering clearly better than the baseline, by every score.
   for (size_t c = 1; c < 4; ++c) {
     EXPECT_GT(std::strtod(rows[4][c].c_str(), nullptr),
-              std::strtod(rows[5][c].c_str(), nullptr) + 0.05)
+              std::strtod(rows[6][c].c_str(), nullptr) + 0.05)
         << "column " << c << "\n"
         << run.out;
   }
-  for (const char* file : {"synthetic.data", "synthetic.real", "synthetic.rand", "rundm.ini", "k",
-                           "synthetic.data.A.ret", "synthetic.data.B.ret", "synthetic.data.C.ret",
-                           "synthetic.data.D.ret", "synthetic.real.ret", "synthetic.rand.ret",
-                           "runv.A.ini", "runv.B.ini", "runv.C.ini", "runv.D.ini", "runv.ini"}) {
+  for (const char* file :
+       {"synthetic.data", "synthetic.real", "synthetic.rand", "rundm.ini", "k",
+        "synthetic.data.A.ret", "synthetic.data.B.ret", "synthetic.data.C.ret",
+        "synthetic.data.D.ret", "synthetic.data.E.ret", "synthetic.real.ret", "synthetic.rand.ret",
+        "runv.A.ini", "runv.B.ini", "runv.C.ini", "runv.D.ini", "runv.E.ini", "runv.ini"}) {
     EXPECT_TRUE(dir.exists(std::string("out/") + file)) << file;
   }
   // Each variant keeps its own result: the sample-level one is not the expected-point one.
   EXPECT_NE(dir.read("out/synthetic.data.A.ret"), dir.read("out/synthetic.data.D.ret"));
-  EXPECT_LT(std::strtod(rows[1][2].c_str(), nullptr), std::strtod(rows[4][2].c_str(), nullptr));
+  // The pruned run and the same search without pruning write the same result.
+  EXPECT_EQ(dir.read("out/synthetic.data.C.ret"), dir.read("out/synthetic.data.E.ret"));
   EXPECT_EQ(dir.read("out/runv.ini"),
             "synthetic.data.D.ret\nsynthetic.real.ret\nsynthetic.rand.ret\n");
 }
@@ -69,10 +85,10 @@ TEST(ExperimentProgram, EachVariantsRunListIsKestrumInputScoredAsTheTableSays) {
   const ProgramResult run = runProgram(RAVLEK_EXPERIMENT, dir.root(), smallCase);
   ASSERT_EQ(run.status, 0) << run.err;
   const auto rows = tableCells(run.out);
-  ASSERT_EQ(rows.size(), 6u);
-  const std::string& rand = rows[5][1];
-  for (size_t v = 0; v < 4; ++v) {
-    const std::string letter(1, "ABCD"[v]);
+  ASSERT_EQ(rows.size(), 8u);
+  const std::vector<std::string>& rand = rows[6];
+  for (size_t v = 0; v < 5; ++v) {
+    const std::string letter(1, "ABCDE"[v]);
     const std::string runList = dir.read("out/runv." + letter + ".ini");
     EXPECT_EQ(runList,
               "synthetic.data." + letter + ".ret\nsynthetic.real.ret\nsynthetic.rand.ret\n");
@@ -80,15 +96,12 @@ TEST(ExperimentProgram, EachVariantsRunListIsKestrumInputScoredAsTheTableSays) {
     const ProgramResult verify = runProgram(KESTRUM, dir.root() / "out", {"--measures"});
     ASSERT_EQ(verify.status, 0) << verify.err;
     const std::vector<std::string>& row = rows[v + 1];
-    EXPECT_EQ(verify.out.rfind("test:" + row[1] + "\nrand:" + rand + "\ntest-best-match:" + row[2] +
-                                   "\ntest-ari:" + row[3] + "\n",
-                               0),
-              0u)
+    EXPECT_EQ(verify.out, "test:" + row[4] + "\nrand:" + rand[4] + "\ntest-best-match:" + row[3] +
+                              "\ntest-ari:" + row[1] + "\ntest-nmi:" + row[2] +
+                              "\nrand-best-match:" + rand[3] + "\nrand-ari:" + rand[1] +
+                              "\nrand-nmi:" + rand[2] + "\n")
         << letter << "\n"
-        << verify.out << run.out;
-    EXPECT_NE(verify.out.find("rand-best-match:" + rows[5][2] + "\nrand-ari:" + rows[5][3] + "\n"),
-              std::string::npos)
-        << verify.out;
+        << run.out;
   }
 }
 
@@ -114,7 +127,7 @@ TEST(ExperimentProgram, OwnPointsFromATable) {
   const ProgramResult run = runProgram(RAVLEK_EXPERIMENT, dir.root(),
                                        {"--input", "points.csv", "-k", "2", "--output-dir", "o"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind(header, 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("clustering ", 0), 0u) << run.out;
   EXPECT_TRUE(dir.exists("o/points.data.D.ret"));
   EXPECT_EQ(dir.read("o/k"), "2\n");
 }
@@ -126,10 +139,104 @@ TEST(ExperimentProgram, HelpAndVersionTouchNoFile) {
     EXPECT_EQ(run.status, 0) << option;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out.starts_with(option == std::string("--help")
-                                        ? "Usage: ravlek-experiment [options]\n"
+                                        ? "Usage: ravlek-experiment [options] [samples|radii]\n"
                                         : "ravlek-experiment (ravlek) "))
         << run.out;
     EXPECT_TRUE(fs::is_empty(dir.root())) << option;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --shuffle permutes the exact points before anything is drawn: one seed gives the same
+// files twice, and the rows of the exact points are those of the unshuffled run in
+// another order.
+TEST(ExperimentProgram, ShuffleWithOneSeedGivesTheSameFilesTwice) {
+  ScratchDir dir;
+  std::string files[3];
+  const char* const outputs[] = {"plain", "once", "twice"};
+  for (int r = 0; r < 3; ++r) {
+    std::vector<std::string> arguments = {"--points", "200", "--seed", "1", "-o", outputs[r]};
+    if (r > 0) arguments.insert(arguments.end(), {"--shuffle", "7"});
+    const ProgramResult run = runProgram(RAVLEK_EXPERIMENT, dir.root(), arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* file : {"synthetic.real", "synthetic.data", "synthetic.data.D.ret"}) {
+      files[r] += dir.read(std::string(outputs[r]) + "/" + file);
+    }
+  }
+  EXPECT_EQ(files[1], files[2]);
+  EXPECT_NE(files[0], files[1]);
+  const auto sortedPoints = [&](const char* output) {
+    std::vector<std::string> points;
+    std::istringstream in(dir.read(std::string(output) + "/synthetic.real"));
+    std::string line;
+    std::getline(in, line);  // the header
+    for (std::string object, sample; std::getline(in, object) && std::getline(in, sample);) {
+      points.push_back(sample.substr(sample.find_first_of(" \t") + 1));  // without the id
+    }
+    std::sort(points.begin(), points.end());
+    return points;
+  };
+  EXPECT_EQ(sortedPoints("plain"), sortedPoints("once"));
+}
+
+}  // namespace
+
+namespace {
+
+// With a class column, every clustering is also scored against the true classes, the
+// clustering of the exact points included; the labels file keeps the class names.
+TEST(ExperimentProgram, ScoresAgainstTheTrueClasses) {
+  ScratchDir dir;
+  // Two far-apart groups, their classes named as the table names them.
+  std::string table = "x,y,kind\n";
+  for (int i = 0; i < 40; ++i) {
+    table += std::to_string(i % 2 == 0 ? i * 0.01 : 5 + i * 0.01) + "," +
+             std::to_string(i % 5 * 0.01) + "," + (i % 2 == 0 ? "\"left, west\"" : "right") + "\n";
+  }
+  dir.write("points.csv", table);
+  const ProgramResult run = runProgram(
+      RAVLEK_EXPERIMENT, dir.root(),
+      {"--input", "points.csv", "--label-column", "kind", "-k", "2", "--output-dir", "o"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto rows = tableCells(run.out);
+  ASSERT_EQ(rows.size(), 8u) << run.out;
+  ASSERT_EQ(rows[0].size(), 11u) << run.out;
+  EXPECT_EQ(rows[0][8], "class ARI");
+  for (size_t r = 1; r < rows.size(); ++r) {
+    ASSERT_EQ(rows[r].size(), 11u) << run.out;
+    // The groups are the classes: every clustering, the exact one too, finds them.
+    EXPECT_EQ(rows[r][8], "1") << rows[r][0];
+    EXPECT_EQ(rows[r][9], "1") << rows[r][0];
+    EXPECT_EQ(rows[r][10], "1") << rows[r][0];
+  }
+  EXPECT_EQ(dir.read("o/points.labels").substr(0, 17), "left, west\nright\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A K at or above the number of objects: one warning line for the whole experiment, and
+// every measure still in its range.
+TEST(ExperimentProgram, KAtTheObjectCountIsOneWarning) {
+  ScratchDir dir;
+  const ProgramResult run =
+      runProgram(RAVLEK_EXPERIMENT, dir.root(), {"--points", "6", "-k", "8", "-o", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "ravlek-experiment: k is 8 but the datasets have fewer distinct first samples: K "
+            "was lowered, to 6 at the least: out/synthetic\n");
+  const auto rows = tableCells(run.out);
+  ASSERT_EQ(rows.size(), 8u) << run.out;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    for (size_t c = 1; c < 5; ++c) {
+      const double value = std::strtod(rows[r][c].c_str(), nullptr);
+      EXPECT_GE(value, -1) << run.out;
+      EXPECT_LE(value, 1) << run.out;
+    }
   }
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const seriesKeys[] = {"A", "B", "C", "D", "rand"};
+const char* const seriesKeys[] = {"A", "B", "C", "D", "E", "rand", "real"};
 
 // Radii out of order and one of 0, where every sample is the exact point and so every
 // clustering is the exact one.
@@ -90,88 +90,177 @@ std::vector<std::vector<std::pair<double, double>>> polylines(const std::string&
   return found;
 }
 
-TEST(Sweep, TableCsvAndChartAgree) {
+TEST(Sweep, TableCsvsAndChartAgree) {
   ScratchDir dir;
   const ProgramResult run = runProgram(RAVLEK_EXPERIMENT, dir.root(), smallSweep);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 
+  // One row per radius and clustering (7 clusterings: A to E, rand, real).
   const auto table = tableCells(run.out);
   const std::vector<std::string> csv = lines(dir.read("out/synthetic.sweep.csv"));
-  ASSERT_EQ(table.size(), 11u) << run.out;
-  ASSERT_EQ(csv.size(), 11u);
-  EXPECT_EQ(lines(run.out)[0], "radius  variant            rank share  best match  ARI");
-  EXPECT_EQ(csv[0], "radius,variant,rank_share,best_match,ari");
+  const std::vector<std::string> runs = lines(dir.read("out/synthetic.sweep-runs.csv"));
+  ASSERT_EQ(table.size(), 15u) << run.out;
+  ASSERT_EQ(csv.size(), 15u);
+  ASSERT_EQ(runs.size(), 29u);  // 2 radii x 2 seeds x 7 clusterings
+  EXPECT_EQ(runs[0],
+            "radius,model,seed,clustering,ari,nmi,best_match,rank_share,cost,passes,"
+            "expected_distances");
+  const std::vector<std::string> header = csvFields(csv[0]);
+  ASSERT_GE(header.size(), 7u);
+  EXPECT_EQ(header[0], "radius");
+  EXPECT_EQ(header[1], "model");
+  EXPECT_EQ(header[2], "clustering");
+  EXPECT_EQ(header[3], "runs");
+  EXPECT_EQ(header[4], "ari_mean");
+  const auto column = [&](const char* name) {
+    return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
   for (size_t r = 1; r < csv.size(); ++r) {
     const std::vector<std::string> fields = csvFields(csv[r]);
-    ASSERT_EQ(fields.size(), 5u) << csv[r];
-    EXPECT_EQ(fields[0], r <= 5 ? "0.2" : "0");  // the radii in the order given
-    EXPECT_EQ(fields[1], seriesKeys[(r - 1) % 5]);
+    ASSERT_EQ(fields.size(), header.size()) << csv[r];
+    EXPECT_EQ(fields[0], r <= 7 ? "0.2" : "0");  // the radii in the order given
+    EXPECT_EQ(fields[1], "exact");
+    EXPECT_EQ(fields[2], seriesKeys[(r - 1) % 7]);
+    EXPECT_EQ(fields[3], "2");
+    // The table shows the CSV's mean ARI and half its interval.
     const std::vector<std::string>& row = table[r];
-    ASSERT_EQ(row.size(), 5u) << run.out;
     EXPECT_EQ(row[0], fields[0]);
-    EXPECT_EQ(row[1].substr(0, fields[1].size()), fields[1]);
-    for (size_t c = 2; c < 5; ++c) {
-      EXPECT_EQ(row[c], fields[c]) << csv[r];
-      if (fields[0] == "0") {
-        EXPECT_EQ(fields[c], "1") << csv[r];
-      }
+    EXPECT_EQ(row[1], fields[1]);
+    EXPECT_EQ(row[2].substr(0, fields[2].size()), fields[2]);
+    EXPECT_EQ(row[3], fields[column("ari_mean")]);
+    const double low = std::strtod(fields[column("ari_low")].c_str(), nullptr);
+    const double high = std::strtod(fields[column("ari_high")].c_str(), nullptr);
+    EXPECT_NEAR(std::strtod(row[4].c_str(), nullptr), (high - low) / 2, 1e-5) << csv[r];
+    // The mean is that of the two runs' rows.
+    double sum = 0;
+    for (const std::string& line : runs) {
+      const std::vector<std::string> f = csvFields(line);
+      if (f[0] == fields[0] && f[3] == fields[2]) sum += std::strtod(f[4].c_str(), nullptr);
     }
+    EXPECT_NEAR(std::strtod(fields[column("ari_mean")].c_str(), nullptr), sum / 2, 1e-5);
+    EXPECT_EQ(std::stoi(fields[column("ari_wins")]) + std::stoi(fields[column("ari_ties")]) +
+                  std::stoi(fields[column("ari_losses")]),
+              2);
+  }
+  // At radius 0 every sample is the exact point: the clusterings by squared distance, and
+  // rand, are the exact one in every run.
+  for (size_t r = 8; r < csv.size(); ++r) {
+    const std::vector<std::string> fields = csvFields(csv[r]);
+    if (fields[2] == "C" || fields[2] == "E") continue;  // another objective
+    EXPECT_EQ(fields[column("ari_mean")], "1") << csv[r];
+    EXPECT_EQ(fields[column("best_match_mean")], "1") << csv[r];
   }
 
   const std::string svg = dir.read("out/synthetic.sweep.svg");
   std::map<std::string, int> count;
   ASSERT_TRUE(wellFormed(svg, count)) << svg;
   EXPECT_EQ(count["svg"], 1);
-  EXPECT_EQ(count["polyline"], 5);  // one per variant and one for rand
-  EXPECT_EQ(count["circle"], 10);   // a marker per point
-  for (const char* label : {"A sample level", "B object level", "C pruned", "D expected points",
-                            "rand (reported)", "Best-matching share against uncertainty radius",
-                            "uncertainty radius (fraction of each column&apos;s range)",
-                            "best-matching share", "mean of seeds 1 to 2"}) {
+  EXPECT_EQ(count["polyline"], 6);  // one per variant and one for rand
+  for (const char* label :
+       {"A sample level", "B object level", "C pruned", "D expected points",
+        "E expected distance, no pruning", "rand (reported)", "ARI against uncertainty radius",
+        "uncertainty radius (fraction of each column&apos;s range)", "ARI, mean and 95% interval",
+        "seeds 1 to 2", "k-means++, best of 10 restarts", "S = 10 around the exact point", "K = 3",
+        "uniform model"}) {
     EXPECT_NE(svg.find(label), std::string::npos) << label;
   }
-  // Each line runs left to right in the order of the radii, and at radius 0 every share is
-  // the top of the share axis.
+  // Each line runs left to right in the order of the radii; at radius 0 the lines of the
+  // exact clusterings are at the top of the axis, which is 1.
   const auto lines = polylines(svg);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   for (const auto& line : lines) {
     ASSERT_EQ(line.size(), 2u);
     EXPECT_LT(line[0].first, line[1].first);
-    EXPECT_DOUBLE_EQ(line[0].second, lines[0][0].second);
   }
+  EXPECT_DOUBLE_EQ(lines[0][0].second, 80);  // the top of the plot: the axis ends at 1
+  EXPECT_EQ(count["polygon"] >= 6, true);    // the interval bands, and markers
 }
 
-// A sweep point is the mean of the single experiments with that relative radius and seed.
-TEST(Sweep, PointsAreTheMeansOfTheSingleExperiments) {
+// A run of the sweep is the single experiment with that relative radius and seed, however
+// many runs are made side by side.
+TEST(Sweep, RunsAreTheSingleExperimentsOnAnyNumberOfThreads) {
   ScratchDir dir;
-  const ProgramResult sweep =
-      runProgram(RAVLEK_EXPERIMENT, dir.root(),
-                 {"--sweep", "--points", "200", "--radii", "0.2", "--seeds", "2", "-o", "sweep"});
-  ASSERT_EQ(sweep.status, 0) << sweep.err;
-  std::vector<std::vector<std::string>> single[2];
+  std::string runs[2];
+  for (int threads = 1; threads <= 2; ++threads) {
+    const std::string out = "sweep" + std::to_string(threads);
+    const ProgramResult sweep =
+        runProgram(RAVLEK_EXPERIMENT, dir.root(),
+                   {"--sweep", "--points", "200", "--radii", "0.2", "--seeds", "2", "-o", out,
+                    "--threads", std::to_string(threads)});
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    runs[threads - 1] = dir.read(out + "/synthetic.sweep-runs.csv");
+  }
+  EXPECT_EQ(runs[0], runs[1]);
   for (int seed = 1; seed <= 2; ++seed) {
     const ProgramResult run =
         runProgram(RAVLEK_EXPERIMENT, dir.root(),
                    {"--points", "200", "--relative-radius", "0.2", "--seed", std::to_string(seed),
                     "-o", "single" + std::to_string(seed)});
     ASSERT_EQ(run.status, 0) << run.err;
-    single[seed - 1] = tableCells(run.out);
-  }
-  const auto rows = tableCells(sweep.out);
-  ASSERT_EQ(rows.size(), 6u);
-  for (size_t r = 1; r < 6; ++r) {
-    for (size_t c = 1; c < 4; ++c) {
-      const double mean = (std::strtod(single[0][r][c].c_str(), nullptr) +
-                           std::strtod(single[1][r][c].c_str(), nullptr)) /
-                          2;
-      EXPECT_NEAR(std::strtod(rows[r][c + 1].c_str(), nullptr), mean, 1e-5)
-          << rows[r][1] << " column " << c;
+    const auto rows = tableCells(run.out);
+    for (size_t r = 1; r < rows.size(); ++r) {
+      // radius,model,seed,clustering,ari,nmi,best_match,rank_share,cost,passes
+      const std::string expected = "0.2,exact," + std::to_string(seed) + "," + seriesKeys[r - 1] +
+                                   "," + rows[r][1] + "," + rows[r][2] + "," + rows[r][3] + "," +
+                                   rows[r][4] + "," + rows[r][5] + "," + rows[r][6] + ",";
+      EXPECT_NE(runs[0].find(expected), std::string::npos) << expected << "\n" << runs[0];
     }
   }
-  // The sweep's last run is the single experiment of the last seed, in its own folder.
-  EXPECT_EQ(dir.read("sweep/sweep-runs/synthetic.data.D.ret"),
+  // The sweep's last run keeps its files, in its own folder; the others are removed.
+  EXPECT_EQ(dir.read("sweep1/sweep-runs/radius-1-seed-2/synthetic.data.D.ret"),
             dir.read("single2/synthetic.data.D.ret"));
+  EXPECT_FALSE(dir.exists("sweep1/sweep-runs/radius-1-seed-1"));
+}
+
+// The samples sweep varies S at one radius, under both models when asked: its own files,
+// a row per S, model and clustering; S = 1 holds one draw per object, as rand does.
+TEST(Sweep, SampleCountsUnderBothModels) {
+  ScratchDir dir;
+  const ProgramResult run =
+      runProgram(RAVLEK_EXPERIMENT, dir.root(),
+                 {"--sweep", "samples", "--sample-counts", "1,3", "--models", "reported,exact",
+                  "--points", "200", "--relative-radius", "0.2", "--seeds", "2", "-o", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> csv = lines(dir.read("out/synthetic.sweep-samples.csv"));
+  ASSERT_EQ(csv.size(), 1u + 2 * 2 * 7);
+  EXPECT_EQ(csv[0].substr(0, 25), "samples,model,clustering,");
+  const char* const expected[] = {"1,reported,", "3,reported,", "1,exact,", "3,exact,"};
+  for (size_t p = 0; p < 4; ++p) {
+    for (size_t s = 0; s < 7; ++s) {
+      EXPECT_EQ(csv[1 + p * 7 + s].rfind(std::string(expected[p]) + seriesKeys[s] + ",2,", 0), 0u)
+          << csv[1 + p * 7 + s];
+    }
+  }
+  EXPECT_EQ(lines(dir.read("out/synthetic.sweep-samples-runs.csv")).size(), 1u + 4 * 2 * 7);
+  const std::string svg = dir.read("out/synthetic.sweep-samples.svg");
+  std::map<std::string, int> count;
+  ASSERT_TRUE(wellFormed(svg, count));
+  EXPECT_EQ(count["polyline"], 12);  // A to E and rand under each model
+  for (const char* label : {"samples per uncertain object (S)", "D expected points, exact",
+                            "D expected points, reported", "reported or exact"}) {
+    EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+  EXPECT_FALSE(dir.exists("out/synthetic.sweep.csv"));
+}
+
+// A run's directory is cleared of the files the run wrote, and of nothing else: an input
+// that lies there stays.
+TEST(Sweep, ClearingARunLeavesOtherFilesAlone) {
+  ScratchDir dir;
+  const std::string points = "x,y\n0,0\n0.1,0\n5,5\n5.1,5\n0,0.1\n5,5.1\n";
+  fs::create_directories(dir.root() / "out/sweep-runs/radius-1-seed-1");
+  dir.write("out/sweep-runs/radius-1-seed-1/p.csv", points);
+  const ProgramResult run =
+      runProgram(RAVLEK_EXPERIMENT, dir.root(),
+                 {"--sweep", "--input", "out/sweep-runs/radius-1-seed-1/p.csv", "-k", "2",
+                  "--radii", "0.1", "--seeds", "2", "-o", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.read("out/sweep-runs/radius-1-seed-1/p.csv"), points);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.root() / "out/sweep-runs/radius-1-seed-1"),
+                          fs::directory_iterator()),
+            1);
+  EXPECT_TRUE(dir.exists("out/sweep-runs/radius-1-seed-2/p.data.D.ret"));
 }
 
 // Bad options stop the experiment with their status and one line before any file is
@@ -202,6 +291,42 @@ TEST(ExperimentBadInput, StatusMessageAndEarlierResultsKept) {
       {{"--sweep", "--seeds", "0"},
        2,
        p + "expected a whole number from 1 to 4294967295, found '0': --seeds\n"},
+      {{"--restarts", "0"},
+       2,
+       p + "expected a whole number from 1 to 4294967295, found '0': --restarts\n"},
+      {{"--restarts", "x"},
+       2,
+       p + "expected a whole number from 1 to 4294967295, found 'x': --restarts\n"},
+      {{"--init", "first", "--restarts", "3"},
+       2,
+       p + "restarts from first-sample seeding would all be the same run: --restarts 3 needs "
+           "--init kmeans++: --restarts\n"},
+      {{"--init", "random"}, 2, p + "expected first or kmeans++, found 'random': --init\n"},
+      {{"--shuffle", "two"},
+       2,
+       p + "expected a whole number from 0 to 18446744073709551615, found 'two': --shuffle\n"},
+      {{"--sweep", "--measure", "rand"},
+       2,
+       p + "expected one of ari, nmi, best-match, class-ari, class-nmi or class-best-match, "
+           "found 'rand': --measure\n"},
+      {{"--sweep", "--measure", "class-ari"},
+       2,
+       p + "--measure class-ari scores against the true classes: it needs --label-column: "
+           "command line\n"},
+      {{"--sweep", "--y-range", "1,0"},
+       2,
+       p + "expected LOW,HIGH with LOW below HIGH, found '1,0': --y-range\n"},
+      {{"--measure", "ari"}, 2, p + "--measure needs --sweep: command line\n"},
+      {{"--sweep", "samples", "--sample-counts", "1,0"},
+       2,
+       p + "expected comma-separated sample counts of at least 1, found '0' in '1,0': "
+           "--sample-counts\n"},
+      {{"--sweep", "--models", "exact,guessed"},
+       2,
+       p + "expected reported, exact or both, each once, comma-separated, found 'guessed' in "
+           "'exact,guessed': --models\n"},
+      {{"--sweep", "sideways"}, 2, p + "expected radii or samples, found 'sideways': --sweep\n"},
+      {{"samples"}, 2, p + "'samples' is what --sweep sweeps: it needs --sweep: command line\n"},
       {{"--sweep", "--seed", "2"},
        2,
        p + "--sweep sets the relative radius and the seed of each run: give --radii and "

@@ -7,8 +7,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(program ravlek ravlek-a ravlek-b ravlek-c ravlek-batch kestrum ravlek-gen dovanel
-                ravlek-experiment)
+foreach(program ravlek ravlek-a ravlek-b ravlek-c ravlek-e ravlek-batch kestrum ravlek-gen
+                dovanel ravlek-experiment)
   if(NOT EXISTS "${PREFIX}/bin/${program}")
     message(FATAL_ERROR "not installed: ${program}")
   endif()
@@ -33,7 +33,7 @@ endif()
 execute_process(COMMAND "${PREFIX}/bin/ravlek-experiment" --points 100 --output-dir run
                 WORKING_DIRECTORY "${elsewhere}" RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)
-if(NOT status EQUAL 0 OR NOT out MATCHES "^variant +rank share +best match +ARI\n" OR NOT EXISTS
+if(NOT status EQUAL 0 OR NOT out MATCHES "^clustering +ARI +NMI +best match +rank share +cost +passes +expected distances\n" OR NOT EXISTS
                                                                    "${elsewhere}/run/synthetic.data.D.ret")
   message(FATAL_ERROR "installed ravlek-experiment: status ${status}, printed '${out}' '${err}'")
 endif()

@@ -121,7 +121,7 @@ TEST(AgreementMeasures, TextbookExample) {
   EXPECT_DOUBLE_EQ(AgreementMeasures::normalisedMutualInformationOf(table),
                    4 * std::log(2.0) / (3 * std::log(6.0)));
   // Best matching: 2 + 2 of 6.
-  EXPECT_DOUBLE_EQ(AgreementMeasures::of(table, 6).bestMatch, 4.0 / 6);
+  EXPECT_DOUBLE_EQ(AgreementMeasures::of(table, table).bestMatch, 4.0 / 6);
 }
 
 TEST(AgreementMeasures, WeightsCountAsFractionalObjects) {
@@ -142,10 +142,11 @@ TEST(AgreementMeasures, WeightsCountAsFractionalObjects) {
 TEST(AgreementMeasures, IdenticalAndIndependentClusterings) {
   // The same clustering under other cluster numbers, weights of several sizes.
   const ContingencyTable identical = tableOf({{0, 0, 2.5}, {1, 0, 0}, {0, 4, 0}});
-  const AgreementMeasures same = AgreementMeasures::of(identical, 10);
+  const AgreementMeasures same = AgreementMeasures::of(identical, identical);
   EXPECT_DOUBLE_EQ(same.adjustedRand, 1);
   EXPECT_DOUBLE_EQ(same.normalisedMutualInformation, 1);
-  EXPECT_DOUBLE_EQ(same.bestMatch, 0.75);
+  // All of the compared weight matched.
+  EXPECT_DOUBLE_EQ(same.bestMatch, 1);
   // Every real cluster spread over the compared ones in the same proportions.
   const ContingencyTable independent = tableOf({{200, 300}, {200, 300}});
   EXPECT_NEAR(AgreementMeasures::adjustedRandIndex(independent), 0, 0.002);

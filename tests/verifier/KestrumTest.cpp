@@ -239,16 +239,14 @@ TEST(Kestrum, MeasuresRefuseWhatTheyCannotMeasure) {
   };
   const Case cases[] = {
       {{.test = resultFile({1, 8}, {{{0, -0.5}, {1, 1.5}}, {{0, 1}}, {{1, 1}}, {{1, 1}}})},
-       "sample probability -0.5 is below 0: the agreement measures need weights of at least 0: "
-       "t.ret: object 0, line 5"},
+       "sample probability -0.5 is below 0: a share of probability needs probabilities of at "
+       "least 0: t.ret: object 0, line 5"},
       {{.test = wide, .realFile = wide, .rand = wide},
        "the agreement measures need a table of 8193 real by 8193 compared clusters, beyond "
        "67108864 cells: t.ret"},
       {{.rand = resultFile({1, 8}, {{{1, 1e308}}, {{0, 1}}, {{0, 1e308}}, {{1, 1}}})},
        "the compared samples' probabilities sum beyond the range of a double: the agreement "
        "measures are undefined: x.ret"},
-      {{.test = resultFile({1, 8}, {{{0, 1e300}}, {{0, 1e300}}, {{1, 1}}, {{1, 1}}})},
-       "the compared probabilities are beyond the range of the agreement measures: t.ret"},
       // The faults of the ratios stay what they are.
       {{.realFile = resultFile({1, 8}, {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{1, 1}}}, "0")},
        "the real objects' probabilities sum to 0: both ratios are undefined: r.ret"},
@@ -259,9 +257,23 @@ TEST(Kestrum, MeasuresRefuseWhatTheyCannotMeasure) {
     EXPECT_EQ(run.err, std::string("kestrum: ") + c.message + "\n");
     EXPECT_EQ(run.out, "") << c.message;
   }
-  // Without the measures, the same files are measured as before.
+  // Without the measures, the same files are measured as before, and a probability below
+  // 0 is refused the same way.
   const ProgramResult plain = runKestrum({.test = wide, .realFile = wide, .rand = wide});
   EXPECT_EQ(plain.out, "test:1\nrand:1\n") << plain.err;
+  const ProgramResult negative = runKestrum(
+      {.test = resultFile({1, 8}, {{{0, -0.5}, {1, 1.5}}, {{0, 1}}, {{1, 1}}, {{1, 1}}})});
+  EXPECT_EQ(negative.status, 2);
+  EXPECT_EQ(negative.out, "");
+  EXPECT_EQ(negative.err, std::string("kestrum: ") + cases[0].message + "\n");
+  // Probabilities whose pairs would overflow a double measure as any others: the index
+  // and the information count objects, and the share divides the compared mass.
+  const ProgramResult huge =
+      runKestrum({.test = resultFile({1, 8}, {{{0, 1e300}}, {{0, 1e300}}, {{1, 1}}, {{1, 1}}})},
+                 {"--measures"});
+  EXPECT_EQ(huge.status, 0) << huge.err;
+  EXPECT_NE(huge.out.find("test-best-match:1\ntest-ari:1\ntest-nmi:1\n"), std::string::npos)
+      << huge.out;
 }
 
 TEST(Kestrum, ResultFilesOnTheCommandLine) {
@@ -337,8 +349,9 @@ TEST(Kestrum, HelpAndVersionReadNoFile) {
   const ProgramResult help = runKestrum({.runList = std::nullopt}, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: kestrum [options] [TEST REAL RAND]\n")) << help.out;
-  for (const char* documented : {"--measures", "best-match", "adjusted Rand index",
-                                 "arithmetic mean", "natural logarithms", "w(w-1)/2"}) {
+  for (const char* documented :
+       {"--measures", "best-match", "adjusted Rand index", "arithmetic mean", "natural logarithms",
+        "holding most of its probability"}) {
     EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
   }
   const ProgramResult version = runKestrum({.runList = std::nullopt}, {"--version"});
@@ -369,3 +382,76 @@ TEST(Kestrum, NamesWithControlCharactersAreEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The measure lines of the test clustering: best match, ARI, NMI.
+std::string testMeasures(const ProgramResult& run) {
+  const size_t at = run.out.find("test-best-match:");
+  const size_t end = run.out.find("rand-best-match:");
+  return at == std::string::npos ? run.out : run.out.substr(at, end - at);
+}
+
+// Four objects with two samples each, `share` of each object's probability `scale` in
+// the cluster of its real pair and the rest in the other cluster.
+std::string splitObjects(double scale, double share) {
+  std::vector<std::vector<Sample>> objects;
+  for (const unsigned cluster : {0u, 0u, 1u, 1u}) {
+    objects.push_back({{cluster, scale * share}, {1 - cluster, scale * (1 - share)}});
+  }
+  return resultFile({1, 8}, objects);
+}
+
+}  // namespace
+
+TEST(Kestrum, MeasuresOfObjectLabelsAndOfTheComparedMass) {
+  // The pairs clustered alike, but the compared file lists the clusters in another order
+  // and with other centroids: the rank ratio is below 1, the measures are 1.
+  const std::string pairs = threePairs({0.1, 10.1, 20.1}, {0, 1, 2});
+  const std::string reordered = threePairs({10.1, 30, 0.1}, {2, 0, 1});
+  // Every object alone in its cluster (K = N) on the real side.
+  const std::string alone = resultFile({1, 2, 3, 4}, {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{3, 1}}});
+  const std::string aloneReordered =
+      resultFile({4, 3, 2, 1}, {{{3, 1}}, {{2, 1}}, {{1, 1}}, {{0, 1}}});
+  struct Case {
+    const char* what;
+    Files files;
+    const char* measures;
+  };
+  const Case cases[] = {
+      {"the same partition, its clusters in another order",
+       {.test = reordered, .realFile = pairs, .rand = pairs},
+       "test-best-match:1\ntest-ari:1\ntest-nmi:1\n"},
+      // Each object labelled by its majority cluster, which is its real one; of the
+      // compared mass, 0.7 matches. The same at every scale of the probabilities.
+      {"objects split 0.7 to 0.3",
+       {.test = splitObjects(1, 0.7)},
+       "test-best-match:0.7\ntest-ari:1\ntest-nmi:1\n"},
+      {"the same at a tenth",
+       {.test = splitObjects(0.1, 0.7)},
+       "test-best-match:0.7\ntest-ari:1\ntest-nmi:1\n"},
+      {"the same at a hundredth",
+       {.test = splitObjects(0.01, 0.7)},
+       "test-best-match:0.7\ntest-ari:1\ntest-nmi:1\n"},
+      // Equal masses go to the lower cluster: every object is labelled 0, one cluster
+      // against two.
+      {"objects split in halves",
+       {.test = splitObjects(1, 0.5)},
+       "test-best-match:0.5\ntest-ari:0\ntest-nmi:0\n"},
+      {"K = N on both sides, in another order",
+       {.test = aloneReordered, .realFile = alone, .rand = alone},
+       "test-best-match:1\ntest-ari:1\ntest-nmi:1\n"},
+      // Pairs: none within the real singletons, 2 within the compared clusters, of 6:
+      // expected 0, maximum 1, so 0; information ln 2 over the entropies ln 4 and ln 2.
+      {"K = N against two clusters",
+       {.test = resultFile({1, 8}, {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{1, 1}}}),
+        .realFile = alone,
+        .rand = alone},
+       "test-best-match:0.5\ntest-ari:0\ntest-nmi:0.666667\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult run = runKestrum(c.files, {"--measures"});
+    EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(testMeasures(run), c.measures) << c.what;
+  }
+}
