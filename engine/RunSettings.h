@@ -26,6 +26,8 @@ struct RunSettings {
   Seeding seeding = Seeding::firstSamples;
   // The seed of the k-means++ draws; a seed gives the same centroids on every machine.
   uint64_t seed = 0;
+  // Runs from different seeds of which the cheapest is kept; 1: one run.
+  uint32_t restarts = 1;
   // Threads for the parse of the text and for the passes; 0: as many as each gives work
   // for, at most every core.
   uint32_t threads = 0;

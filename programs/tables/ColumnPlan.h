@@ -43,14 +43,19 @@ class ColumnPlan {
  private:
   size_t resolve(const std::string& column, const char* option, const std::string& fileName) const;
   void chooseCoordinates(const ColumnChoice& choice, const std::string& fileName);
+  bool isCoordinateCandidate(size_t c) const {
+    return numeric[c] && c != label && c != weight && c != classColumn;
+  }
 
   std::vector<std::string> names;
   std::vector<bool> numeric;
   std::vector<size_t> coordinates;  // field indices, in coordinate order
   size_t label = noColumn;
+  size_t weight = noColumn;
   bool skipIncomplete;
   bool chosen;  // coordinates named by the run, so no column counts as skipped
   size_t classColumn;
+  const char* labelRole;
   const FieldSplitter& splitter;
   std::vector<float> row;  // one row's coordinates, reused
 };

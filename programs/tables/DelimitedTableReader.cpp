@@ -156,6 +156,7 @@ PointFile DelimitedTableReader::read(const std::string& fileName, const ColumnCh
   PointFile result = plan.emptyFile();
   result.hasCountsRow = layout.hasCountsRow;
   result.countsRow = std::move(layout.countsRow);
+  result.namedColumns = layout.header && !layout.hasCountsRow;
   result.points.reserve(layout.dataRows);
   std::string_view line;
   if (layout.header) lines.nextContentLine(line, commentMark);
@@ -168,4 +169,16 @@ PointFile DelimitedTableReader::read(const std::string& fileName, const ColumnCh
     throw Failure(Failure::badInput, "no complete data rows", lines.where(layout.firstLine));
   }
   return result;
+}
+
+std::vector<std::string> DelimitedTableReader::columnNames(const std::string& fileName) {
+  LineReader lines(fileName);
+  std::string_view line;
+  if (!lines.nextContentLine(line, commentMark)) return {};
+  const FieldSplitter splitter(separatorOf(line), FieldSplitter::Quoting::csv);
+  std::vector<std::string_view> fields;
+  if (!splitter.split(line, fields) || !isHeader(fields)) return {};
+  std::vector<std::string> names;
+  for (const std::string_view name : fields) names.push_back(splitter.unquote(name));
+  return names;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ColumnChoice.h"
 #include "PointFile.h"
@@ -18,4 +19,7 @@
 class DelimitedTableReader {
  public:
   static PointFile read(const std::string& fileName, const ColumnChoice& choice = {});
+  // The names the first row gives the columns, read from that row alone; empty when it
+  // is no header (or the file holds no rows).
+  static std::vector<std::string> columnNames(const std::string& fileName);
 };
