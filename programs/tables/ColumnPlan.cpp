@@ -132,10 +132,10 @@ void ColumnPlan::appendRow(const std::vector<std::string_view>& fields, const Li
     throw Failure(Failure::badInput, "more rows than object ids can number", lines.where(line));
   }
   const auto fail = [&](const char* problem, size_t c) {
-    throw Failure(Failure::badInput,
-                  std::string(problem) + " in column '" + printable(names[c]) + "': '" +
-                      printable(fields[c]) + "'",
-                  lines.where(line));
+    std::string what = std::string(problem) + " in column '" + printable(names[c]) + "': '" +
+                       printable(fields[c]) + "'";
+    if (isMissingValue(fields[c])) what += " (--skip-incomplete leaves such rows out)";
+    throw Failure(Failure::badInput, what, lines.where(line));
   };
   // A missing value is refused where it stands, or, when such rows are skipped, only
   // after the rest of the row has been checked: a bad value is an error in any row.
