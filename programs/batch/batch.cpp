@@ -33,6 +33,8 @@ const OptionSpec batchOptions[] = {threadsOption};
 
 const ProgramSpec programSpec{
     program, "",
+    "Runs variant A, sample level, on three datasets: the runs kestrum compares.\n"
+    "\n"
     "Clusters the data, real and rand datasets that rundm.ini names (its first three\n"
     "words) one after the other into k clusters (the file k) with the sample-level\n"
     "variant, writes DATASET.ret for each and lists the three result files in runv.ini.\n"
@@ -66,11 +68,11 @@ int runBatch(const RunSettings& settings) {
   std::vector<std::string> names;
   std::optional<Failure> unreadableNames;
   try {
-    names = readDatasetNames(3);
+    names = readDatasetNames(3, program);
   } catch (const Failure& failure) {
     unreadableNames = failure;
   }
-  const uint32_t clusterCount = readClusterCount();
+  const uint32_t clusterCount = readClusterCount(nullptr);
   requireOutputsDistinctFromInputs(names);
   RunList runList;
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <vector>
 
 #include "Failure.h"
 #include "MessageText.h"
@@ -83,6 +84,41 @@ bool matchesSeveralNames(std::string_view spelled, const std::vector<option>& lo
     }
   }
   return matches > 1;
+}
+
+// Edits (insertions, deletions, substitutions, swaps of neighbours) that turn a into b.
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// " (did you mean --labels?)" for a mistyped long option near one name of the table.
+std::string suggestionFor(std::string_view spelled, const std::vector<option>& longOptions) {
+  if (!spelled.starts_with("--")) return "";
+  const std::string_view typed = spelled.substr(2);
+  const size_t allowed = std::max<size_t>(1, typed.size() / 4);
+  const char* best = nullptr;
+  size_t bestDistance = allowed + 1;
+  for (const option& candidate : longOptions) {
+    if (candidate.name == nullptr) continue;
+    const size_t distance = editDistance(typed, candidate.name);
+    if (distance < bestDistance) {
+      best = candidate.name;
+      bestDistance = distance;
+    }
+  }
+  return best == nullptr ? "" : std::string(" (did you mean --") + best + "?)";
 }
 
 const OptionSpec helpOption{"help", 0, nullptr, "print this help and exit"};
@@ -192,7 +228,8 @@ void CommandLine::parse(std::vector<std::string> arguments) {
       }
       if (code == ':') failUsage("option '" + printableText(spelled) + "' needs a value");
       if (optopt >= firstOptionValue) failUsage("option '" + spelled + "' takes no value");
-      failUsage("unknown option '" + printableText(spelled) + "'");
+      failUsage("unknown option '" + printableText(spelled) + "'" +
+                suggestionFor(spelled, longOptions));
     }
     // --help and --version answer at once, whatever follows them.
     if (code == helpValue || code == versionValue) {

@@ -57,7 +57,7 @@ int runOn(const DatasetInput& input, const std::string& givenName, const std::st
 
 std::string datasetNameFrom(const SingleRunOptions& options) {
   if (options.dataset) return *options.dataset;
-  const std::vector<std::string> names = readDatasetNames(1);
+  const std::vector<std::string> names = readDatasetNames(1, variant.program);
   if (names.empty()) throw Failure(Failure::cannotOpen, "rundm.ini names no dataset", "rundm.ini");
   return names.front();
 }
@@ -89,7 +89,8 @@ int runOn(const DatasetInput& input, const std::string& givenName, const std::st
   const std::string& datasetName = input.getShownName();
   std::ostream& console = options.writesStandardOutput() ? std::cerr : std::cout;
   UData reader(input.getPath());
-  const uint32_t clusterCount = options.clusterCount ? *options.clusterCount : readClusterCount();
+  const uint32_t clusterCount =
+      options.clusterCount ? *options.clusterCount : readClusterCount("-k");
   requireOutputsDistinct({{options.dataset ? "" : "rundm.ini", "the dataset list"},
                           {options.clusterCount ? "" : "k", "the cluster count file"},
                           {datasetFile, "the dataset"}},
@@ -114,7 +115,7 @@ int runOn(const DatasetInput& input, const std::string& givenName, const std::st
   UKMeans run(clusterCount);
 
   RunSettings settings = options.runSettings();
-  PassProgress progress(std::cerr, variant.program);
+  PassProgress progress(std::cerr, variant.program, ::isatty(STDERR_FILENO) == 1);
   if (options.progress) {
     settings.onPass = [&](const PassReport& pass) {
       progress.show(pass.pass, pass.centroidsMoved);
