@@ -69,6 +69,12 @@ void TableDataset::groupRows(bool bySamples, const std::string& shownName) {
   std::vector<uint32_t> objectOfRow(rows);
   std::vector<uint64_t> counts;
   for (uint64_t r = 0; r < rows; ++r) {
+    // Rows of one object mostly come together: the previous row's object is tried first.
+    if (r > 0 && file.labels[r] == file.labels[r - 1]) {
+      objectOfRow[r] = objectOfRow[r - 1];
+      ++counts[objectOfRow[r]];
+      continue;
+    }
     const auto [at, added] =
         numbers.try_emplace(file.labels[r], static_cast<uint32_t>(counts.size()));
     if (added) {
