@@ -98,13 +98,13 @@ void Generator::convert(std::ostream& notes) {
   const std::string name = options.datasetName();
   const std::string path = (fs::path(options.outputDirectory) / (name + ".data")).string();
   requireOutputsDistinct({{options.inputFile, "the input file"}}, {{path, "the output file"}});
-  const TableDataset table =
+  TableDataset table =
       TableDataset::read(options.inputFile, options.table, options.table.format, options.inputFile);
   noteSkippedColumns(table.getSkippedColumns(), options.inputFile, notes);
   noteIncompleteRows(table.getIncompleteRows(), options.inputFile, notes);
   createOutputDirectory(options.outputDirectory);
   OutputFile file(path);
-  table.write(file);
+  table.write([&](std::string_view text) { file.put(text); });
   file.close();
 }
 

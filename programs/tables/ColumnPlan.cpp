@@ -126,11 +126,24 @@ void ColumnPlan::checkFieldCount(size_t fields, size_t columns, const LineReader
 
 void ColumnPlan::appendRow(const std::vector<std::string_view>& fields, const LineReader& lines,
                            uint64_t line, PointFile& file) {
-  checkFieldCount(fields.size(), names.size(), lines, line);
   // Object ids are unsigned 32-bit numbers from 0.
   if (file.points.getCount() == std::numeric_limits<uint32_t>::max() + uint64_t{1}) {
+    checkFieldCount(fields.size(), names.size(), lines, line);
     throw Failure(Failure::badInput, "more rows than object ids can number", lines.where(line));
   }
+  double rowWeight = 0;
+  if (!parseRow(fields, lines, line, rowWeight)) {
+    ++file.incompleteRows;
+    return;
+  }
+  file.points.append(row.data());
+  if (weight != noColumn) file.weights.push_back(rowWeight);
+  if (label != noColumn) file.labels.push_back(splitter.unquote(fields[label]));
+}
+
+bool ColumnPlan::parseRow(const std::vector<std::string_view>& fields, const LineReader& lines,
+                          uint64_t line, double& rowWeight) {
+  checkFieldCount(fields.size(), names.size(), lines, line);
   const auto fail = [&](const char* problem, size_t c) {
     std::string what = std::string(problem) + " in column '" + printable(names[c]) + "': '" +
                        printable(fields[c]) + "'";
@@ -158,7 +171,7 @@ void ColumnPlan::appendRow(const std::vector<std::string_view>& fields, const Li
     if (!skipIncomplete) fail("missing value", label);
     incomplete = true;
   }
-  double rowWeight = 0;
+  rowWeight = 0;
   if (weight != noColumn) {
     if (isMissingValue(fields[weight])) {
       if (!skipIncomplete) fail("missing value", weight);
@@ -166,12 +179,7 @@ void ColumnPlan::appendRow(const std::vector<std::string_view>& fields, const Li
     } else if (!parseWeight(fields[weight], rowWeight)) {
       fail("not a finite weight of at least 0", weight);
     }
+    if (rowWeight == 0) rowWeight = 0;  // -0 is written as 0
   }
-  if (incomplete) {
-    ++file.incompleteRows;
-    return;
-  }
-  file.points.append(row.data());
-  if (weight != noColumn) file.weights.push_back(rowWeight);
-  if (label != noColumn) file.labels.push_back(splitter.unquote(fields[label]));
+  return !incomplete;
 }

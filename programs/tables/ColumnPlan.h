@@ -37,6 +37,15 @@ class ColumnPlan {
   void appendRow(const std::vector<std::string_view>& fields, const LineReader& lines,
                  uint64_t line, PointFile& file);
 
+  // The row's values without storing them: its coordinates in rowCoordinates(), its
+  // weight in `rowWeight` (0 without a weight column). False when it misses a value and
+  // such rows are skipped; a row that is no such row is a Failure as in appendRow.
+  bool parseRow(const std::vector<std::string_view>& fields, const LineReader& lines, uint64_t line,
+                double& rowWeight);
+  const std::vector<float>& rowCoordinates() const { return row; }
+  size_t labelColumn() const { return label; }
+  const FieldSplitter& getSplitter() const { return splitter; }
+
   static void checkFieldCount(size_t fields, size_t columns, const LineReader& lines,
                               uint64_t line);
 

@@ -72,10 +72,10 @@ DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
     return;
   }
   try {
-    const TableDataset dataset = TableDataset::read(path, reading, format, shownName);
+    TableDataset dataset = TableDataset::read(path, reading, format, shownName);
     noteLeftOut(dataset, program, shownName, notes);
     table = std::make_unique<SpooledDataset>();
-    dataset.write(*table);
+    dataset.write([&](std::string_view text) { table->put(text); });
     table->finish();
     objectNames = dataset.getObjectNames();
     columnNames = dataset.getColumnNames();

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char commentMark = '#';
+constexpr char commentMark = DelimitedTableReader::commentMark;
 
 char separatorOf(std::string_view firstRow) {
   if (firstRow.find(',') != std::string_view::npos) return ',';
@@ -67,17 +67,7 @@ bool readCountsRow(const std::vector<std::string_view>& first, bool haveSecond,
   return true;
 }
 
-// What the first two rows tell about the table.
-struct Layout {
-  char separator = ',';
-  uint64_t firstLine = 0;
-  bool header = false;  // the first row is no data row: names or counts
-  bool hasCountsRow = false;
-  CountsRow countsRow;
-  std::vector<std::string> names;
-  std::vector<bool> numeric;  // the column holds a number in some data row
-  uint64_t dataRows = 0;
-};
+using Layout = DelimitedTableReader::Layout;
 
 std::vector<std::string> numberedNames(size_t count) {
   std::vector<std::string> names;
@@ -94,8 +84,10 @@ void survey(Layout& layout, const std::vector<std::string_view>& fields, const L
   ++layout.dataRows;
 }
 
+}  // namespace
+
 // The first pass: the header, the columns that hold numbers and every row's field count.
-Layout readLayout(const std::string& fileName) {
+Layout DelimitedTableReader::readLayout(const std::string& fileName) {
   LineReader lines(fileName);
   std::string_view line;
   if (!lines.nextContentLine(line, commentMark)) {
@@ -141,7 +133,11 @@ Layout readLayout(const std::string& fileName) {
   return layout;
 }
 
-}  // namespace
+void DelimitedTableReader::splitRow(const FieldSplitter& splitter, std::string_view line,
+                                    const LineReader& lines,
+                                    std::vector<std::string_view>& fields) {
+  splitOrFail(splitter, line, lines, fields);
+}
 
 PointFile DelimitedTableReader::read(const std::string& fileName, const ColumnChoice& choice) {
   Layout layout = readLayout(fileName);

@@ -1,12 +1,19 @@
 #include "TableDataset.h"
 
-#include <cctype>
-#include <limits>
-#include <unordered_map>
+#include <unistd.h>
 
-#include "ColumnScaling.h"
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
 #include "DelimitedTableReader.h"
 #include "Failure.h"
+#include "SpillFile.h"
 
 namespace {
 
@@ -15,8 +22,9 @@ namespace {
 std::string findObjectColumn(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     std::string lower;
-    for (const char c : name)
+    for (const char c : name) {
       lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     if (lower == "object" || lower == "object_id") return name;
   }
   return "";
@@ -27,6 +35,124 @@ std::string findObjectColumn(const std::vector<std::string>& names) {
                 "--format samples needs --object-column (no column is named object or "
                 "object_id)",
                 shownName);
+}
+
+// The dataset text gathered into pieces of a megabyte for the sink.
+class TextPieces {
+ public:
+  explicit TextPieces(const std::function<void(std::string_view)>& emit)
+      : emit(emit), buffer(new char[capacity]) {}
+  ~TextPieces() = default;
+
+  void put(std::string_view text) {
+    if (capacity - used < text.size()) flush();
+    std::memcpy(buffer.get() + used, text.data(), text.size());
+    used += text.size();
+  }
+  void put(char c) {
+    if (used == capacity) flush();
+    buffer[used++] = c;
+  }
+  template <typename Number>
+  void putNumber(Number value) {
+    if (capacity - used < longestNumber) flush();
+    used = static_cast<size_t>(
+        std::to_chars(buffer.get() + used, buffer.get() + capacity, value).ptr - buffer.get());
+  }
+  void flush() {
+    if (used > 0) emit(std::string_view(buffer.get(), used));
+    used = 0;
+  }
+
+ private:
+  static constexpr size_t capacity = size_t{1} << 20;
+  static constexpr size_t longestNumber = 32;
+  const std::function<void(std::string_view)>& emit;
+  std::unique_ptr<char[]> buffer;
+  size_t used = 0;
+};
+
+// The samples of objects whose rows stand apart, each written to its object's place: in
+// memory up to the record memory of the dataset reader (RAVLEK_MEMORY_CAP), beyond it in
+// an unlinked temporary file.
+class SampleScratch {
+ public:
+  explicit SampleScratch(uint64_t bytes) {
+    if (bytes <= SpillFile::Settings::fromEnvironment().recordMemory) {
+      memory.resize(bytes);
+      return;
+    }
+    const char* directory = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
+        "/ravlek-samples-XXXXXX";
+    descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0) fail("create");
+    ::unlink(pattern.c_str());
+  }
+  SampleScratch(const SampleScratch&) = delete;
+  SampleScratch& operator=(const SampleScratch&) = delete;
+  ~SampleScratch() {
+    if (descriptor >= 0) ::close(descriptor);
+  }
+
+  void write(uint64_t offset, const char* data, size_t length) {
+    if (descriptor < 0) {
+      std::memcpy(memory.data() + offset, data, length);
+      return;
+    }
+    while (length > 0) {
+      const ssize_t written = ::pwrite(descriptor, data, length, static_cast<off_t>(offset));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) fail("write");
+      data += written;
+      length -= static_cast<size_t>(written);
+      offset += static_cast<uint64_t>(written);
+    }
+  }
+  void read(uint64_t offset, char* data, size_t length) const {
+    if (descriptor < 0) {
+      std::memcpy(data, memory.data() + offset, length);
+      return;
+    }
+    while (length > 0) {
+      const ssize_t got = ::pread(descriptor, data, length, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) fail("read");
+      data += got;
+      length -= static_cast<size_t>(got);
+      offset += static_cast<uint64_t>(got);
+    }
+  }
+
+ private:
+  [[noreturn]] static void fail(const char* action) {
+    throw Failure(Failure::cannotWrite,
+                  std::string("cannot ") + action +
+                      " the scratch copy of a table's samples: " + std::strerror(errno),
+                  "TMPDIR");
+  }
+  std::vector<char> memory;
+  int descriptor = -1;
+};
+
+void putSample(TextPieces& out, uint32_t sampleId, const float* coordinates, uint32_t dimension,
+               double probability) {
+  out.putNumber(sampleId);
+  for (uint32_t d = 0; d < dimension; ++d) {
+    out.put(' ');
+    out.putNumber(coordinates[d]);
+  }
+  out.put(' ');
+  out.putNumber(probability);
+  out.put('\n');
+}
+
+void putObjectRecord(TextPieces& out, uint32_t object, uint32_t count) {
+  out.putNumber(object);
+  out.put(' ');
+  out.putNumber(count);
+  out.put(" 1\n");
 }
 
 }  // namespace
@@ -44,54 +170,160 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
   if (format == TableFormat::points && !choice.weight.empty()) {
     throw Failure(Failure::badInput, "--weight-column is for --format samples", shownName);
   }
-  TableDataset table(DelimitedTableReader::read(fileName, choice));
-  scaleColumns(table.file.points, reading.scale);
-  table.groupRows(format == TableFormat::samples, shownName);
+  TableDataset table(std::make_unique<TableRows>(fileName, choice));
+  table.hasWeights = !choice.weight.empty();
+  table.surveyRows(format == TableFormat::samples, reading.scale);
   return table;
 }
 
 std::vector<std::string> TableDataset::getColumnNames() const {
-  if (!file.namedColumns) return {};
-  return file.points.getColumnNames();
+  if (!rows->namedColumns()) return {};
+  return rows->getCoordinateNames();
 }
 
-void TableDataset::groupRows(bool bySamples, const std::string& shownName) {
-  const uint64_t rows = file.points.getCount();
-  if (!bySamples) {
-    objectStarts.resize(rows + 1);
-    for (uint64_t r = 0; r <= rows; ++r) objectStarts[r] = r;
-    objectNames = std::move(file.labels);
-    return;
-  }
-  // Each row's object, numbered in the order of first rows; then the rows counted out
-  // into their objects' places, in row order within each.
-  std::unordered_map<std::string, uint32_t> numbers;
-  std::vector<uint32_t> objectOfRow(rows);
-  std::vector<uint64_t> counts;
-  for (uint64_t r = 0; r < rows; ++r) {
-    // Rows of one object mostly come together: the previous row's object is tried first.
-    if (r > 0 && file.labels[r] == file.labels[r - 1]) {
-      objectOfRow[r] = objectOfRow[r - 1];
-      ++counts[objectOfRow[r]];
+// The object of the row just read: the previous row's, most often, or the next number for
+// a name not seen before.
+uint32_t TableDataset::objectOfRow(uint32_t previous) {
+  if (previous < objectNames.size() && objectNames[previous] == rows->label()) return previous;
+  const auto [at, added] =
+      objectNumbers.try_emplace(rows->label(), static_cast<uint32_t>(objectNames.size()));
+  if (added) objectNames.push_back(rows->label());
+  return at->second;
+}
+
+// The first pass: the objects, their sample counts, whether each one's rows stand
+// together, and the columns' statistics for the scaling, in double over the rows in order
+// as the generator's scaling takes them.
+void TableDataset::surveyRows(bool samples, Scale scale) {
+  bySamples = samples;
+  const uint32_t dimension = getDimension();
+  std::vector<double> low(dimension), high(dimension), sum(dimension, 0.0);
+  uint32_t previous = std::numeric_limits<uint32_t>::max();
+  bool first = true;
+  while (rows->next()) {
+    const float* values = rows->coordinates();
+    for (uint32_t d = 0; d < dimension && scale != Scale::none; ++d) {
+      const double value = values[d];
+      low[d] = first ? value : std::min(low[d], value);
+      high[d] = first ? value : std::max(high[d], value);
+      sum[d] += values[d];
+    }
+    first = false;
+    if (!bySamples) {
+      sampleCounts.push_back(1);
+      if (rows->hasLabel()) objectNames.push_back(rows->label());
       continue;
     }
-    const auto [at, added] =
-        numbers.try_emplace(file.labels[r], static_cast<uint32_t>(counts.size()));
-    if (added) {
-      objectNames.push_back(file.labels[r]);
-      counts.push_back(0);
+    const uint32_t object = objectOfRow(previous);
+    if (object == sampleCounts.size()) {
+      sampleCounts.push_back(0);
+    } else if (object != previous) {
+      objectsTogether = false;
     }
-    objectOfRow[r] = at->second;
-    ++counts[at->second];
+    ++sampleCounts[object];
+    previous = object;
   }
-  if (rows > std::numeric_limits<uint32_t>::max()) {
-    throw Failure(Failure::badInput, "more samples than sample ids can number", shownName);
+  objectNumbers = {};
+  if (scale == Scale::none) return;
+  scaling.resize(dimension);
+  const double count = static_cast<double>(rows->getCompleteRows());
+  for (uint32_t d = 0; d < dimension; ++d) {
+    scaling[d] =
+        scale == Scale::minmax ? Affine{low[d], high[d] - low[d]} : Affine{sum[d] / count, 0.0};
   }
-  objectStarts.assign(counts.size() + 1, 0);
-  for (size_t o = 0; o < counts.size(); ++o) objectStarts[o + 1] = objectStarts[o] + counts[o];
-  std::vector<uint64_t> next(objectStarts.begin(), objectStarts.end() - 1);
-  rowOrder.resize(rows);
-  for (uint64_t r = 0; r < rows; ++r) rowOrder[next[objectOfRow[r]]++] = static_cast<uint32_t>(r);
-  file.labels.clear();
-  file.labels.shrink_to_fit();
+  if (scale == Scale::zscore) finishScaling(scale);
+}
+
+// z-scores need each column's mean before the squares around it: a second pass.
+void TableDataset::finishScaling(Scale) {
+  const uint32_t dimension = getDimension();
+  std::vector<double> squares(dimension, 0.0);
+  rows->restart();
+  while (rows->next()) {
+    const float* values = rows->coordinates();
+    for (uint32_t d = 0; d < dimension; ++d) {
+      const double deviation = values[d] - scaling[d].origin;
+      squares[d] += deviation * deviation;
+    }
+  }
+  const double count = static_cast<double>(rows->getCompleteRows());
+  for (uint32_t d = 0; d < dimension; ++d) scaling[d].unit = std::sqrt(squares[d] / count);
+}
+
+const float* TableDataset::scaledRow() {
+  const float* values = rows->coordinates();
+  if (scaling.empty()) return values;
+  scaled.resize(getDimension());
+  for (uint32_t d = 0; d < getDimension(); ++d) {
+    const Affine& affine = scaling[d];
+    scaled[d] =
+        affine.unit == 0 ? 0.0f : static_cast<float>((values[d] - affine.origin) / affine.unit);
+  }
+  return scaled.data();
+}
+
+void TableDataset::write(const std::function<void(std::string_view)>& emit) {
+  const uint32_t dimension = getDimension();
+  TextPieces out(emit);
+  out.putNumber(getObjectCount());
+  out.put(' ');
+  out.putNumber(dimension);
+  out.put('\n');
+  const auto probabilityOf = [&](uint32_t object, double weight) {
+    return hasWeights ? weight : 1.0 / static_cast<double>(sampleCounts[object]);
+  };
+  uint32_t sampleId = 0;
+  rows->restart();
+  if (!bySamples || objectsTogether) {
+    // Rows in dataset order: an object's record comes before its first row.
+    uint32_t object = 0;
+    uint32_t left = 0;  // rows of the current object still to come
+    while (rows->next()) {
+      if (left == 0) {
+        if (sampleId > 0) ++object;
+        left = sampleCounts[object];
+        putObjectRecord(out, object, left);
+      }
+      putSample(out, sampleId++, scaledRow(), dimension, probabilityOf(object, rows->weight()));
+      --left;
+    }
+    out.flush();
+    return;
+  }
+  // Rows of an object apart: each sample goes to its object's place in a scratch copy
+  // first, its coordinates and its weight.
+  const size_t recordBytes = sizeof(float) * dimension + sizeof(double);
+  std::vector<uint64_t> next(sampleCounts.size());
+  uint64_t start = 0;
+  for (size_t o = 0; o < sampleCounts.size(); ++o) {
+    next[o] = start;
+    start += uint64_t{sampleCounts[o]} * recordBytes;
+  }
+  SampleScratch scratch(start);
+  std::vector<char> record(recordBytes);
+  for (uint32_t o = 0; o < objectNames.size(); ++o) objectNumbers.emplace(objectNames[o], o);
+  uint32_t previous = std::numeric_limits<uint32_t>::max();
+  while (rows->next()) {
+    const uint32_t object = objectOfRow(previous);
+    const double weight = rows->weight();
+    std::memcpy(record.data(), scaledRow(), sizeof(float) * dimension);
+    std::memcpy(record.data() + sizeof(float) * dimension, &weight, sizeof weight);
+    scratch.write(next[object], record.data(), recordBytes);
+    next[object] += recordBytes;
+    previous = object;
+  }
+  objectNumbers = {};
+  std::vector<float> coordinates(dimension);
+  uint64_t offset = 0;
+  for (uint32_t object = 0; object < sampleCounts.size(); ++object) {
+    putObjectRecord(out, object, sampleCounts[object]);
+    for (uint32_t s = 0; s < sampleCounts[object]; ++s, offset += recordBytes) {
+      scratch.read(offset, record.data(), recordBytes);
+      double weight = 0;
+      std::memcpy(coordinates.data(), record.data(), sizeof(float) * dimension);
+      std::memcpy(&weight, record.data() + sizeof(float) * dimension, sizeof weight);
+      putSample(out, sampleId++, coordinates.data(), dimension, probabilityOf(object, weight));
+    }
+  }
+  out.flush();
 }

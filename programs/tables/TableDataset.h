@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include "PointFile.h"
 #include "TableReading.h"
+#include "TableRows.h"
 
 // The uncertain objects a table stands for, written in the dataset format.
 //
@@ -15,6 +19,11 @@
 // order, whether or not an object's rows stand together. A sample's probability is its
 // weight column's value, or 1 / the object's sample count without one. Sample ids run
 // 0, 1, ... over the dataset. Every object has probability 1.
+//
+// The table is read row by row, never held: memory grows with the number of objects
+// (their names and sample counts), not with the rows. Rows of one object that stand apart
+// are gathered in a scratch copy of the samples, in memory up to the dataset reader's
+// record memory (RAVLEK_MEMORY_CAP) and in an unlinked temporary file beyond it.
 //
 // The text is the same whether a program clusters the table or ravlek-gen --convert writes
 // it as a dataset, so both give the same results.
@@ -27,59 +36,39 @@ class TableDataset {
   static TableDataset read(const std::string& fileName, const TableReading& reading,
                            TableFormat format, const std::string& shownName);
 
-  uint32_t getObjectCount() const { return static_cast<uint32_t>(objectStarts.size() - 1); }
-  uint32_t getDimension() const { return file.points.getDimension(); }
+  uint32_t getObjectCount() const { return static_cast<uint32_t>(sampleCounts.size()); }
+  uint32_t getDimension() const { return rows->getDimension(); }
   // The object column's value of each object, or empty without an object column.
   const std::vector<std::string>& getObjectNames() const { return objectNames; }
   // The coordinates' names, or empty when the table's first row was no header.
   std::vector<std::string> getColumnNames() const;
-  uint64_t getIncompleteRows() const { return file.incompleteRows; }
-  const std::vector<std::string>& getSkippedColumns() const { return file.skippedColumns; }
+  uint64_t getIncompleteRows() const { return rows->getIncompleteRows(); }
+  const std::vector<std::string>& getSkippedColumns() const { return rows->getSkippedColumns(); }
 
-  // The dataset text through a sink with put(std::string_view), put(char) and
-  // putNumber(number) (OutputFile's), numbers in their shortest exact form.
-  template <typename Sink>
-  void write(Sink& out) const;
+  // The dataset text, in pieces, numbers in their shortest exact form. Reads the table
+  // again; a scratch file that cannot be written is a Failure with status 3.
+  void write(const std::function<void(std::string_view)>& emit);
 
  private:
-  explicit TableDataset(PointFile points) : file(std::move(points)) {}
-  void groupRows(bool bySamples, const std::string& shownName);
+  // The value that becomes 0 and the one that becomes 1 above it, per coordinate.
+  struct Affine {
+    double origin = 0;
+    double unit = 0;  // 0: a constant column
+  };
 
-  PointFile file;
-  // Rows in dataset order, and where each object's rows start in it (one more entry
-  // than objects).
-  std::vector<uint32_t> rowOrder;
-  std::vector<uint64_t> objectStarts;
+  explicit TableDataset(std::unique_ptr<TableRows> rows) : rows(std::move(rows)) {}
+  void surveyRows(bool bySamples, Scale scale);
+  void finishScaling(Scale scale);
+  uint32_t objectOfRow(uint32_t previous);
+  const float* scaledRow();
+
+  std::unique_ptr<TableRows> rows;
+  bool bySamples = false;
+  bool hasWeights = false;
+  bool objectsTogether = true;
+  std::vector<Affine> scaling;  // empty: the coordinates as they are
+  std::vector<float> scaled;
+  std::vector<uint32_t> sampleCounts;  // per object
   std::vector<std::string> objectNames;
+  std::unordered_map<std::string, uint32_t> objectNumbers;
 };
-
-template <typename Sink>
-void TableDataset::write(Sink& out) const {
-  const uint32_t dimension = getDimension();
-  out.putNumber(getObjectCount());
-  out.put(' ');
-  out.putNumber(dimension);
-  out.put('\n');
-  uint32_t sampleId = 0;
-  for (uint32_t object = 0; object < getObjectCount(); ++object) {
-    const uint64_t first = objectStarts[object], end = objectStarts[object + 1];
-    const uint32_t count = static_cast<uint32_t>(end - first);
-    out.putNumber(object);
-    out.put(' ');
-    out.putNumber(count);
-    out.put(" 1\n");
-    const double shared = 1.0 / static_cast<double>(count);
-    for (uint64_t r = first; r < end; ++r) {
-      const uint32_t row = rowOrder.empty() ? static_cast<uint32_t>(r) : rowOrder[r];
-      out.putNumber(sampleId++);
-      const float* coordinates = file.points.row(row);
-      for (uint32_t d = 0; d < dimension; ++d) {
-        out.put(' ');
-        out.putNumber(coordinates[d]);
-      }
-      out.put(' ');
-      out.putNumber(file.weights.empty() ? shared : file.weights[row]);
-      out.put('\n');
-    }
-  }
-}

@@ -83,6 +83,14 @@ TEST(TableInput, SamplesGroupTheirObjectsInTheOrderOfFirstRows) {
   dir.write("s.csv", "object,x\nq,0\np,10\nq,2\n");
   ASSERT_EQ(runProgram(RAVLEK_GEN, dir.root(), {"--convert", "--input", "s.csv"}).status, 0);
   EXPECT_EQ(dir.read("s.data"), "2 1\n0 2 1\n0 0 0.5\n1 2 0.5\n1 1 1\n2 10 1\n");
+  // Without record memory the samples are gathered in a scratch file, to the same text.
+  RunOptions noMemory;
+  noMemory.environment = {"RAVLEK_MEMORY_CAP=0"};
+  ASSERT_EQ(runProgram(RAVLEK_GEN, dir.root(),
+                       {"--convert", "--input", "s.csv", "--name", "scratch"}, "", noMemory)
+                .status,
+            0);
+  EXPECT_EQ(dir.read("scratch.data"), dir.read("s.data"));
 }
 
 TEST(TableInput, LabelsAndCentroidsCarryTheTablesNames) {
