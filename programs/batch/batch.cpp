@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "DatasetInput.h"
 #include "DistinctOutputs.h"
 #include "Failure.h"
 #include "OutputFile.h"
@@ -38,12 +39,14 @@ const ProgramSpec programSpec{
     "Clusters the data, real and rand datasets that rundm.ini names (its first three\n"
     "words) one after the other into k clusters (the file k) with the sample-level\n"
     "variant, writes DATASET.ret for each and lists the three result files in runv.ini.\n"
-    "It prints nothing on standard output.\n",
+    "It prints nothing on standard output. A name ending .csv or .tsv may be a table of\n"
+    "points or samples, read as ravlek reads one with --format auto.\n",
     0, batchOptions};
 
 // One dataset's reader, result file and run object; those of all three datasets live until
 // the batch ends (a run object's member lists only until its result file is written).
 struct Position {
+  std::unique_ptr<DatasetInput> input;
   std::unique_ptr<UData> reader;
   std::unique_ptr<OutputFile> result;
   std::unique_ptr<UKMeans> run;
@@ -86,7 +89,14 @@ int runBatch(const RunSettings& settings) {
                     "rundm.ini");
     }
     Position& position = positions[p];
-    position.reader = std::make_unique<UData>(names[p]);
+    // A name ending .csv or .tsv may be a table, read as the single runs read one; a name
+    // from rundm.ini is a file's, so - is the file of that name, not standard input.
+    if (DatasetInput::isStandardInput(names[p])) {
+      position.reader = std::make_unique<UData>(names[p]);
+    } else {
+      position.input = std::make_unique<DatasetInput>(names[p], TableReading{}, program, std::cerr);
+      position.reader = std::make_unique<UData>(position.input->getPath());
+    }
     position.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
     runList.add(position.result->getFileName());
     position.run = std::make_unique<UKMeans>(clusterCount);
