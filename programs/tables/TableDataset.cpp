@@ -164,7 +164,8 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
     choice.label = findObjectColumn(DelimitedTableReader::columnNames(fileName));
   }
   if (format == TableFormat::automatic) {
-    format = choice.label.empty() ? TableFormat::points : TableFormat::samples;
+    const bool samples = !choice.label.empty() || !choice.weight.empty();
+    format = samples ? TableFormat::samples : TableFormat::points;
   }
   if (format == TableFormat::samples && choice.label.empty()) failSamplesWithoutObjects(shownName);
   if (format == TableFormat::points && !choice.weight.empty()) {

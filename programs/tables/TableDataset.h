@@ -32,7 +32,7 @@ class TableDataset {
   // A table that cannot be read is a Failure with status 2 naming the file, line and
   // column; `shownName` is how messages name the file, `fileName` where it is read.
   // `format` is points, samples or automatic (samples when an object column is named or
-  // found, points otherwise).
+  // found or a weight column named, points otherwise).
   static TableDataset read(const std::string& fileName, const TableReading& reading,
                            TableFormat format, const std::string& shownName);
 
