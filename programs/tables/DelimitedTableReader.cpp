@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr char commentMark = DelimitedTableReader::commentMark;
 
 char separatorOf(std::string_view firstRow) {
   if (firstRow.find(',') != std::string_view::npos) return ',';

@@ -93,3 +93,22 @@ TEST(Streams, RefusedBeforeAnythingIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Streams, FaultsOnStandardInputNameIt) {
+  ScratchDir dir;
+  const ProgramResult table = runProgram(
+      RAVLEK, dir.root(), {"-", "--format", "points", "-k", "2", "-o", "r.ret"}, "x,y\n1,2\n3,z\n");
+  EXPECT_EQ(table.status, 2);
+  EXPECT_EQ(table.err, "ravlek: not a number in column 'y': 'z': standard input: line 3\n");
+  const ProgramResult dataset =
+      runProgram(RAVLEK, dir.root(), {"-", "-k", "2", "-o", "r.ret"}, "2 1\n0 1 1\n0 x 1\n");
+  EXPECT_EQ(dataset.status, 2);
+  EXPECT_EQ(dataset.err,
+            "ravlek: text where a number belongs: expected a number for the coordinate, found "
+            "'x': standard input: object 0, line 3\n");
+  EXPECT_FALSE(dir.exists("r.ret"));
+}
+
+}  // namespace
