@@ -13,7 +13,6 @@
 
 namespace {
 
-
 char separatorOf(std::string_view firstRow) {
   if (firstRow.find(',') != std::string_view::npos) return ',';
   if (firstRow.find(';') != std::string_view::npos) return ';';
