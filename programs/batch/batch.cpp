@@ -91,12 +91,9 @@ int runBatch(const RunSettings& settings) {
     Position& position = positions[p];
     // A name ending .csv or .tsv may be a table, read as the single runs read one; a name
     // from rundm.ini is a file's, so - is the file of that name, not standard input.
-    if (DatasetInput::isStandardInput(names[p])) {
-      position.reader = std::make_unique<UData>(names[p]);
-    } else {
-      position.input = std::make_unique<DatasetInput>(names[p], TableReading{}, program, std::cerr);
-      position.reader = std::make_unique<UData>(position.input->getPath());
-    }
+    position.input = std::make_unique<DatasetInput>(names[p], TableReading{}, program, std::cerr,
+                                                    DatasetInput::Dash::fileName);
+    position.reader = std::make_unique<UData>(position.input->getPath());
     position.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
     runList.add(position.result->getFileName());
     position.run = std::make_unique<UKMeans>(clusterCount);

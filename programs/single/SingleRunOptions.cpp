@@ -99,13 +99,17 @@ RunSettings SingleRunOptions::runSettings() const {
 }
 
 std::string SingleRunOptions::resultFileFor(const std::string& datasetName) const {
-  if (!resultFile && DatasetInput::isStandardInput(datasetName)) {
+  if (!resultFile && readsStandardInput()) {
     throw Failure(Failure::badInput,
                   "standard input has no name to call the result file after: give -o FILE "
                   "(- for standard output)",
                   "command line");
   }
   return resultFile.value_or(datasetName + ".ret");
+}
+
+bool SingleRunOptions::readsStandardInput() const {
+  return dataset && DatasetInput::isDash(*dataset);
 }
 
 bool SingleRunOptions::writesStandardOutput() const {

@@ -43,6 +43,9 @@ struct SingleRunOptions {
   // True when an output is "-", standard output: the console lines then go to standard
   // error. Two outputs on "-" are a Failure with status 2.
   bool writesStandardOutput() const;
+  // The dataset is "-" on the command line: standard input (a name "-" in rundm.ini is a
+  // file's).
+  bool readsStandardInput() const;
   // The output files for checkOutputPaths: none when no option names one.
   std::vector<NamedOutput> namedOutputs(const std::string& datasetName) const;
 };

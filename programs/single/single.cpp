@@ -73,10 +73,12 @@ int runSingle(const CommandLine& line) {
   const SingleRunOptions options = SingleRunOptions::from(line, ::isatty(STDERR_FILENO) == 1);
   const std::string datasetName = datasetNameFrom(options);
   // Standard input is no file an output could replace.
-  const std::string datasetFile = DatasetInput::isStandardInput(datasetName) ? "" : datasetName;
+  const std::string datasetFile = options.readsStandardInput() ? "" : datasetName;
   checkOutputPaths(options.namedOutputs(datasetName), datasetFile);
   options.resultFileFor(datasetName);  // standard input without -o fails before it is read
-  const DatasetInput input(datasetName, options.table, variant.program, std::cerr);
+  const DatasetInput input(datasetName, options.table, variant.program, std::cerr,
+                           options.readsStandardInput() ? DatasetInput::Dash::standardInput
+                                                        : DatasetInput::Dash::fileName);
   try {
     return runOn(input, datasetName, datasetFile, options);
   } catch (const Failure& failure) {

@@ -49,9 +49,10 @@ bool startsLikeDataset(const std::string& path) {
 }  // namespace
 
 DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
-                           const char* program, std::ostream& notes)
-    : shownName(isStandardInput(name) ? standardInputName : name), path(name) {
-  if (isStandardInput(name)) {
+                           const char* program, std::ostream& notes, Dash dash)
+    : shownName(name), path(name) {
+  if (isDash(name) && dash == Dash::standardInput) {
+    shownName = standardInputName;
     copiedInput = std::make_unique<SpooledDataset>();
     copiedInput->copyFrom(STDIN_FILENO, shownName);
     copiedInput->finish();

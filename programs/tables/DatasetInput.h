@@ -17,11 +17,15 @@ class DatasetInput {
  public:
   static constexpr const char* standardInputName = "standard input";
 
+  // Whether "-" stands for standard input: for a name given on the command line, not for
+  // one read from a file such as rundm.ini, where it has always been a file's name.
+  enum class Dash { standardInput, fileName };
+
   // Notes about the table (columns or rows left out) go to `notes` under `program`.
   DatasetInput(const std::string& name, const TableReading& reading, const char* program,
-               std::ostream& notes);
+               std::ostream& notes, Dash dash = Dash::standardInput);
 
-  static bool isStandardInput(const std::string& name) { return name == "-"; }
+  static bool isDash(const std::string& name) { return name == "-"; }
 
   // What the dataset reader opens.
   const std::string& getPath() const { return path; }

@@ -59,6 +59,11 @@ TEST(Streams, DevicesAreWrittenDirectlyAndDotSlashDashIsAFile) {
       runProgram(RAVLEK, dir.root(), {"./-", "-k", "2", "-o", "again.ret"}, "not a dataset");
   ASSERT_EQ(fromFile.status, 0) << fromFile.err;
   EXPECT_EQ(dir.read("again.ret"), twoPairsResult);
+  // A - that rundm.ini names is that file too, as it always was.
+  dir.write("rundm.ini", "-\n");
+  const ProgramResult named = runProgram(RAVLEK, dir.root(), {"-k", "2"}, "not a dataset");
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(dir.read("-.ret"), twoPairsResult);
 }
 
 TEST(Streams, RefusedBeforeAnythingIsRead) {
