@@ -95,10 +95,10 @@ class OutputFile : private std::streambuf {
   std::string target;     // the file finally written: the name with its links followed
   std::string temporary;  // beside the target, until close() renames it
   int descriptor = -1;
-  int registration = -1;
-  bool direct = false;  // written where it is, without a temporary file
+  int registration = -1;  // slot of the temporary file in the signal handler's list
+  bool direct = false;    // written where it is, without a temporary file
   bool checksummed = false;
-  PosixChecksum checksum;  // slot of the temporary file in the signal handler's list
+  PosixChecksum checksum;
   std::unique_ptr<char[]> buffer;
   size_t used = 0;
   std::ostream out;
