@@ -173,7 +173,15 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
   }
   TableDataset table(std::make_unique<TableRows>(fileName, choice));
   table.hasWeights = !choice.weight.empty();
-  table.surveyRows(format == TableFormat::samples, reading.scale);
+  table.bySamples = format == TableFormat::samples;
+  // Points need no pass before the writing one, unless for the scaling or for rows left
+  // out: every row is an object, and the layout has counted them.
+  if (table.bySamples || reading.scale != Scale::none || choice.skipIncomplete) {
+    table.surveyRows(reading.scale);
+  } else {
+    table.objectCount = static_cast<uint32_t>(
+        std::min<uint64_t>(table.rows->getDataRows(), std::numeric_limits<uint32_t>::max()));
+  }
   return table;
 }
 
@@ -195,8 +203,8 @@ uint32_t TableDataset::objectOfRow(uint32_t previous) {
 // The first pass: the objects, their sample counts, whether each one's rows stand
 // together, and the columns' statistics for the scaling, in double over the rows in order
 // as the generator's scaling takes them.
-void TableDataset::surveyRows(bool samples, Scale scale) {
-  bySamples = samples;
+void TableDataset::surveyRows(Scale scale) {
+  surveyed = true;
   const uint32_t dimension = getDimension();
   std::vector<double> low(dimension), high(dimension), sum(dimension, 0.0);
   uint32_t previous = std::numeric_limits<uint32_t>::max();
@@ -211,7 +219,7 @@ void TableDataset::surveyRows(bool samples, Scale scale) {
     }
     first = false;
     if (!bySamples) {
-      sampleCounts.push_back(1);
+      ++objectCount;
       if (rows->hasLabel()) objectNames.push_back(rows->label());
       continue;
     }
@@ -224,6 +232,7 @@ void TableDataset::surveyRows(bool samples, Scale scale) {
     ++sampleCounts[object];
     previous = object;
   }
+  if (bySamples) objectCount = static_cast<uint32_t>(sampleCounts.size());
   objectNumbers = {};
   if (scale == Scale::none) return;
   scaling.resize(dimension);
@@ -270,8 +279,9 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
   out.put(' ');
   out.putNumber(dimension);
   out.put('\n');
+  const auto countOf = [&](uint32_t object) { return bySamples ? sampleCounts[object] : 1u; };
   const auto probabilityOf = [&](uint32_t object, double weight) {
-    return hasWeights ? weight : 1.0 / static_cast<double>(sampleCounts[object]);
+    return hasWeights ? weight : 1.0 / static_cast<double>(countOf(object));
   };
   uint32_t sampleId = 0;
   rows->restart();
@@ -282,8 +292,9 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
     while (rows->next()) {
       if (left == 0) {
         if (sampleId > 0) ++object;
-        left = sampleCounts[object];
+        left = countOf(object);
         putObjectRecord(out, object, left);
+        if (!surveyed && rows->hasLabel()) objectNames.push_back(rows->label());
       }
       putSample(out, sampleId++, scaledRow(), dimension, probabilityOf(object, rows->weight()));
       --left;

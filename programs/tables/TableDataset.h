@@ -36,7 +36,7 @@ class TableDataset {
   static TableDataset read(const std::string& fileName, const TableReading& reading,
                            TableFormat format, const std::string& shownName);
 
-  uint32_t getObjectCount() const { return static_cast<uint32_t>(sampleCounts.size()); }
+  uint32_t getObjectCount() const { return objectCount; }
   uint32_t getDimension() const { return rows->getDimension(); }
   // The object column's value of each object, or empty without an object column.
   const std::vector<std::string>& getObjectNames() const { return objectNames; }
@@ -57,7 +57,7 @@ class TableDataset {
   };
 
   explicit TableDataset(std::unique_ptr<TableRows> rows) : rows(std::move(rows)) {}
-  void surveyRows(bool bySamples, Scale scale);
+  void surveyRows(Scale scale);
   void finishScaling(Scale scale);
   uint32_t objectOfRow(uint32_t previous);
   const float* scaledRow();
@@ -68,7 +68,9 @@ class TableDataset {
   bool objectsTogether = true;
   std::vector<Affine> scaling;  // empty: the coordinates as they are
   std::vector<float> scaled;
-  std::vector<uint32_t> sampleCounts;  // per object
+  uint32_t objectCount = 0;
+  bool surveyed = false;               // a pass before the writing one read the rows
+  std::vector<uint32_t> sampleCounts;  // per object, for samples
   std::vector<std::string> objectNames;
   std::unordered_map<std::string, uint32_t> objectNumbers;
 };

@@ -28,7 +28,6 @@ TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice)
 
 void TableRows::restart() {
   // The counts are those of the first pass, which runs to its end before any other.
-  if (lines != nullptr) firstPass = false;
   lines = std::make_unique<LineReader>(fileName);
   std::string_view line;
   if (layout.header) lines->nextContentLine(line, DelimitedTableReader::commentMark);

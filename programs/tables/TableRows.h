@@ -33,6 +33,8 @@ class TableRows {
   double weight() const { return rowWeight; }
   bool hasLabel() const { return plan.labelColumn() != ColumnPlan::noColumn; }
 
+  // Data rows of the table, complete or not, as its layout counted them.
+  uint64_t getDataRows() const { return layout.dataRows; }
   // What the first pass over the rows found; known once next() has returned false.
   uint64_t getCompleteRows() const { return completeRows; }
   uint64_t getIncompleteRows() const { return incompleteRows; }

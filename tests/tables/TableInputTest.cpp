@@ -102,6 +102,13 @@ TEST(TableInput, LabelsAndCentroidsCarryTheTablesNames) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.read("l.csv"), "object_id,cluster\nq,0\np,1\n");
   EXPECT_EQ(dir.read("c.csv"), "cluster,cost,\"len, cm\"\n0,1,1\n1,0,10\n");
+  // Points named by an object column, each row its own object.
+  dir.write("p.csv", "x,name\n0,first\n10,second\n1,third\n");
+  const ProgramResult points = runProgram(
+      RAVLEK, dir.root(),
+      {"p.csv", "-k", "2", "--format", "points", "--object-column", "name", "--labels", "pl.csv"});
+  ASSERT_EQ(points.status, 0) << points.err;
+  EXPECT_EQ(dir.read("pl.csv"), "object_id,cluster\nfirst,0\nsecond,1\nthird,0\n");
 }
 
 TEST(TableInput, ADatasetFileKeepsItsFormatWhateverItsName) {
