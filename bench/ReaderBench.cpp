@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "DatasetInput.h"
 #include "GeneratedDataset.h"
+#include "OutputFile.h"
 #include "UData.h"
 
 namespace {
@@ -101,8 +104,61 @@ void streamExtractionPass(benchmark::State& state) {
   setBytesProcessed(state, path);
 }
 
+// The benchmark dataset as a table of samples, one row per sample: object,x1..x4,w.
+std::string benchmarkTable() {
+  const std::string path = benchmarkDataset() + ".samples.csv";
+  if (std::filesystem::exists(path)) return path;
+  UData data(benchmarkDataset(), spillOff());
+  UObject object(0, 0, 0, 1.0);
+  OutputFile table(path);
+  table.put("object");
+  for (uint32_t d = 1; d <= data.getDimension(); ++d) {
+    table.put(",x");
+    table.putNumber(d);
+  }
+  table.put(",w\n");
+  while (data.hasNext()) {
+    object = data.readNext(object);
+    for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
+      const UTuple& sample = object.sample(s);
+      table.putNumber(object.getId());
+      for (uint32_t d = 0; d < data.getDimension(); ++d) {
+        table.put(',');
+        table.putNumber(sample.coordinate(d));
+      }
+      table.put(',');
+      table.putNumber(sample.getProbability());
+      table.put('\n');
+    }
+  }
+  table.close();
+  return path;
+}
+
+// What a run on a table pays before and in its first pass: the table read and turned into
+// a dataset, then the first pass over that, writing the spill file as a dataset's does.
+// Compare with firstPassWritingSpill, the same objects from the dataset file.
+void tableFirstPass(benchmark::State& state) {
+  const std::string path = benchmarkTable();
+  TableReading reading;
+  reading.format = TableFormat::samples;
+  reading.formatGiven = true;
+  reading.columns.label = "object";
+  reading.columns.weight = "w";
+  std::ostringstream notes;
+  for (auto _ : state) {
+    const DatasetInput input(path, reading, "bench", notes);
+    UData data(input.getPath(), SpillFile::Settings{});
+    UObject object(0, 0, 0, 1.0);
+    benchmark::DoNotOptimize(fullPass(data, object));
+    data.rewind();
+  }
+  setBytesProcessed(state, path);
+}
+
 }  // namespace
 
+BENCHMARK(tableFirstPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(textPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstPassWritingSpill)->Unit(benchmark::kMillisecond);
 BENCHMARK(passFromSpill)->Unit(benchmark::kMillisecond);

@@ -36,7 +36,7 @@ bool isWhitespace(char c) {
 
 void checkNames(size_t wanted) {
   try {
-    const std::vector<std::string> names = readDatasetNames(wanted);
+    const std::vector<std::string> names = readDatasetNames(wanted, "fuzz_configuration");
     if (names.size() > wanted) reportBrokenPromise("more names than wanted");
     for (const std::string& name : names) {
       if (name.empty()) reportBrokenPromise("an empty dataset name");
@@ -54,7 +54,7 @@ void checkNames(size_t wanted) {
 
 void checkClusterCount() {
   try {
-    if (readClusterCount() == 0) reportBrokenPromise("K = 0 accepted");
+    if (readClusterCount(nullptr) == 0) reportBrokenPromise("K = 0 accepted");
   } catch (const Failure& failure) {
     if (failure.getStatus() != Failure::badInput) {
       reportBrokenPromise(std::string("unexpected failure: ") + failure.what());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "DatasetInput.h"
 #include "DistinctOutputs.h"
 #include "Failure.h"
 #include "OutputFile.h"
@@ -34,15 +35,19 @@ const OptionSpec batchOptions[] = {initOption, seedOption, restartsOption, threa
 
 const ProgramSpec programSpec{
     program, "",
+    "Runs variant A, sample level, on three datasets: the runs kestrum compares.\n"
+    "\n"
     "Clusters the data, real and rand datasets that rundm.ini names (its first three\n"
     "words) one after the other into k clusters (the file k) with the sample-level\n"
     "variant, writes DATASET.ret for each and lists the three result files in runv.ini.\n"
-    "It prints nothing on standard output.\n",
+    "It prints nothing on standard output. A name ending .csv or .tsv may be a table of\n"
+    "points or samples, read as ravlek reads one with --format auto.\n",
     0, batchOptions};
 
 // One dataset's reader, result file and run object; those of all three datasets live until
 // the batch ends (a run object's member lists only until its result file is written).
 struct Position {
+  std::unique_ptr<DatasetInput> input;
   std::unique_ptr<UData> reader;
   std::unique_ptr<OutputFile> result;
   std::unique_ptr<UKMeans> run;
@@ -67,11 +72,11 @@ int runBatch(const RunSettings& settings) {
   std::vector<std::string> names;
   std::optional<Failure> unreadableNames;
   try {
-    names = readDatasetNames(3);
+    names = readDatasetNames(3, program);
   } catch (const Failure& failure) {
     unreadableNames = failure;
   }
-  const uint32_t clusterCount = readClusterCount();
+  const uint32_t clusterCount = readClusterCount(nullptr);
   requireOutputsDistinctFromInputs(names);
   RunList runList;
 
@@ -85,7 +90,11 @@ int runBatch(const RunSettings& settings) {
                     "rundm.ini");
     }
     Position& position = positions[p];
-    position.reader = std::make_unique<UData>(names[p]);
+    // A name ending .csv or .tsv may be a table, read as the single runs read one; a name
+    // from rundm.ini is a file's, so - is the file of that name, not standard input.
+    position.input = std::make_unique<DatasetInput>(names[p], TableReading{}, program, std::cerr,
+                                                    DatasetInput::Dash::fileName);
+    position.reader = std::make_unique<UData>(position.input->getPath());
     position.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
     runList.add(position.result->getFileName());
     position.run = std::make_unique<UKMeans>(clusterCount);

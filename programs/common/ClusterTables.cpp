@@ -30,7 +30,20 @@ int64_t ObjectLabel::take() {
   return best;
 }
 
-void writeLabels(OutputFile& out, const std::vector<UCluster>& clusters, UData& reader) {
+std::string csvField(const std::string& text) {
+  const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
+                     (text.empty() || (text.front() != ' ' && text.back() != ' '));
+  if (plain) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+void writeLabels(OutputFile& out, const std::vector<UCluster>& clusters, UData& reader,
+                 const std::vector<std::string>& objectNames) {
   out.put("object_id,cluster\n");
   MemberCursor members(clusters);
   ObjectLabel label(static_cast<uint32_t>(clusters.size()));
@@ -42,16 +55,26 @@ void writeLabels(OutputFile& out, const std::vector<UCluster>& clusters, UData& 
       const UTuple& sample = object.sample(s);
       label.add(members.clusterOf(sample.getId()), sample.getProbability());
     }
-    out.putNumber(object.getId());
+    if (object.getId() < objectNames.size()) {
+      out.put(csvField(objectNames[object.getId()]));
+    } else {
+      out.putNumber(object.getId());
+    }
     out.put(',');
     out.putNumber(label.take());
     out.put('\n');
   }
 }
 
-void writeCentroids(OutputFile& out, const std::vector<UCluster>& clusters, uint32_t dimension) {
+void writeCentroids(OutputFile& out, const std::vector<UCluster>& clusters, uint32_t dimension,
+                    const std::vector<std::string>& columnNames) {
   out.put("cluster,cost");
   for (uint32_t l = 1; l <= dimension; ++l) {
+    if (columnNames.size() == dimension) {
+      out.put(',');
+      out.put(csvField(columnNames[l - 1]));
+      continue;
+    }
     out.put(",x");
     out.putNumber(l);
   }

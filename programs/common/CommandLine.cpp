@@ -3,12 +3,14 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <vector>
 
 #include "Failure.h"
 #include "MessageText.h"
@@ -85,8 +87,101 @@ bool matchesSeveralNames(std::string_view spelled, const std::vector<option>& lo
   return matches > 1;
 }
 
+// Edits (insertions, deletions, substitutions, swaps of neighbours) that turn a into b.
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// " (did you mean --labels?)" for a mistyped long option near one name of the table.
+std::string suggestionFor(std::string_view spelled, const std::vector<option>& longOptions) {
+  if (!spelled.starts_with("--")) return "";
+  const std::string_view typed = spelled.substr(2);
+  const size_t allowed = std::max<size_t>(1, typed.size() / 4);
+  const char* best = nullptr;
+  size_t bestDistance = allowed + 1;
+  for (const option& candidate : longOptions) {
+    if (candidate.name == nullptr) continue;
+    const size_t distance = editDistance(typed, candidate.name);
+    if (distance < bestDistance) {
+      best = candidate.name;
+      bestDistance = distance;
+    }
+  }
+  return best == nullptr ? "" : std::string(" (did you mean --") + best + "?)";
+}
+
 const OptionSpec helpOption{"help", 0, nullptr, "print this help and exit"};
 const OptionSpec versionOption{"version", 0, nullptr, "print the version and exit"};
+// For the build, which makes the manual pages and completions from the programs themselves.
+const char* const manualOption = "print-manual-page";
+const char* const completionOption = "print-bash-completion";
+
+// Text for man(7): backslashes escaped, dashes as minus signs, and no line that starts
+// with a control character.
+std::string roff(std::string_view text) {
+  std::string out;
+  bool lineStart = true;
+  for (const char c : text) {
+    if (lineStart && (c == '.' || c == '\'')) out += "\\&";
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out += c;
+    }
+    lineStart = c == '\n';
+  }
+  return out;
+}
+
+// The help text of an option as one paragraph: its lines were broken for the terminal.
+std::string joinedLines(std::string_view help) {
+  std::string text(help);
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+// Adds `word` to a list, after `separator` unless the list is empty.
+void appendTo(std::string& list, const char* separator, const std::string& word) {
+  if (!list.empty()) list += separator;
+  list += word;
+}
+
+// The NAME line of a manual page: the description's first sentence (up to a full stop or
+// a colon), its lines joined.
+std::string firstSentence(std::string_view description) {
+  size_t end = std::min(description.find(':'), description.size());
+  for (const char* stop : {". ", ".\n"}) end = std::min(end, description.find(stop));
+  std::string sentence(description.substr(0, end));
+  std::replace(sentence.begin(), sentence.end(), '\n', ' ');
+  return sentence;
+}
+
+// "first|kmeans++" lists the choices of a value; "FILE" and "DIR" name paths.
+std::vector<std::string> choicesOf(const char* valueName) {
+  std::vector<std::string> choices;
+  const std::string_view name = valueName;
+  if (name.find('|') == std::string_view::npos) return choices;
+  for (size_t start = 0;;) {
+    const size_t bar = std::min(name.find('|', start), name.size());
+    choices.emplace_back(name.substr(start, bar - start));
+    if (bar == name.size()) return choices;
+    start = bar + 1;
+  }
+}
 
 }  // namespace
 
@@ -157,8 +252,14 @@ void CommandLine::parse(std::vector<std::string> arguments) {
   }
   const int helpValue = firstOptionValue + static_cast<int>(table.size());
   const int versionValue = helpValue + 1;
+  const int manualValue = helpValue + 2;
+  const int completionValue = helpValue + 3;
   longOptions.push_back({helpOption.name, no_argument, nullptr, helpValue});
   longOptions.push_back({versionOption.name, no_argument, nullptr, versionValue});
+  // Suggestions are made from the options above; the build's two come after them.
+  const size_t suggestedOptions = longOptions.size();
+  longOptions.push_back({manualOption, no_argument, nullptr, manualValue});
+  longOptions.push_back({completionOption, no_argument, nullptr, completionValue});
   longOptions.push_back({nullptr, 0, nullptr, 0});
 
   // getopt_long reorders the vector of pointers, never the strings.
@@ -192,11 +293,19 @@ void CommandLine::parse(std::vector<std::string> arguments) {
       }
       if (code == ':') failUsage("option '" + printableText(spelled) + "' needs a value");
       if (optopt >= firstOptionValue) failUsage("option '" + spelled + "' takes no value");
-      failUsage("unknown option '" + printableText(spelled) + "'");
+      failUsage(
+          "unknown option '" + printableText(spelled) + "'" +
+          suggestionFor(spelled, std::vector<option>(
+                                     longOptions.begin(),
+                                     longOptions.begin() + static_cast<long>(suggestedOptions))));
     }
     // --help and --version answer at once, whatever follows them.
     if (code == helpValue || code == versionValue) {
       (code == helpValue ? help : version) = true;
+      return;
+    }
+    if (code == manualValue || code == completionValue) {
+      (code == manualValue ? manual : completion) = true;
       return;
     }
     size_t index = 0;
@@ -225,8 +334,12 @@ bool CommandLine::answeredHelpOrVersion(std::ostream& out) const {
     out << usage() << std::flush;
   } else if (version) {
     out << versionLine() << '\n' << std::flush;
+  } else if (manual) {
+    out << manualPage() << std::flush;
+  } else if (completion) {
+    out << bashCompletion() << std::flush;
   }
-  return help || version;
+  return help || version || manual || completion;
 }
 
 size_t CommandLine::indexOf(std::string_view name) const {
@@ -326,4 +439,91 @@ std::string CommandLine::versionLine() const {
   const std::string suite = RAVLEK_SUITE;
   if (suite == program.name) return suite + " " + RAVLEK_VERSION;
   return std::string(program.name) + " (" + suite + ") " + RAVLEK_VERSION;
+}
+
+std::string CommandLine::manualPage() const {
+  std::string upper = program.name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string description = program.description;
+  const std::string firstLine = firstSentence(description);
+  std::string out = ".TH " + upper + " 1 \"\" \"" + roff(versionLine()) + "\" \"User Commands\"\n";
+  out += ".SH NAME\n" + roff(program.name) + " \\- " + roff(firstLine) + "\n";
+  out += ".SH SYNOPSIS\n.B " + roff(program.name) + "\n[options]";
+  if (*program.operands != '\0') out += " " + roff(program.operands);
+  out += "\n.SH DESCRIPTION\n";
+  // Paragraphs of the description are separated by empty lines; their lines flow.
+  std::string text = roff(description);
+  for (size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at + 4)) {
+    text.replace(at, 2, "\n.PP\n");
+  }
+  out += text;
+  if (!out.ends_with('\n')) out += '\n';
+  out += ".SH OPTIONS\n";
+  std::vector<OptionSpec> rows(program.options.begin(), program.options.end());
+  rows.push_back(helpOption);
+  rows.push_back(versionOption);
+  for (const OptionSpec& option : rows) {
+    out += ".TP\n";
+    if (option.letter != 0) out += "\\fB\\-" + std::string(1, option.letter) + "\\fR, ";
+    out += "\\fB\\-\\-" + roff(option.name) + "\\fR";
+    if (option.valueName != nullptr) out += " \\fI" + roff(option.valueName) + "\\fR";
+    out += "\n" + roff(joinedLines(option.help)) + "\n";
+  }
+  if (*program.epilogue != '\0') {
+    std::string notes = roff(program.epilogue);
+    for (size_t at = notes.find("\n\n"); at != std::string::npos; at = notes.find("\n\n", at + 4)) {
+      notes.replace(at, 2, "\n.PP\n");
+    }
+    out += ".SH NOTES\n" + notes;
+    if (!out.ends_with('\n')) out += '\n';
+  }
+  return out;
+}
+
+std::string CommandLine::bashCompletion() const {
+  std::string function = "_";
+  for (const char c : std::string_view(program.name)) function += c == '-' ? '_' : c;
+  std::string words, paths, directories, valued;
+  std::string choiceCases;
+  for (const OptionSpec& option : program.options) {
+    std::string spellings = std::string("--") + option.name;
+    if (option.letter != 0) spellings += std::string("|-") + option.letter;
+    appendTo(words, " ", std::string("--") + option.name);
+    if (option.letter != 0) appendTo(words, " ", std::string("-") + option.letter);
+    if (option.valueName == nullptr) continue;
+    const std::string value = option.valueName;
+    const std::vector<std::string> choices = choicesOf(option.valueName);
+    if (!choices.empty()) {
+      std::string list;
+      for (const std::string& choice : choices) appendTo(list, " ", choice);
+      choiceCases += "    " + spellings + ") COMPREPLY=($(compgen -W \"" + list +
+                     "\" -- \"$cur\")); return ;;\n";
+    } else if (value == "FILE") {
+      appendTo(paths, "|", spellings);
+    } else if (value == "DIR") {
+      appendTo(directories, "|", spellings);
+    } else {
+      appendTo(valued, "|", spellings);
+    }
+  }
+  appendTo(words, " ", "--help --version");
+  std::string out = "# bash completion for " + std::string(program.name) + "\n";
+  out += function + "() {\n";
+  out += "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n";
+  out += "  case \"$prev\" in\n" + choiceCases;
+  if (!paths.empty())
+    out += "    " + paths + ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+  if (!directories.empty()) {
+    out += "    " + directories + ") COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n";
+  }
+  if (!valued.empty()) out += "    " + valued + ") COMPREPLY=(); return ;;\n";
+  out += "  esac\n";
+  out += "  if [[ \"$cur\" == -* ]]; then\n";
+  out += "    COMPREPLY=($(compgen -W \"" + words + "\" -- \"$cur\"))\n";
+  out += "  else\n";
+  out += "    COMPREPLY=($(compgen -f -- \"$cur\"))\n";
+  out += "  fi\n";
+  out += "}\n";
+  out += "complete -o filenames -F " + function + " " + program.name + "\n";
+  return out;
 }

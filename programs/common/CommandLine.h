@@ -61,6 +61,9 @@ class CommandLine {
   // end at once with status 0, doing nothing else. Either ends the parsing where it
   // stands, as in GNU programs: what follows it is not looked at, what precedes it is.
   bool answeredHelpOrVersion(std::ostream& out) const;
+  // The build asks every program for its manual page and its bash completion through two
+  // options that --help does not list: --print-manual-page and --print-bash-completion.
+  // They are answered here as well, from the same table as --help.
   bool helpWanted() const { return help; }
   bool versionWanted() const { return version; }
 
@@ -84,6 +87,9 @@ class CommandLine {
   std::string usage() const;
   // "ravlek 1.0.0", or "kestrum (ravlek) 1.0.0" for the suite's other programs.
   std::string versionLine() const;
+  // The manual page (man(7) markup) and the bash completion script, from the same table.
+  std::string manualPage() const;
+  std::string bashCompletion() const;
 
  private:
   struct Occurrence {
@@ -102,6 +108,8 @@ class CommandLine {
   std::vector<std::string> givenOperands;
   bool help = false;
   bool version = false;
+  bool manual = false;
+  bool completion = false;
 };
 
 // The value parsers the getters use, for values that come from elsewhere. `option` is how

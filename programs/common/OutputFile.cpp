@@ -193,13 +193,34 @@ void OutputFile::installSignalHandlers() {
   (void)installed;
 }
 
-OutputFile::OutputFile(std::string fileName, std::string fileRole)
+OutputFile::OutputFile(std::string fileName, std::string fileRole, Streams streams)
     : name(std::move(fileName)), role(std::move(fileRole)), buffer(new char[capacity]), out(this) {
   // A failed write must reach the caller as the Failure it is, not as a quiet bad stream.
   out.exceptions(std::ios::badbit);
   installSignalHandlers();
+  if (streams == Streams::allowed && openDirectly()) return;
   target = FileIdentity::followLinks(name);
   createTemporary();
+}
+
+bool OutputFile::openDirectly() {
+  // The standard streams by their device names are the streams themselves, whatever they
+  // lead to (a pipe, a file, a terminal).
+  const int stream = name == standardOutputName || name == "/dev/stdout" ? STDOUT_FILENO
+                     : name == "/dev/stderr"                             ? STDERR_FILENO
+                                                                         : -1;
+  if (stream >= 0) {
+    descriptor = ::fcntl(stream, F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) fail("write");
+    direct = true;
+    return true;
+  }
+  struct stat status;
+  if (::stat(name.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) fail("create");
+  direct = true;
+  return true;
 }
 
 OutputFile::~OutputFile() {
@@ -296,6 +317,7 @@ std::streamsize OutputFile::xsputn(const char* data, std::streamsize count) {
 }
 
 void OutputFile::flushBuffer() {
+  if (checksummed) checksum.add(buffer.get(), used);
   size_t written = 0;
   while (written < used) {
     const ssize_t part = ::write(descriptor, buffer.get() + written, used - written);
@@ -315,6 +337,13 @@ void OutputFile::flushBuffer() {
 void OutputFile::finish() {
   if (finished) return;
   flushBuffer();
+  if (direct) {
+    const int result = ::close(descriptor);
+    descriptor = -1;
+    if (result != 0) fail("write");
+    finished = true;
+    return;
+  }
   // Synced before any rename, so that after a crash the target holds the old content or
   // the whole new one.
   if (::fsync(descriptor) != 0) {
@@ -328,6 +357,7 @@ void OutputFile::finish() {
 
 void OutputFile::putInPlace() {
   finish();
+  if (direct) return;  // written where it is: nothing to rename
   {
     const StepBeyondSignals step;
     if (::rename(temporary.c_str(), target.c_str()) == 0) {

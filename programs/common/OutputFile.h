@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "PosixChecksum.h"
+
 // An output file of the suite (a result file, the run list, a generated dataset, a table),
 // written whole or not at all. The text goes to a temporary file beside the target, which
 // takes the target's place only when close() has written and synced all of it; until then
@@ -26,6 +28,12 @@
 // is refused rather than replaced or waited on; so is one that may not be written (a file
 // made read-only, a loop of links), which writing in place would have refused as well.
 //
+// An output the user names may also be written directly, as it comes (Streams::allowed):
+// "-", standard output (and /dev/stdout, /dev/stderr: the streams, whatever they lead to),
+// and a character device (/dev/null, a terminal), which cannot be replaced. A file named -
+// is then reached as "./-". Other outputs keep refusing devices: a link to one where a
+// program puts a file of its own is no place to write.
+//
 // Creating the object creates the temporary file, so an output that cannot be written
 // fails before any work is spent on it. Every failure to create, write or put the file in
 // place is a Failure with status 3 naming the target: "cannot create the result file: ...".
@@ -35,7 +43,9 @@
 class OutputFile : private std::streambuf {
  public:
   // `role` names the file in messages ("the result file"); empty: just "cannot create".
-  explicit OutputFile(std::string fileName, std::string role = "");
+  enum class Streams { refused, allowed };
+  explicit OutputFile(std::string fileName, std::string role = "",
+                      Streams streams = Streams::refused);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   // A file not put in place by close() is given up: its temporary file is removed.
@@ -70,6 +80,13 @@ class OutputFile : private std::streambuf {
   // it too; a second call does nothing.
   static void installSignalHandlers();
 
+  static constexpr const char* standardOutputName = "-";
+
+  // From now on the file's size and cksum checksum (PosixChecksum.h) are kept, for a
+  // summary that records them; call it before anything is written.
+  void keepChecksum() { checksummed = true; }
+  const PosixChecksum& getChecksum() const { return checksum; }
+
   // The name as given, for messages.
   const std::string& getFileName() const { return name; }
 
@@ -78,6 +95,8 @@ class OutputFile : private std::streambuf {
   // Longer than any shortest-form float, double or 64-bit integer.
   static constexpr size_t longestNumber = 32;
 
+  // Standard output or a character device; false for a file written through a temporary.
+  bool openDirectly();
   void createTemporary();
   void flushBuffer();
   void abandon();
@@ -94,6 +113,9 @@ class OutputFile : private std::streambuf {
   std::string temporary;  // beside the target, until close() renames it
   int descriptor = -1;
   int registration = -1;  // slot of the temporary file in the signal handler's list
+  bool direct = false;    // written where it is, without a temporary file
+  bool checksummed = false;
+  PosixChecksum checksum;
   std::unique_ptr<char[]> buffer;
   size_t used = 0;
   bool finished = false;

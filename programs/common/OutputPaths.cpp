@@ -1,5 +1,7 @@
 #include "OutputPaths.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +15,13 @@ namespace {
 // Two names of one file, whether or not it exists yet (FileIdentity).
 bool sameFile(const std::string& a, const std::string& b) {
   return FileIdentity(a).sameFile(FileIdentity(b));
+}
+
+// A device (/dev/null, a terminal) is written where it is and never replaced, so two
+// outputs may share one.
+bool isCharacterDevice(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
 [[noreturn]] void refuse(const NamedOutput& output, const std::string& expected) {
@@ -32,7 +41,7 @@ void checkOutputPaths(std::span<const NamedOutput> outputs, const std::string& d
     }
     if (sameFile(output.path, dataset)) refuse(output, "a file other than the dataset");
     for (size_t j = 0; j < i; ++j) {
-      if (sameFile(output.path, outputs[j].path)) {
+      if (sameFile(output.path, outputs[j].path) && !isCharacterDevice(output.path)) {
         refuse(output, "a file other than that of " + outputs[j].option);
       }
     }

@@ -13,5 +13,9 @@
 // k: the number of clusters, the first item, an unsigned integer of at least 1; anything
 // after it is ignored. A k that is missing, unreadable or 0 is a Failure with status 2,
 // raised before the program creates or truncates any output file.
-std::vector<std::string> readDatasetNames(size_t wanted);
-uint32_t readClusterCount();
+//
+// A missing file says what to give instead: "no DATASET given and no rundm.ini in DIR: try
+// 'ravlek --help'" (status -1 all the same) and "no -k and no file k in DIR: k".
+std::vector<std::string> readDatasetNames(size_t wanted, const char* program);
+// `option` names the option that gives k instead ("-k"), or is null when there is none.
+uint32_t readClusterCount(const char* option);

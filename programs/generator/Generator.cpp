@@ -18,6 +18,7 @@
 #include "PointFile.h"
 #include "RandomSource.h"
 #include "SyntheticClusters.h"
+#include "TableDataset.h"
 #include "UncertainDatasetWriter.h"
 #include "UncertaintyModel.h"
 
@@ -106,7 +107,25 @@ void writeText(const std::string& fileName, const std::string& text) {
 
 }  // namespace
 
+void Generator::convert(std::ostream& notes) {
+  const std::string name = options.datasetName();
+  const std::string path = (fs::path(options.outputDirectory) / (name + ".data")).string();
+  requireOutputsDistinct({{options.inputFile, "the input file"}}, {{path, "the output file"}});
+  TableDataset table =
+      TableDataset::read(options.inputFile, options.table, options.table.format, options.inputFile);
+  noteSkippedColumns(table.getSkippedColumns(), options.inputFile, notes);
+  noteIncompleteRows(table.getIncompleteRows(), options.inputFile, notes);
+  createOutputDirectory(options.outputDirectory);
+  OutputFile file(path);
+  table.write([&](std::string_view text) { file.put(text); });
+  file.close();
+}
+
 void Generator::run(std::ostream& notes) {
+  if (options.convert) {
+    convert(notes);
+    return;
+  }
   RandomSource random(options.seed);
   ExactPoints points({});
   std::vector<std::string> labels;

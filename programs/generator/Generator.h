@@ -5,7 +5,8 @@
 #include "GeneratorOptions.h"
 
 // One run of ravlek-gen: gets the exact points, writes NAME.data, NAME.real and NAME.rand
-// into the output directory and, when asked, NAME.labels, rundm.ini and k beside them.
+// into the output directory and, when asked, NAME.labels, rundm.ini and k beside them; or,
+// with --convert, the input table as the one dataset NAME.data.
 class Generator {
  public:
   explicit Generator(GeneratorOptions options) : options(std::move(options)) {}
@@ -15,5 +16,7 @@ class Generator {
   void run(std::ostream& notes);
 
  private:
+  void convert(std::ostream& notes);
+
   GeneratorOptions options;
 };

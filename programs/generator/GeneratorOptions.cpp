@@ -27,6 +27,18 @@ const OptionSpec options[] = {
     {"skip-incomplete", 0, nullptr,
      "leave out rows with a missing value in a chosen\n"
      "column, with a note (default: refuse them)"},
+    {"convert", 0, nullptr,
+     "write the --input table as one dataset, NAME.data,\n"
+     "without noise: its points, or its samples with\n"
+     "--format samples, read as the clustering programs\n"
+     "read a table (clustering either gives the same\n"
+     "result file)"},
+    {"format", 0, "points|samples|auto",
+     "--convert: one row per object (points) or per\n"
+     "sample (samples); auto (the default): samples\n"
+     "when an object column is named or found"},
+    objectColumnOption,
+    weightColumnOption,
     {"synthetic", 0, nullptr,
      "the exact points from Gaussian clusters with\n"
      "centres in the unit cube"},
@@ -71,7 +83,8 @@ const char* const description =
     "from --input FILE or --synthetic: NAME.data (each point an uncertain object of S\n"
     "samples), NAME.real (the exact points) and NAME.rand (the reported positions), one\n"
     "sample per object in the last two. The reported position is the exact point plus an\n"
-    "offset drawn from the uncertainty model.\n";
+    "offset drawn from the uncertainty model. With --convert it writes the table as one\n"
+    "dataset instead, NAME.data, with no noise added.\n";
 
 const char* const epilogue =
     "Tables: a first row in which no field is a number names the columns; a first row of\n"
@@ -83,22 +96,6 @@ const char* const epilogue =
     "Exit status: 0 done; 2 bad input or options; 3 an output could not be written.\n";
 
 constexpr double largest = std::numeric_limits<double>::max();
-
-std::vector<std::string> parseColumnList(std::string_view text) {
-  std::vector<std::string> columns;
-  for (size_t start = 0;;) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    columns.emplace_back(text.substr(start, comma - start));
-    if (columns.back().empty()) {
-      throw Failure(
-          Failure::badInput,
-          "expected comma-separated column names or numbers, found '" + printable(text) + "'",
-          "--columns");
-    }
-    if (comma == text.size()) return columns;
-    start = comma + 1;
-  }
-}
 
 // A dataset name becomes three file names in rundm.ini, whose readers split words at
 // whitespace, and the files go into the output directory, not elsewhere.
@@ -156,6 +153,43 @@ void readOutput(const CommandLine& line, GeneratorOptions& o) {
   o.writeConfiguration = line.has("write-config");
 }
 
+void readConversion(const CommandLine& line, GeneratorOptions& o) {
+  o.convert = line.has("convert");
+  if (const auto format = line.choiceValue("format", {"points", "samples", "auto"})) {
+    constexpr TableFormat formats[] = {TableFormat::points, TableFormat::samples,
+                                       TableFormat::automatic};
+    o.table.format = formats[*format];
+  } else {
+    o.table.format = TableFormat::automatic;
+  }
+  o.table.formatGiven = true;
+  o.table.columns.coordinates = o.columns.coordinates;
+  o.table.columns.skipIncomplete = o.columns.skipIncomplete;
+  o.table.columns.label = line.nonEmptyText("object-column").value_or("");
+  o.table.columns.labelOption = "--object-column";
+  o.table.columns.labelRole = "object";
+  o.table.columns.weight = line.nonEmptyText("weight-column").value_or("");
+  o.table.scale = o.scale;
+  const bool tableOptions =
+      line.has("format") || line.has("object-column") || line.has("weight-column");
+  if (tableOptions && !o.convert) {
+    throw Failure(Failure::badInput, "--format, --object-column and --weight-column need --convert",
+                  "command line");
+  }
+  if (!o.convert) return;
+  if (o.inputFile.empty()) {
+    throw Failure(Failure::badInput, "--convert needs --input FILE", "command line");
+  }
+  for (const char* noise : {"model", "radius", "relative-radius", "samples", "samples-around",
+                            "seed", "label-column", "write-config", "clusters"}) {
+    if (line.has(noise)) {
+      throw Failure(Failure::badInput,
+                    std::string("--") + noise + " has no part in --convert, which adds no noise",
+                    "command line");
+    }
+  }
+}
+
 void checkCombination(const CommandLine& line, const GeneratorOptions& o) {
   if (o.synthetic == !o.inputFile.empty()) {
     throw Failure(Failure::badInput, "give exactly one of --input FILE and --synthetic",
@@ -192,6 +226,7 @@ GeneratorOptions GeneratorOptions::from(const CommandLine& line) {
   readUncertainty(line, o);
   readOutput(line, o);
   checkCombination(line, o);
+  readConversion(line, o);
   if (o.name.empty()) checkName(o.datasetName(), "taken from the input file");
   return o;
 }

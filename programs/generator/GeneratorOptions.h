@@ -7,6 +7,7 @@
 #include "ColumnChoice.h"
 #include "ColumnScaling.h"
 #include "CommandLine.h"
+#include "TableReading.h"
 #include "UncertainDatasetWriter.h"
 #include "UncertaintyModel.h"
 
@@ -39,6 +40,11 @@ struct GeneratorOptions {
   std::string name;  // empty: the input file's stem, or "synthetic"
   std::string outputDirectory = ".";
   bool writeConfiguration = false;
+
+  // --convert: the input table written as one dataset, NAME.data, without noise: points
+  // or samples as the clustering programs read them (TableDataset.h).
+  bool convert = false;
+  TableReading table;
 
   // The options' table, which parsing and --help both read.
   static ProgramSpec programSpec();

@@ -1,6 +1,8 @@
 #include "SingleRunOptions.h"
 
+#include "DatasetInput.h"
 #include "Failure.h"
+#include "OutputFile.h"
 #include "SeedingOptions.h"
 #include "ThreadCount.h"
 
@@ -25,12 +27,23 @@ const OptionSpec options[] = {
      "show every pass on standard error (the default\nwhen it is a terminal)"},
     {"no-progress", 0, nullptr, "do not show the passes"},
     threadsOption,
+    formatOption,
+    objectColumnOption,
+    weightColumnOption,
+    columnsOption,
+    scaleOption,
+    skipIncompleteOption,
+    {"summary", 0, "FILE",
+     "also write a summary of the run as one JSON\nobject (fields: see the README)"},
 };
 
 const char* const description =
     "Clusters the uncertain objects of DATASET (without it, of the first dataset that\n"
     "rundm.ini names) into k clusters and writes the result file. Without -k, k is read\n"
-    "from the file k. The console shows the clustering time in clock ticks.\n";
+    "from the file k. The console shows the clustering time in clock ticks.\n"
+    "DATASET may also be a table of points or of samples (CSV, TSV or blank-separated;\n"
+    "see --format), and - reads standard input. Every output may be - for standard\n"
+    "output (one at most; the console line then goes to standard error).\n";
 
 const char* const epilogue =
     "Exit status: 0 done; 2 bad input or options; 3 an output could not be written;\n"
@@ -38,8 +51,11 @@ const char* const epilogue =
 
 }  // namespace
 
-ProgramSpec SingleRunOptions::programSpec(const char* program) {
-  return ProgramSpec{program, "[DATASET]", description, 1, options, epilogue};
+ProgramSpec SingleRunOptions::programSpec(const char* program, const char* variantLine) {
+  // The variant's line leads the description; the texts live as long as the process.
+  static std::string text;
+  text = std::string(variantLine) + "\n\n" + description;
+  return ProgramSpec{program, "[DATASET]", text.c_str(), 1, options, epilogue};
 }
 
 SingleRunOptions SingleRunOptions::from(const CommandLine& line, bool errorIsTerminal) {
@@ -63,6 +79,12 @@ SingleRunOptions SingleRunOptions::from(const CommandLine& line, bool errorIsTer
   o.verbose = line.has("verbose");
   o.progress = !line.has("no-progress") && (line.has("progress") || errorIsTerminal);
   o.threads = threadCountFrom(line);
+  o.table = tableReadingFrom(line);
+  if (const auto columns = line.text("columns"))
+    o.table.columns.coordinates = parseColumnList(*columns);
+  o.table.columns.skipIncomplete = line.has("skip-incomplete");
+  o.summaryFile = line.nonEmptyText("summary");
+  o.writesStandardOutput();
   return o;
 }
 
@@ -77,13 +99,35 @@ RunSettings SingleRunOptions::runSettings() const {
 }
 
 std::string SingleRunOptions::resultFileFor(const std::string& datasetName) const {
+  if (!resultFile && readsStandardInput()) {
+    throw Failure(Failure::badInput,
+                  "standard input has no name to call the result file after: give -o FILE "
+                  "(- for standard output)",
+                  "command line");
+  }
   return resultFile.value_or(datasetName + ".ret");
+}
+
+bool SingleRunOptions::readsStandardInput() const {
+  return dataset && DatasetInput::isDash(*dataset);
+}
+
+bool SingleRunOptions::writesStandardOutput() const {
+  int onStandardOutput = 0;
+  for (const auto* output : {&resultFile, &labelsFile, &centroidsFile, &summaryFile}) {
+    if (*output == OutputFile::standardOutputName) ++onStandardOutput;
+  }
+  if (onStandardOutput > 1) {
+    throw Failure(Failure::badInput, "only one output may be - (standard output)", "command line");
+  }
+  return onStandardOutput == 1;
 }
 
 std::vector<NamedOutput> SingleRunOptions::namedOutputs(const std::string& datasetName) const {
   std::vector<NamedOutput> outputs;
   if (labelsFile) outputs.push_back({"--labels", *labelsFile});
   if (centroidsFile) outputs.push_back({"--centroids", *centroidsFile});
+  if (summaryFile) outputs.push_back({"--summary", *summaryFile});
   // Without outputs named by options, the result file is left to its writer as it always
   // was; beside them, it is checked too, so that no output replaces another.
   if (resultFile || !outputs.empty()) {

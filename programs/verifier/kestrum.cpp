@@ -2,7 +2,11 @@
 // line or by the run list runv.ini) and prints how much of the real objects' probability
 // the test and the rand clustering put into the matching cluster, and on request how
 // closely each agrees with the real clustering by further measures.
+#include <sys/stat.h>
+
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,10 +65,49 @@ VerifierOptions optionsFrom(const CommandLine& line) {
   return o;
 }
 
+// A dataset begins with a line of two whole numbers, its object count and dimension; a
+// result file's first line holds four items.
+bool beginsLikeDataset(const std::string& fileName) {
+  // Only a regular file is opened: the open of a FIFO would wait for a writer.
+  struct stat status;
+  if (::stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  std::ifstream in(fileName, std::ios::binary);
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  std::istringstream items(line);
+  std::string item;
+  int count = 0;
+  while (items >> item) {
+    if (item.find_first_not_of("0123456789") != std::string::npos) return false;
+    ++count;
+  }
+  return count == 2;
+}
+
+// A dataset given where a result file belongs fails somewhere in its objects, with a
+// message about them; it is told as what it is instead.
+Failure toldAsNoResultFile(const Failure& failure) {
+  const std::string& location = failure.getLocation();
+  const size_t colon = location.find(": ");
+  const std::string file = location.substr(0, colon);
+  if (failure.getStatus() != Failure::badInput || file.empty() || !beginsLikeDataset(file)) {
+    return failure;
+  }
+  return Failure(Failure::badInput,
+                 "not a result file: it begins as a dataset does (object count, dimension), "
+                 "not with a result's 4 header numbers",
+                 file);
+}
+
 int verifyAsAsked(int argc, char** argv) {
   const CommandLine line(programSpec, argc, argv);
   if (line.answeredHelpOrVersion(std::cout)) return 0;
-  return verify(optionsFrom(line), std::cout);
+  const VerifierOptions options = optionsFrom(line);
+  try {
+    return verify(options, std::cout);
+  } catch (const Failure& failure) {
+    throw toldAsNoResultFile(failure);
+  }
 }
 
 }  // namespace

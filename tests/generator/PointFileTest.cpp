@@ -193,9 +193,14 @@ TEST(PointFile, RefusesAChoiceTheFileCannotMeet) {
       {namedTable, {{"id"}, "", false}, "--columns: column 'id' holds no numbers"},
       {namedTable, {{"2", "sepal"}, "", false}, "--columns: column 'sepal' is chosen twice"},
       {namedTable, {{"sepal"}, "sepal", false}, "--columns: column 'sepal' is the label column"},
-      {namedTable, {}, "missing value in column 'petal': '': t.csv: line 3"},
+      {namedTable,
+       {},
+       "missing value in column 'petal': '' (--skip-incomplete leaves such rows out): t.csv: "
+       "line 3"},
       {namedTable, {{"sepal"}, "species", true}, ""},  // the control: it reads
-      {"x,c\n1,a\n2,?\n", {{}, "c", false}, "missing value in column 'c': '?': t.csv: line 3"},
+      {"x,c\n1,a\n2,?\n",
+       {{}, "c", false},
+       "missing value in column 'c': '?' (--skip-incomplete leaves such rows out): t.csv: line 3"},
       {"x,y\n1,?\n?,2\n", {{}, "", true}, "no complete data rows: t.csv: line 1"},
       // Skipping incomplete rows does not pass over a bad value in the same row.
       {"x,y\n1,2\n?,z\n", {{}, "", true}, "not a number in column 'y': 'z': t.csv: line 3"},
@@ -237,7 +242,8 @@ TEST(PointFile, RefusesMalformedFilesNamingTheLine) {
       {"header-only.csv", "x,y\n", "no data rows: header-only.csv"},
       {"labels.csv", "a,b\nc,d\n", "no column holds numbers: labels.csv: line 1"},
       {"missing.arff", "@relation r\n@attribute x real\n@data\n1\n?\n",
-       "missing value in column 'x': '?': missing.arff: line 5"},
+       "missing value in column 'x': '?' (--skip-incomplete leaves such rows out): "
+       "missing.arff: line 5"},
       {"count.arff", "@relation r\n@attribute x real\n@attribute y real\n@data\n1,2\n1,2,3\n",
        "row has 3 fields where 2 columns were expected: count.arff: line 6"},
       {"sparse.arff", "@relation r\n@attribute x real\n@data\n{0 1}\n",

@@ -74,8 +74,10 @@ TEST(Batch, FailuresKeepTheRunListTrue) {
       {"a.txt", "2", 255,
        "ravlek-batch: no real dataset: rundm.ini names 1 of the three datasets: rundm.ini\n",
        "a.txt.ret\n", "a"},
-      {nullptr, "2", 255, "ravlek-batch: cannot open: No such file or directory: rundm.ini\n", "",
-       ""},
+      {nullptr, "2", 255,
+       "ravlek-batch: no rundm.ini naming the data, real and rand datasets in DIR: try "
+       "'ravlek-batch --help'\n",
+       "", ""},
       {"a.txt b.txt c.txt", "0", 2,
        "ravlek-batch: the number of clusters must be at least 1: k: line 1\n", "stale.ret\n", ""},
       {"a.txt b.txt bad.txt", "2", 2,
@@ -94,7 +96,7 @@ TEST(Batch, FailuresKeepTheRunListTrue) {
     dir.write("k", c.k);
     const ProgramResult run = runProgram(RAVLEK_BATCH, dir.root());
     EXPECT_EQ(run.status, c.status) << c.message;
-    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.err, withDirectory(c.message, dir));
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(dir.read("runv.ini"), c.runList) << c.message;
     const std::string results = c.results;

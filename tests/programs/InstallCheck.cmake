@@ -12,6 +12,11 @@ foreach(program ravlek ravlek-a ravlek-b ravlek-c ravlek-e ravlek-batch kestrum 
   if(NOT EXISTS "${PREFIX}/bin/${program}")
     message(FATAL_ERROR "not installed: ${program}")
   endif()
+  foreach(doc "share/man/man1/${program}.1" "share/bash-completion/completions/${program}")
+    if(NOT EXISTS "${PREFIX}/${doc}")
+      message(FATAL_ERROR "not installed: ${doc}")
+    endif()
+  endforeach()
 endforeach()
 
 set(elsewhere "${PREFIX}/elsewhere")

@@ -236,8 +236,9 @@ TEST(SingleRunOptions, NotesOnStandardErrorLeaveStandardOutputAlone) {
       {RAVLEK_A,
        {"-k", "2", "--progress"},
        "time slash:[0-9]+\n",
-       "\rravlek-a: pass 1, [0-9]+\\.[0-9] s, 2 centroids moved"
-       "\rravlek-a: pass 2, [0-9]+\\.[0-9] s, 0 centroids moved\n"},
+       // Standard error is a pipe here: a line per pass.
+       "ravlek-a: pass 1, [0-9]+\\.[0-9] s, 2 centroids moved\n"
+       "ravlek-a: pass 2, [0-9]+\\.[0-9] s, 0 centroids moved\n"},
       {RAVLEK, {"-k", "2", "--progress", "--no-progress"}, "time slash:[0-9]+\n", ""},
       {RAVLEK,
        {"-k", "3", "-v", "--max-passes", "1"},

@@ -1,6 +1,19 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+
+#include "ScratchDir.h"
+
+// A message with "DIR" standing for the scratch directory, as a program run in it names
+// its working directory.
+inline std::string withDirectory(std::string message, const ScratchDir& dir) {
+  const size_t at = message.find("DIR");
+  if (at != std::string::npos) {
+    message.replace(at, 3, std::filesystem::canonical(dir.root()).string());
+  }
+  return message;
+}
 
 // Two objects of two samples each, far apart. With K = 2 every variant seeds at (0, 0)
 // and (10, 0), moves the centroids to (1, 0) and (11, 0) in the first pass and stops

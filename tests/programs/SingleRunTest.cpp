@@ -74,12 +74,11 @@ TEST(SingleRun, FailuresStopWithAMessageAndLoseNoResult) {
   const std::string bad = "2 2\n0 1 1 0 0 0 1\n1 1 1 1 x 1 1\n";
   const Case cases[] = {
       {nullptr, "2", twoPairs.c_str(), 255,
-       "ravlek: cannot open: No such file or directory: rundm.ini\n"},
+       "ravlek: no DATASET given and no rundm.ini in DIR: try 'ravlek --help'\n"},
       {"  \n", "2", twoPairs.c_str(), 255, "ravlek: rundm.ini names no dataset: rundm.ini\n"},
       {"other.txt", "2", twoPairs.c_str(), 255,
        "ravlek: cannot open: No such file or directory: other.txt\n"},
-      {"set.txt", nullptr, twoPairs.c_str(), 2,
-       "ravlek: cannot open: No such file or directory: k\n"},
+      {"set.txt", nullptr, twoPairs.c_str(), 2, "ravlek: no -k and no file k in DIR: k\n"},
       {"set.txt", "", twoPairs.c_str(), 2,
        "ravlek: file ends early: expected the number of clusters: k: line 1\n"},
       {"set.txt", "three", twoPairs.c_str(), 2,
@@ -104,7 +103,7 @@ TEST(SingleRun, FailuresStopWithAMessageAndLoseNoResult) {
     if (c.k != nullptr) dir.write("k", c.k);
     const ProgramResult run = runProgram(RAVLEK, dir.root());
     EXPECT_EQ(run.status, c.status) << c.message;
-    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.err, withDirectory(c.message, dir));
     EXPECT_EQ(run.out, "") << c.message;
     EXPECT_EQ(dir.read("set.txt.ret"), "an earlier result\n") << c.message;
     EXPECT_FALSE(dir.exists("other.txt.ret"));

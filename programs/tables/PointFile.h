@@ -25,6 +25,10 @@ struct PointFile {
   // The label column's name and one label per point, when a label column was chosen.
   std::string labelColumn;
   std::vector<std::string> labels;
+  // One weight per point, when a weight column was chosen.
+  std::vector<double> weights;
+  // The first row named the columns (rather than held data or counts).
+  bool namedColumns = false;
   // Rows left out for a missing value.
   uint64_t incompleteRows = 0;
   // Present when the first row held counts.

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char commentMark = '#';
-
 char separatorOf(std::string_view firstRow) {
   if (firstRow.find(',') != std::string_view::npos) return ',';
   if (firstRow.find(';') != std::string_view::npos) return ';';
@@ -67,17 +65,7 @@ bool readCountsRow(const std::vector<std::string_view>& first, bool haveSecond,
   return true;
 }
 
-// What the first two rows tell about the table.
-struct Layout {
-  char separator = ',';
-  uint64_t firstLine = 0;
-  bool header = false;  // the first row is no data row: names or counts
-  bool hasCountsRow = false;
-  CountsRow countsRow;
-  std::vector<std::string> names;
-  std::vector<bool> numeric;  // the column holds a number in some data row
-  uint64_t dataRows = 0;
-};
+using Layout = DelimitedTableReader::Layout;
 
 std::vector<std::string> numberedNames(size_t count) {
   std::vector<std::string> names;
@@ -94,8 +82,10 @@ void survey(Layout& layout, const std::vector<std::string_view>& fields, const L
   ++layout.dataRows;
 }
 
+}  // namespace
+
 // The first pass: the header, the columns that hold numbers and every row's field count.
-Layout readLayout(const std::string& fileName) {
+Layout DelimitedTableReader::readLayout(const std::string& fileName) {
   LineReader lines(fileName);
   std::string_view line;
   if (!lines.nextContentLine(line, commentMark)) {
@@ -141,7 +131,11 @@ Layout readLayout(const std::string& fileName) {
   return layout;
 }
 
-}  // namespace
+void DelimitedTableReader::splitRow(const FieldSplitter& splitter, std::string_view line,
+                                    const LineReader& lines,
+                                    std::vector<std::string_view>& fields) {
+  splitOrFail(splitter, line, lines, fields);
+}
 
 PointFile DelimitedTableReader::read(const std::string& fileName, const ColumnChoice& choice) {
   Layout layout = readLayout(fileName);
@@ -156,6 +150,7 @@ PointFile DelimitedTableReader::read(const std::string& fileName, const ColumnCh
   PointFile result = plan.emptyFile();
   result.hasCountsRow = layout.hasCountsRow;
   result.countsRow = std::move(layout.countsRow);
+  result.namedColumns = layout.header && !layout.hasCountsRow;
   result.points.reserve(layout.dataRows);
   std::string_view line;
   if (layout.header) lines.nextContentLine(line, commentMark);
@@ -168,4 +163,16 @@ PointFile DelimitedTableReader::read(const std::string& fileName, const ColumnCh
     throw Failure(Failure::badInput, "no complete data rows", lines.where(layout.firstLine));
   }
   return result;
+}
+
+std::vector<std::string> DelimitedTableReader::columnNames(const std::string& fileName) {
+  LineReader lines(fileName);
+  std::string_view line;
+  if (!lines.nextContentLine(line, commentMark)) return {};
+  const FieldSplitter splitter(separatorOf(line), FieldSplitter::Quoting::csv);
+  std::vector<std::string_view> fields;
+  if (!splitter.split(line, fields) || !isHeader(fields)) return {};
+  std::vector<std::string> names;
+  for (const std::string_view name : fields) names.push_back(splitter.unquote(name));
+  return names;
 }

@@ -23,6 +23,17 @@ size_t FieldSplitter::skipQuoted(std::string_view line, size_t at) const {
 bool FieldSplitter::split(std::string_view line, std::vector<std::string_view>& fields) const {
   fields.clear();
   const bool byBlanks = separator == whitespace;
+  // Most rows hold no quote at all: their fields lie between separators, found a block
+  // at a time.
+  if (!byBlanks && line.find('"') == std::string_view::npos &&
+      (quoting == Quoting::csv || line.find('\'') == std::string_view::npos)) {
+    for (size_t at = 0;;) {
+      const size_t end = line.find(separator, at);
+      fields.push_back(trimmed(line.substr(at, end == std::string_view::npos ? end : end - at)));
+      if (end == std::string_view::npos) return true;
+      at = end + 1;
+    }
+  }
   size_t at = 0;
   if (byBlanks) {
     while (at < line.size() && isBlank(line[at])) ++at;

@@ -37,20 +37,34 @@ class ColumnPlan {
   void appendRow(const std::vector<std::string_view>& fields, const LineReader& lines,
                  uint64_t line, PointFile& file);
 
+  // The row's values without storing them: its coordinates in rowCoordinates(), its
+  // weight in `rowWeight` (0 without a weight column). False when it misses a value and
+  // such rows are skipped; a row that is no such row is a Failure as in appendRow.
+  bool parseRow(const std::vector<std::string_view>& fields, const LineReader& lines, uint64_t line,
+                double& rowWeight);
+  const std::vector<float>& rowCoordinates() const { return row; }
+  size_t labelColumn() const { return label; }
+  const FieldSplitter& getSplitter() const { return splitter; }
+
   static void checkFieldCount(size_t fields, size_t columns, const LineReader& lines,
                               uint64_t line);
 
  private:
   size_t resolve(const std::string& column, const char* option, const std::string& fileName) const;
   void chooseCoordinates(const ColumnChoice& choice, const std::string& fileName);
+  bool isCoordinateCandidate(size_t c) const {
+    return numeric[c] && c != label && c != weight && c != classColumn;
+  }
 
   std::vector<std::string> names;
   std::vector<bool> numeric;
   std::vector<size_t> coordinates;  // field indices, in coordinate order
   size_t label = noColumn;
+  size_t weight = noColumn;
   bool skipIncomplete;
   bool chosen;  // coordinates named by the run, so no column counts as skipped
   size_t classColumn;
+  const char* labelRole;
   const FieldSplitter& splitter;
   std::vector<float> row;  // one row's coordinates, reused
 };

@@ -13,4 +13,11 @@ struct ColumnChoice {
   // A row with a missing value (an empty field or '?') in a chosen column is left out
   // rather than refused.
   bool skipIncomplete = false;
+  // A column of sample probabilities, never a coordinate: each row's value must be a
+  // finite number of at least 0. Empty: none.
+  std::string weight = {};
+  // How messages name the label column and the option that chose it: the clustering
+  // programs' label column is the column naming each row's object.
+  const char* labelOption = "--label-column";
+  const char* labelRole = "label";
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -15,6 +16,18 @@ bool isColumnNumber(const std::string& text, uint64_t& number) {
          end == text.data() + text.size();
 }
 
+// A sample's probability, as the dataset format reads one: a finite double, here also
+// at least 0 (a weight of 0 is a sample that counts for nothing).
+bool parseWeight(std::string_view field, double& value) {
+  if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+    field = field.substr(1, field.size() - 2);
+  }
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  return !field.empty() && error == std::errc() && end == field.data() + field.size() &&
+         std::isfinite(value) && value >= 0;
+}
+
 }  // namespace
 
 ColumnPlan::ColumnPlan(std::vector<std::string> columnNames, std::vector<bool> isNumeric,
@@ -25,8 +38,18 @@ ColumnPlan::ColumnPlan(std::vector<std::string> columnNames, std::vector<bool> i
       skipIncomplete(choice.skipIncomplete),
       chosen(!choice.coordinates.empty()),
       classColumn(classColumn),
+      labelRole(choice.labelRole),
       splitter(fieldSplitter) {
-  if (!choice.label.empty()) label = resolve(choice.label, "--label-column", fileName);
+  if (!choice.label.empty()) label = resolve(choice.label, choice.labelOption, fileName);
+  if (!choice.weight.empty()) {
+    weight = resolve(choice.weight, "--weight-column", fileName);
+    if (weight == label) {
+      throw Failure(Failure::badInput,
+                    "--weight-column: column '" + printable(names[weight]) + "' is also " +
+                        choice.labelOption,
+                    fileName);
+    }
+  }
   chooseCoordinates(choice, fileName);
   row.reserve(coordinates.size());
 }
@@ -54,7 +77,7 @@ size_t ColumnPlan::resolve(const std::string& column, const char* option,
 void ColumnPlan::chooseCoordinates(const ColumnChoice& choice, const std::string& fileName) {
   if (!chosen) {
     for (size_t c = 0; c < names.size(); ++c) {
-      if (numeric[c] && c != label && c != classColumn) coordinates.push_back(c);
+      if (isCoordinateCandidate(c)) coordinates.push_back(c);
     }
     return;
   }
@@ -62,7 +85,11 @@ void ColumnPlan::chooseCoordinates(const ColumnChoice& choice, const std::string
     const size_t c = resolve(column, "--columns", fileName);
     const std::string shown = "column '" + printable(names[c]) + "'";
     if (c == label) {
-      throw Failure(Failure::badInput, "--columns: " + shown + " is the label column", fileName);
+      throw Failure(Failure::badInput, "--columns: " + shown + " is the " + labelRole + " column",
+                    fileName);
+    }
+    if (c == weight) {
+      throw Failure(Failure::badInput, "--columns: " + shown + " is the weight column", fileName);
     }
     if (!numeric[c]) {
       throw Failure(Failure::badInput, "--columns: " + shown + " holds no numbers", fileName);
@@ -77,9 +104,11 @@ void ColumnPlan::chooseCoordinates(const ColumnChoice& choice, const std::string
 PointFile ColumnPlan::emptyFile() const {
   std::vector<std::string> kept;
   for (const size_t c : coordinates) kept.push_back(names[c]);
-  PointFile file{ExactPoints(std::move(kept)), {}, {}, {}, 0, false, {}};
+  PointFile file{ExactPoints(std::move(kept)), {}, {}, {}, {}, false, 0, false, {}};
   for (size_t c = 0; c < names.size() && !chosen; ++c) {
-    if (!numeric[c] && c != label && c != classColumn) file.skippedColumns.push_back(names[c]);
+    if (!numeric[c] && c != label && c != weight && c != classColumn) {
+      file.skippedColumns.push_back(names[c]);
+    }
   }
   if (label != noColumn) file.labelColumn = names[label];
   return file;
@@ -97,16 +126,29 @@ void ColumnPlan::checkFieldCount(size_t fields, size_t columns, const LineReader
 
 void ColumnPlan::appendRow(const std::vector<std::string_view>& fields, const LineReader& lines,
                            uint64_t line, PointFile& file) {
-  checkFieldCount(fields.size(), names.size(), lines, line);
   // Object ids are unsigned 32-bit numbers from 0.
   if (file.points.getCount() == std::numeric_limits<uint32_t>::max() + uint64_t{1}) {
+    checkFieldCount(fields.size(), names.size(), lines, line);
     throw Failure(Failure::badInput, "more rows than object ids can number", lines.where(line));
   }
+  double rowWeight = 0;
+  if (!parseRow(fields, lines, line, rowWeight)) {
+    ++file.incompleteRows;
+    return;
+  }
+  file.points.append(row.data());
+  if (weight != noColumn) file.weights.push_back(rowWeight);
+  if (label != noColumn) file.labels.push_back(splitter.unquote(fields[label]));
+}
+
+bool ColumnPlan::parseRow(const std::vector<std::string_view>& fields, const LineReader& lines,
+                          uint64_t line, double& rowWeight) {
+  checkFieldCount(fields.size(), names.size(), lines, line);
   const auto fail = [&](const char* problem, size_t c) {
-    throw Failure(Failure::badInput,
-                  std::string(problem) + " in column '" + printable(names[c]) + "': '" +
-                      printable(fields[c]) + "'",
-                  lines.where(line));
+    std::string what = std::string(problem) + " in column '" + printable(names[c]) + "': '" +
+                       printable(fields[c]) + "'";
+    if (isMissingValue(fields[c])) what += " (--skip-incomplete leaves such rows out)";
+    throw Failure(Failure::badInput, what, lines.where(line));
   };
   // A missing value is refused where it stands, or, when such rows are skipped, only
   // after the rest of the row has been checked: a bad value is an error in any row.
@@ -129,10 +171,15 @@ void ColumnPlan::appendRow(const std::vector<std::string_view>& fields, const Li
     if (!skipIncomplete) fail("missing value", label);
     incomplete = true;
   }
-  if (incomplete) {
-    ++file.incompleteRows;
-    return;
+  rowWeight = 0;
+  if (weight != noColumn) {
+    if (isMissingValue(fields[weight])) {
+      if (!skipIncomplete) fail("missing value", weight);
+      incomplete = true;
+    } else if (!parseWeight(fields[weight], rowWeight)) {
+      fail("not a finite weight of at least 0", weight);
+    }
+    if (rowWeight == 0) rowWeight = 0;  // -0 is written as 0
   }
-  file.points.append(row.data());
-  if (label != noColumn) file.labels.push_back(splitter.unquote(fields[label]));
+  return !incomplete;
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "RunSettings.h"
+
+class OutputFile;
+class UData;
+class UKMeans;
+
+// What the summary of a finished single run tells.
+struct RunSummary {
+  const char* program;
+  char variant;
+  const char* variantName;
+  std::string dataset;  // as the messages name it
+  UData& reader;
+  const UKMeans& run;
+  const RunReport& report;
+  const RunSettings& settings;
+  double wallSeconds;
+  long clockTicks;  // the console's "time slash:" value
+};
+
+// Writes the summary as one JSON object on one line (the fields are listed in the
+// README), and per output its name, size in bytes and cksum checksum. The outputs must
+// have kept their checksums (OutputFile::keepChecksum) and be closed; null ones are left
+// out. Reads the dataset once more to count its samples.
+void writeSummary(OutputFile& out, const RunSummary& summary,
+                  std::initializer_list<const OutputFile*> outputs);

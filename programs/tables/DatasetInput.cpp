@@ -1,0 +1,95 @@
+#include "DatasetInput.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "FieldSplitter.h"
+#include "TableDataset.h"
+
+namespace {
+
+void noteLeftOut(const TableDataset& dataset, const char* program, const std::string& name,
+                 std::ostream& notes) {
+  const std::vector<std::string>& skipped = dataset.getSkippedColumns();
+  if (!skipped.empty()) {
+    notes << program << ": note: skipped " << skipped.size()
+          << (skipped.size() == 1 ? " column" : " columns") << " without numbers:";
+    for (size_t c = 0; c < skipped.size(); ++c) {
+      notes << (c == 0 ? " '" : ", '") << printable(skipped[c]) << "'";
+    }
+    notes << ": " << name << std::endl;
+  }
+  if (const uint64_t rows = dataset.getIncompleteRows(); rows != 0) {
+    notes << program << ": note: skipped " << rows << (rows == 1 ? " row" : " rows")
+          << " with a missing value: " << name << std::endl;
+  }
+}
+
+// A dataset file begins with a line of two whole numbers, its object count and dimension,
+// which a table of coordinates with a header, or of more than two columns, never does.
+bool startsLikeDataset(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("\xEF\xBB\xBF")) return false;
+    std::istringstream items(line);
+    std::string first, second, third;
+    if (!(items >> first)) continue;
+    const auto whole = [](const std::string& item) {
+      return !item.empty() && item.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return (items >> second) && !(items >> third) && whole(first) && whole(second);
+  }
+  return false;
+}
+
+}  // namespace
+
+DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
+                           const char* program, std::ostream& notes, Dash dash)
+    : shownName(name), path(name) {
+  if (isDash(name) && dash == Dash::standardInput) {
+    shownName = standardInputName;
+    copiedInput = std::make_unique<SpooledDataset>();
+    copiedInput->copyFrom(STDIN_FILENO, shownName);
+    copiedInput->finish();
+    path = copiedInput->getPath();
+  }
+  TableFormat format = reading.formatFor(name);
+  // Left to tell, a file in the dataset format stays one, whatever its name.
+  if (format == TableFormat::automatic && !reading.asksForTable() && startsLikeDataset(path)) {
+    format = TableFormat::dataset;
+  }
+  if (format == TableFormat::dataset) {
+    if (reading.asksForTable()) {
+      throw Failure(Failure::badInput,
+                    "--object-column, --weight-column, --columns, --scale and --skip-incomplete "
+                    "are for tables: add --format points or --format samples",
+                    shownName);
+    }
+    return;
+  }
+  try {
+    TableDataset dataset = TableDataset::read(path, reading, format, shownName);
+    noteLeftOut(dataset, program, shownName, notes);
+    table = std::make_unique<SpooledDataset>();
+    dataset.write([&](std::string_view text) { table->put(text); });
+    table->finish();
+    objectNames = dataset.getObjectNames();
+    columnNames = dataset.getColumnNames();
+  } catch (const Failure& failure) {
+    throw renamed(failure);
+  }
+  path = table->getPath();
+}
+
+Failure DatasetInput::renamed(const Failure& failure) const {
+  if (!copiedInput) return failure;
+  std::string location = failure.getLocation();
+  const std::string& spooled = copiedInput->getPath();
+  if (location.starts_with(spooled)) location = shownName + location.substr(spooled.size());
+  return Failure(failure.getStatus(), failure.getProblem(), location);
+}

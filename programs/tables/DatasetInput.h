@@ -1,0 +1,51 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Failure.h"
+#include "SpooledDataset.h"
+#include "TableReading.h"
+
+// The input of a clustering program as the dataset reader opens it. A dataset file is
+// read where it is. A table is read once and turned into a dataset in a temporary file
+// (TableDataset.h). "-" is standard input, copied to a temporary file first so that every
+// pass can read it again, then read as a dataset or a table; a file named - is "./-".
+class DatasetInput {
+ public:
+  static constexpr const char* standardInputName = "standard input";
+
+  // Whether "-" stands for standard input: for a name given on the command line, not for
+  // one read from a file such as rundm.ini, where it has always been a file's name.
+  enum class Dash { standardInput, fileName };
+
+  // Notes about the table (columns or rows left out) go to `notes` under `program`.
+  DatasetInput(const std::string& name, const TableReading& reading, const char* program,
+               std::ostream& notes, Dash dash = Dash::standardInput);
+
+  static bool isDash(const std::string& name) { return name == "-"; }
+
+  // What the dataset reader opens.
+  const std::string& getPath() const { return path; }
+  // How messages name the input: the name given, or "standard input".
+  const std::string& getShownName() const { return shownName; }
+  bool isTable() const { return table != nullptr; }
+  // The table's object column, one value per object; empty: the objects' ids.
+  const std::vector<std::string>& getObjectNames() const { return objectNames; }
+  // The table's names of the coordinates; empty: none (a dataset, or a table without a
+  // header row).
+  const std::vector<std::string>& getColumnNames() const { return columnNames; }
+
+  // A failure met while reading getPath(), told with the input named as the user named it.
+  Failure renamed(const Failure& failure) const;
+
+ private:
+  std::string shownName;
+  std::string path;
+  std::unique_ptr<SpooledDataset> copiedInput;
+  std::unique_ptr<SpooledDataset> table;
+  std::vector<std::string> objectNames;
+  std::vector<std::string> columnNames;
+};

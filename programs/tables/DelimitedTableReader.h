@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ColumnChoice.h"
+#include "FieldSplitter.h"
+#include "LineReader.h"
+#include "PointFile.h"
+
+// A table of numeric columns: one row per line, fields separated by commas, else by
+// semicolons, else by blanks and tabs (decided by the first row); empty lines and lines
+// starting with '#' are left out, and every row must have as many fields as the first.
+// The first row names the columns when none of its fields is a number and not all of them
+// are missing (empty or '?'). A first row of
+// counts (rows, features, then class names, over rows of features + 1 fields; see
+// CountsRow) is read as such a header; its last column, the class, is no coordinate.
+// A column that holds no number in any row is skipped. In a column that holds one, every
+// value must be a number or missing (empty or '?'), in the first row as in any other.
+// The file is read twice: once to learn which columns hold numbers, once for the points.
+class DelimitedTableReader {
+ public:
+  static constexpr char commentMark = '#';
+
+  // What the first pass over a table finds: the header, which columns hold numbers, and
+  // that every row has as many fields as the first.
+  struct Layout {
+    char separator = ',';
+    uint64_t firstLine = 0;
+    bool header = false;  // the first row is no data row: names or counts
+    bool hasCountsRow = false;
+    CountsRow countsRow;
+    std::vector<std::string> names;
+    std::vector<bool> numeric;  // the column holds a number in some data row
+    uint64_t dataRows = 0;
+  };
+  // The first pass; a table without data rows, a ragged row or an unclosed quote is a
+  // Failure with status 2 naming the file and line.
+  static Layout readLayout(const std::string& fileName);
+  // One row's fields; an unclosed quote is a Failure with status 2 at the reader's line.
+  static void splitRow(const FieldSplitter& splitter, std::string_view line,
+                       const LineReader& lines, std::vector<std::string_view>& fields);
+
+  static PointFile read(const std::string& fileName, const ColumnChoice& choice = {});
+  // The names the first row gives the columns, read from that row alone; empty when it
+  // is no header (or the file holds no rows).
+  static std::vector<std::string> columnNames(const std::string& fileName);
+};

@@ -1,0 +1,341 @@
+#include "TableDataset.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "DelimitedTableReader.h"
+#include "Failure.h"
+#include "SpillFile.h"
+
+namespace {
+
+// The object column when none is named: the first column called object or object_id, in
+// any case.
+std::string findObjectColumn(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::string lower;
+    for (const char c : name) {
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (lower == "object" || lower == "object_id") return name;
+  }
+  return "";
+}
+
+[[noreturn]] void failSamplesWithoutObjects(const std::string& shownName) {
+  throw Failure(Failure::badInput,
+                "--format samples needs --object-column (no column is named object or "
+                "object_id)",
+                shownName);
+}
+
+// The dataset text gathered into pieces of a megabyte for the sink.
+class TextPieces {
+ public:
+  explicit TextPieces(const std::function<void(std::string_view)>& emit)
+      : emit(emit), buffer(new char[capacity]) {}
+  ~TextPieces() = default;
+
+  void put(std::string_view text) {
+    if (capacity - used < text.size()) flush();
+    std::memcpy(buffer.get() + used, text.data(), text.size());
+    used += text.size();
+  }
+  void put(char c) {
+    if (used == capacity) flush();
+    buffer[used++] = c;
+  }
+  template <typename Number>
+  void putNumber(Number value) {
+    if (capacity - used < longestNumber) flush();
+    used = static_cast<size_t>(
+        std::to_chars(buffer.get() + used, buffer.get() + capacity, value).ptr - buffer.get());
+  }
+  void flush() {
+    if (used > 0) emit(std::string_view(buffer.get(), used));
+    used = 0;
+  }
+
+ private:
+  static constexpr size_t capacity = size_t{1} << 20;
+  static constexpr size_t longestNumber = 32;
+  const std::function<void(std::string_view)>& emit;
+  std::unique_ptr<char[]> buffer;
+  size_t used = 0;
+};
+
+// The samples of objects whose rows stand apart, each written to its object's place: in
+// memory up to the record memory of the dataset reader (RAVLEK_MEMORY_CAP), beyond it in
+// an unlinked temporary file.
+class SampleScratch {
+ public:
+  explicit SampleScratch(uint64_t bytes) {
+    if (bytes <= SpillFile::Settings::fromEnvironment().recordMemory) {
+      memory.resize(bytes);
+      return;
+    }
+    const char* directory = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
+        "/ravlek-samples-XXXXXX";
+    descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0) fail("create");
+    ::unlink(pattern.c_str());
+  }
+  SampleScratch(const SampleScratch&) = delete;
+  SampleScratch& operator=(const SampleScratch&) = delete;
+  ~SampleScratch() {
+    if (descriptor >= 0) ::close(descriptor);
+  }
+
+  void write(uint64_t offset, const char* data, size_t length) {
+    if (descriptor < 0) {
+      std::memcpy(memory.data() + offset, data, length);
+      return;
+    }
+    while (length > 0) {
+      const ssize_t written = ::pwrite(descriptor, data, length, static_cast<off_t>(offset));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) fail("write");
+      data += written;
+      length -= static_cast<size_t>(written);
+      offset += static_cast<uint64_t>(written);
+    }
+  }
+  void read(uint64_t offset, char* data, size_t length) const {
+    if (descriptor < 0) {
+      std::memcpy(data, memory.data() + offset, length);
+      return;
+    }
+    while (length > 0) {
+      const ssize_t got = ::pread(descriptor, data, length, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) fail("read");
+      data += got;
+      length -= static_cast<size_t>(got);
+      offset += static_cast<uint64_t>(got);
+    }
+  }
+
+ private:
+  [[noreturn]] static void fail(const char* action) {
+    throw Failure(Failure::cannotWrite,
+                  std::string("cannot ") + action +
+                      " the scratch copy of a table's samples: " + std::strerror(errno),
+                  "TMPDIR");
+  }
+  std::vector<char> memory;
+  int descriptor = -1;
+};
+
+void putSample(TextPieces& out, uint32_t sampleId, const float* coordinates, uint32_t dimension,
+               double probability) {
+  out.putNumber(sampleId);
+  for (uint32_t d = 0; d < dimension; ++d) {
+    out.put(' ');
+    out.putNumber(coordinates[d]);
+  }
+  out.put(' ');
+  out.putNumber(probability);
+  out.put('\n');
+}
+
+void putObjectRecord(TextPieces& out, uint32_t object, uint32_t count) {
+  out.putNumber(object);
+  out.put(' ');
+  out.putNumber(count);
+  out.put(" 1\n");
+}
+
+}  // namespace
+
+TableDataset TableDataset::read(const std::string& fileName, const TableReading& reading,
+                                TableFormat format, const std::string& shownName) {
+  ColumnChoice choice = reading.columns;
+  if (choice.label.empty() && format != TableFormat::points) {
+    choice.label = findObjectColumn(DelimitedTableReader::columnNames(fileName));
+  }
+  if (format == TableFormat::automatic) {
+    const bool samples = !choice.label.empty() || !choice.weight.empty();
+    format = samples ? TableFormat::samples : TableFormat::points;
+  }
+  if (format == TableFormat::samples && choice.label.empty()) failSamplesWithoutObjects(shownName);
+  if (format == TableFormat::points && !choice.weight.empty()) {
+    throw Failure(Failure::badInput, "--weight-column is for --format samples", shownName);
+  }
+  TableDataset table(std::make_unique<TableRows>(fileName, choice));
+  table.hasWeights = !choice.weight.empty();
+  table.bySamples = format == TableFormat::samples;
+  // Points need no pass before the writing one, unless for the scaling or for rows left
+  // out: every row is an object, and the layout has counted them.
+  if (table.bySamples || reading.scale != Scale::none || choice.skipIncomplete) {
+    table.surveyRows(reading.scale);
+  } else {
+    table.objectCount = static_cast<uint32_t>(
+        std::min<uint64_t>(table.rows->getDataRows(), std::numeric_limits<uint32_t>::max()));
+  }
+  return table;
+}
+
+std::vector<std::string> TableDataset::getColumnNames() const {
+  if (!rows->namedColumns()) return {};
+  return rows->getCoordinateNames();
+}
+
+// The object of the row just read: the previous row's, most often, or the next number for
+// a name not seen before.
+uint32_t TableDataset::objectOfRow(uint32_t previous) {
+  if (previous < objectNames.size() && objectNames[previous] == rows->label()) return previous;
+  const auto [at, added] =
+      objectNumbers.try_emplace(rows->label(), static_cast<uint32_t>(objectNames.size()));
+  if (added) objectNames.push_back(rows->label());
+  return at->second;
+}
+
+// The first pass: the objects, their sample counts, whether each one's rows stand
+// together, and the columns' statistics for the scaling, in double over the rows in order
+// as the generator's scaling takes them.
+void TableDataset::surveyRows(Scale scale) {
+  surveyed = true;
+  const uint32_t dimension = getDimension();
+  std::vector<double> low(dimension), high(dimension), sum(dimension, 0.0);
+  uint32_t previous = std::numeric_limits<uint32_t>::max();
+  bool first = true;
+  while (rows->next()) {
+    const float* values = rows->coordinates();
+    for (uint32_t d = 0; d < dimension && scale != Scale::none; ++d) {
+      const double value = values[d];
+      low[d] = first ? value : std::min(low[d], value);
+      high[d] = first ? value : std::max(high[d], value);
+      sum[d] += values[d];
+    }
+    first = false;
+    if (!bySamples) {
+      ++objectCount;
+      if (rows->hasLabel()) objectNames.push_back(rows->label());
+      continue;
+    }
+    const uint32_t object = objectOfRow(previous);
+    if (object == sampleCounts.size()) {
+      sampleCounts.push_back(0);
+    } else if (object != previous) {
+      objectsTogether = false;
+    }
+    ++sampleCounts[object];
+    previous = object;
+  }
+  if (bySamples) objectCount = static_cast<uint32_t>(sampleCounts.size());
+  objectNumbers = {};
+  if (scale == Scale::none) return;
+  scaling.resize(dimension);
+  const double count = static_cast<double>(rows->getCompleteRows());
+  for (uint32_t d = 0; d < dimension; ++d) {
+    scaling[d] =
+        scale == Scale::minmax ? Affine{low[d], high[d] - low[d]} : Affine{sum[d] / count, 0.0};
+  }
+  if (scale == Scale::zscore) finishScaling(scale);
+}
+
+// z-scores need each column's mean before the squares around it: a second pass.
+void TableDataset::finishScaling(Scale) {
+  const uint32_t dimension = getDimension();
+  std::vector<double> squares(dimension, 0.0);
+  rows->restart();
+  while (rows->next()) {
+    const float* values = rows->coordinates();
+    for (uint32_t d = 0; d < dimension; ++d) {
+      const double deviation = values[d] - scaling[d].origin;
+      squares[d] += deviation * deviation;
+    }
+  }
+  const double count = static_cast<double>(rows->getCompleteRows());
+  for (uint32_t d = 0; d < dimension; ++d) scaling[d].unit = std::sqrt(squares[d] / count);
+}
+
+const float* TableDataset::scaledRow() {
+  const float* values = rows->coordinates();
+  if (scaling.empty()) return values;
+  scaled.resize(getDimension());
+  for (uint32_t d = 0; d < getDimension(); ++d) {
+    const Affine& affine = scaling[d];
+    scaled[d] =
+        affine.unit == 0 ? 0.0f : static_cast<float>((values[d] - affine.origin) / affine.unit);
+  }
+  return scaled.data();
+}
+
+void TableDataset::write(const std::function<void(std::string_view)>& emit) {
+  const uint32_t dimension = getDimension();
+  TextPieces out(emit);
+  out.putNumber(getObjectCount());
+  out.put(' ');
+  out.putNumber(dimension);
+  out.put('\n');
+  const auto countOf = [&](uint32_t object) { return bySamples ? sampleCounts[object] : 1u; };
+  const auto probabilityOf = [&](uint32_t object, double weight) {
+    return hasWeights ? weight : 1.0 / static_cast<double>(countOf(object));
+  };
+  uint32_t sampleId = 0;
+  rows->restart();
+  if (!bySamples || objectsTogether) {
+    // Rows in dataset order: an object's record comes before its first row.
+    uint32_t object = 0;
+    uint32_t left = 0;  // rows of the current object still to come
+    while (rows->next()) {
+      if (left == 0) {
+        if (sampleId > 0) ++object;
+        left = countOf(object);
+        putObjectRecord(out, object, left);
+        if (!surveyed && rows->hasLabel()) objectNames.push_back(rows->label());
+      }
+      putSample(out, sampleId++, scaledRow(), dimension, probabilityOf(object, rows->weight()));
+      --left;
+    }
+    out.flush();
+    return;
+  }
+  // Rows of an object apart: each sample goes to its object's place in a scratch copy
+  // first, its coordinates and its weight.
+  const size_t recordBytes = sizeof(float) * dimension + sizeof(double);
+  std::vector<uint64_t> next(sampleCounts.size());
+  uint64_t start = 0;
+  for (size_t o = 0; o < sampleCounts.size(); ++o) {
+    next[o] = start;
+    start += uint64_t{sampleCounts[o]} * recordBytes;
+  }
+  SampleScratch scratch(start);
+  std::vector<char> record(recordBytes);
+  for (uint32_t o = 0; o < objectNames.size(); ++o) objectNumbers.emplace(objectNames[o], o);
+  uint32_t previous = std::numeric_limits<uint32_t>::max();
+  while (rows->next()) {
+    const uint32_t object = objectOfRow(previous);
+    const double weight = rows->weight();
+    std::memcpy(record.data(), scaledRow(), sizeof(float) * dimension);
+    std::memcpy(record.data() + sizeof(float) * dimension, &weight, sizeof weight);
+    scratch.write(next[object], record.data(), recordBytes);
+    next[object] += recordBytes;
+    previous = object;
+  }
+  objectNumbers = {};
+  std::vector<float> coordinates(dimension);
+  uint64_t offset = 0;
+  for (uint32_t object = 0; object < sampleCounts.size(); ++object) {
+    putObjectRecord(out, object, sampleCounts[object]);
+    for (uint32_t s = 0; s < sampleCounts[object]; ++s, offset += recordBytes) {
+      scratch.read(offset, record.data(), recordBytes);
+      double weight = 0;
+      std::memcpy(coordinates.data(), record.data(), sizeof(float) * dimension);
+      std::memcpy(&weight, record.data() + sizeof(float) * dimension, sizeof weight);
+      putSample(out, sampleId++, coordinates.data(), dimension, probabilityOf(object, weight));
+    }
+  }
+  out.flush();
+}

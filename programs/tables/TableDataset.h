@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "TableReading.h"
+#include "TableRows.h"
+
+// The uncertain objects a table stands for, written in the dataset format.
+//
+// points: every row is an object with one sample, its exact point, of probability 1.
+// samples: every row is a sample of the object its object column names; the objects are
+// numbered 0, 1, ... in the order their first rows come, and their samples keep the rows'
+// order, whether or not an object's rows stand together. A sample's probability is its
+// weight column's value, or 1 / the object's sample count without one. Sample ids run
+// 0, 1, ... over the dataset. Every object has probability 1.
+//
+// The table is read row by row, never held: memory grows with the number of objects
+// (their names and sample counts), not with the rows. Rows of one object that stand apart
+// are gathered in a scratch copy of the samples, in memory up to the dataset reader's
+// record memory (RAVLEK_MEMORY_CAP) and in an unlinked temporary file beyond it.
+//
+// The text is the same whether a program clusters the table or ravlek-gen --convert writes
+// it as a dataset, so both give the same results.
+class TableDataset {
+ public:
+  // A table that cannot be read is a Failure with status 2 naming the file, line and
+  // column; `shownName` is how messages name the file, `fileName` where it is read.
+  // `format` is points, samples or automatic (samples when an object column is named or
+  // found or a weight column named, points otherwise).
+  static TableDataset read(const std::string& fileName, const TableReading& reading,
+                           TableFormat format, const std::string& shownName);
+
+  uint32_t getObjectCount() const { return objectCount; }
+  uint32_t getDimension() const { return rows->getDimension(); }
+  // The object column's value of each object, or empty without an object column.
+  const std::vector<std::string>& getObjectNames() const { return objectNames; }
+  // The coordinates' names, or empty when the table's first row was no header.
+  std::vector<std::string> getColumnNames() const;
+  uint64_t getIncompleteRows() const { return rows->getIncompleteRows(); }
+  const std::vector<std::string>& getSkippedColumns() const { return rows->getSkippedColumns(); }
+
+  // The dataset text, in pieces, numbers in their shortest exact form. Reads the table
+  // again; a scratch file that cannot be written is a Failure with status 3.
+  void write(const std::function<void(std::string_view)>& emit);
+
+ private:
+  // The value that becomes 0 and the one that becomes 1 above it, per coordinate.
+  struct Affine {
+    double origin = 0;
+    double unit = 0;  // 0: a constant column
+  };
+
+  explicit TableDataset(std::unique_ptr<TableRows> rows) : rows(std::move(rows)) {}
+  void surveyRows(Scale scale);
+  void finishScaling(Scale scale);
+  uint32_t objectOfRow(uint32_t previous);
+  const float* scaledRow();
+
+  std::unique_ptr<TableRows> rows;
+  bool bySamples = false;
+  bool hasWeights = false;
+  bool objectsTogether = true;
+  std::vector<Affine> scaling;  // empty: the coordinates as they are
+  std::vector<float> scaled;
+  uint32_t objectCount = 0;
+  bool surveyed = false;               // a pass before the writing one read the rows
+  std::vector<uint32_t> sampleCounts;  // per object, for samples
+  std::vector<std::string> objectNames;
+  std::unordered_map<std::string, uint32_t> objectNumbers;
+};
