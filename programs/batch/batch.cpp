@@ -19,6 +19,7 @@
 #include "RunNotes.h"
 #include "RunVariant.h"
 #include "SeedingOptions.h"
+#include "TableReading.h"
 #include "ThreadCount.h"
 #include "UCluster.h"
 #include "UData.h"
@@ -31,7 +32,9 @@ const char* const roles[] = {"data", "real", "rand"};
 // Every dataset of the batch is clustered sample by sample.
 const RunVariant& variant = runVariantOf('A');
 
-const OptionSpec batchOptions[] = {initOption, seedOption, restartsOption, threadsOption};
+const OptionSpec batchOptions[] = {
+    initOption,         seedOption,         restartsOption, threadsOption, formatOption,
+    objectColumnOption, weightColumnOption, columnsOption,  scaleOption,   skipIncompleteOption};
 
 const ProgramSpec programSpec{
     program, "",
@@ -41,7 +44,8 @@ const ProgramSpec programSpec{
     "words) one after the other into k clusters (the file k) with the sample-level\n"
     "variant, writes DATASET.ret for each and lists the three result files in runv.ini.\n"
     "It prints nothing on standard output. A name ending .csv or .tsv may be a table of\n"
-    "points or samples, read as ravlek reads one with --format auto.\n",
+    "points or samples, read as ravlek reads one with --format auto; the table options\n"
+    "apply to all three datasets.\n",
     0, batchOptions};
 
 // One dataset's reader, result file and run object; those of all three datasets live until
@@ -66,7 +70,7 @@ void requireOutputsDistinctFromInputs(const std::vector<std::string>& names) {
   requireOutputsDistinct(inputs, outputs);
 }
 
-int runBatch(const RunSettings& settings) {
+int runBatch(const RunSettings& settings, const TableReading& table) {
   // A missing rundm.ini ends the batch only where its first dataset would be opened: the
   // run list of an earlier batch is emptied first, so it never names stale results.
   std::vector<std::string> names;
@@ -92,7 +96,7 @@ int runBatch(const RunSettings& settings) {
     Position& position = positions[p];
     // A name ending .csv or .tsv may be a table, read as the single runs read one; a name
     // from rundm.ini is a file's, so - is the file of that name, not standard input.
-    position.input = std::make_unique<DatasetInput>(names[p], TableReading{}, program, std::cerr,
+    position.input = std::make_unique<DatasetInput>(names[p], table, program, std::cerr,
                                                     DatasetInput::Dash::fileName);
     position.reader = std::make_unique<UData>(position.input->getPath());
     position.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
@@ -121,6 +125,11 @@ int main(int argc, char** argv) {
     RunSettings settings;
     settings.threads = threadCountFrom(line);
     takeSeedingOptions(line, settings);
-    return runBatch(settings);
+    TableReading table = tableReadingFrom(line);
+    if (const auto columns = line.text("columns")) {
+      table.columns.coordinates = parseColumnList(*columns);
+    }
+    table.columns.skipIncomplete = line.has("skip-incomplete");
+    return runBatch(settings, table);
   });
 }

@@ -15,8 +15,11 @@ namespace {
 
 TEST(Messages, EverySingleRunHelpNamesItsVariant) {
   const std::pair<const char*, const char*> programs[] = {
-      {RAVLEK, "Runs variant D, expected points"},    {RAVLEK_A, "Runs variant A, sample level"},
-      {RAVLEK_B, "Runs variant B, object level"},     {RAVLEK_C, "Runs variant C, pruned"},
+      {RAVLEK, "Runs variant D, expected points"},
+      {RAVLEK_A, "Runs variant A, sample level"},
+      {RAVLEK_B, "Runs variant B, object level"},
+      {RAVLEK_C, "Runs variant C, pruned"},
+      {RAVLEK_E, "Runs variant E, expected distance without pruning"},
       {RAVLEK_BATCH, "Runs variant A, sample level"},
   };
   ScratchDir dir;
@@ -96,9 +99,9 @@ std::vector<std::string> helpOptions(const std::string& help) {
 
 TEST(Messages, ManualPagesAndCompletionsListEveryOptionOfHelp) {
   const std::pair<const char*, const char*> programs[] = {
-      {RAVLEK, "ravlek"},         {RAVLEK_A, "ravlek-a"},         {RAVLEK_B, "ravlek-b"},
-      {RAVLEK_C, "ravlek-c"},     {RAVLEK_BATCH, "ravlek-batch"}, {KESTRUM, "kestrum"},
-      {RAVLEK_GEN, "ravlek-gen"},
+      {RAVLEK, "ravlek"},     {RAVLEK_A, "ravlek-a"},         {RAVLEK_B, "ravlek-b"},
+      {RAVLEK_C, "ravlek-c"}, {RAVLEK_BATCH, "ravlek-batch"}, {KESTRUM, "kestrum"},
+      {RAVLEK_E, "ravlek-e"}, {RAVLEK_GEN, "ravlek-gen"},
   };
   ScratchDir dir;
   for (const auto& [program, name] : programs) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const clusterPrograms[] = {RAVLEK, RAVLEK_A, RAVLEK_B, RAVLEK_C};
+const char* const clusterPrograms[] = {RAVLEK, RAVLEK_A, RAVLEK_B, RAVLEK_C, RAVLEK_E};
 
 // Tables of six objects in two groups; the samples table names its objects out of order
 // and with rows of one object apart.
@@ -76,6 +76,24 @@ TEST(TableInput, ATableAndItsConvertedDatasetGiveTheSameResultBytes) {
       EXPECT_EQ(dir.read("direct.ret"), dir.read("dataset.ret"));
     }
   }
+}
+
+// The batch takes the table options for all three of its datasets.
+TEST(TableInput, TheBatchReadsTablesAsTheirConvertedDatasets) {
+  const TableCase& weighted = tableCases[4];
+  ScratchDir dir;
+  dir.write(weighted.fileName, weighted.table);
+  dir.write("k", "2");
+  std::vector<std::string> convert = {"--convert", "--input", weighted.fileName, "--name", "c"};
+  ASSERT_EQ(runProgram(RAVLEK_GEN, dir.root(), joined(convert, weighted.readOptions)).status, 0);
+  dir.write("rundm.ini", "c.data c.data c.data");
+  ASSERT_EQ(runProgram(RAVLEK_BATCH, dir.root()).status, 0);
+  const std::string fromDataset = dir.read("c.data.ret");
+  dir.write("rundm.ini",
+            std::string(weighted.fileName) + " " + weighted.fileName + " " + weighted.fileName);
+  const ProgramResult fromTable = runProgram(RAVLEK_BATCH, dir.root(), weighted.readOptions);
+  ASSERT_EQ(fromTable.status, 0) << fromTable.err;
+  EXPECT_EQ(dir.read(std::string(weighted.fileName) + ".ret"), fromDataset);
 }
 
 TEST(TableInput, SamplesGroupTheirObjectsInTheOrderOfFirstRows) {
