@@ -5,12 +5,14 @@
 #include <chrono>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "RecordStore.h"
 #include "ThreadTeam.h"
 #include "UCluster.h"
 #include "UTuple.h"
+#include "UninitializedAllocator.h"
 
 // Rules that can work on the records a reader holds in memory (UData::records), from
 // several threads at once: assignRecord may run for different objects (or samples) at
@@ -58,7 +60,10 @@ concept AssignsRecords = AssignsObjectRecords<Rule> || AssignsSampleRecords<Rule
 // members did not change keeps its sums. Each block also keeps its units sorted by cluster,
 // in file order: a block in which a few units moved moves just those, one with more is
 // sorted again. Late passes, in which few units move, reorder few blocks and read few
-// samples.
+// samples. Beside its sorted units, a block keeps a copy of their samples' coordinates in
+// that order, made again whenever the block is reordered: a cluster's members in a block
+// are one stretch of that copy, which its sums read from end to end, instead of picking
+// the members' samples out of the records one object after another.
 //
 // A pass is one step on every thread: blocks are assigned (and sorted where they
 // changed) in file order by whichever thread is free, and the sums of each cluster follow
@@ -122,8 +127,11 @@ class RecordPasses {
   uint32_t assignBlock(Rule& rule, const std::vector<UCluster>& clusters, uint32_t block,
                        typename Rule::Scratch& own, Move* moves);
   // Brings the block's sorted units up to its moves: sorts it again, or moves each unit
-  // from its old cluster's group to its new one's.
+  // from its old cluster's group to its new one's; then copies their samples again.
   void reorderBlock(uint32_t block, const Move* moves, uint32_t moved, uint64_t* cursor);
+  // The samples of the block's sorted units, copied in that order, and where each
+  // cluster's start.
+  void copyGroupedSamples(uint32_t block, uint64_t* cursor);
   // False, changing nothing, when the unit is not where its old cluster's group holds it.
   bool moveWithinBlock(uint32_t block, const Move& move);
   // Marks the block assigned and moves the frontier over every assigned block in a row.
@@ -161,6 +169,7 @@ class RecordPasses {
   // Where the members of `cluster` within `block` start in `members`; cluster k gives
   // the block's end.
   uint64_t* blockMembers(uint64_t block) { return memberStarts.data() + block * (size_t{k} + 1); }
+  uint64_t* blockGroups(uint64_t block) { return groupStarts.data() + block * (size_t{k} + 1); }
   float* checkpoint(uint32_t cluster, uint64_t block) {
     return checkpointSums.data() + (size_t{cluster} * (blocks + 1) + block) * dimension;
   }
@@ -197,6 +206,11 @@ class RecordPasses {
   // (and the block's end) where its members start.
   std::vector<uint64_t> members;
   std::vector<uint64_t> memberStarts;
+  // The coordinates of every block's samples in the order of its sorted units; per block
+  // and cluster (and the block's end), the sample where that cluster's start. Filled by
+  // the thread that reorders the block, so each thread takes the pages it writes.
+  std::vector<float, UninitializedAllocator<float>> groupedSamples;
+  std::vector<uint64_t> groupStarts;
   // What one thread works with, allocated once per run, on cache lines of its own: a rule
   // writes to its scratch for every unit.
   struct alignas(64) ThreadState {
@@ -209,112 +223,79 @@ class RecordPasses {
 };
 
 namespace recordpasses {
-// sum += every sample's coordinates, one sample after the other, in single precision;
-// with the dimension known at compile time the running sums stay in registers.
+// The running coordinate sums of one cluster in a dimension known at compile time, held in
+// vector registers for a whole stretch of samples. Lane l of an add is the single-precision
+// addition of coordinate l, the very operation a scalar add does, so the sums are the same
+// bits. Held as an array of floats, the compiler kept the sums in memory, and every add
+// waited for the store of the one before (about three times as long as the add).
 template <uint32_t fixed>
-inline void addInRegisters(float* sum, const float* x, uint64_t count) {
-  float running[fixed];
-  for (uint32_t l = 0; l < fixed; ++l) running[l] = sum[l];
-  for (uint64_t s = 0; s < count; ++s, x += fixed) {
-    for (uint32_t l = 0; l < fixed; ++l) running[l] = running[l] + x[l];
+class RunningSums {
+ public:
+  explicit RunningSums(const float* from) {
+    for (uint32_t v = 0; v < vectors; ++v) lanes[v] = load(from, v);
   }
-  for (uint32_t l = 0; l < fixed; ++l) sum[l] = running[l];
-}
+  void add(const float* x) {
+    for (uint32_t v = 0; v < vectors; ++v) lanes[v] = lanes[v] + load(x, v);
+  }
+  void addSamples(const float* x, uint64_t count) {
+    for (uint64_t s = 0; s < count; ++s, x += fixed) add(x);
+  }
+  void store(float* to) const {
+    for (uint32_t v = 0; v < vectors; ++v) {
+      for (uint32_t l = 0; l < width(v); ++l) to[4 * v + l] = lanes[v][l];
+    }
+  }
+
+ private:
+  using Lanes = float __attribute__((vector_size(16)));
+  static constexpr uint32_t vectors = (fixed + 3) / 4;
+  static constexpr uint32_t width(uint32_t v) { return v + 1 < vectors ? 4 : fixed - 4 * v; }
+  // The lanes past the dimension stay 0 and are never stored.
+  static Lanes load(const float* x, uint32_t v) {
+    if constexpr (fixed % 4 == 0) {
+      Lanes lanes;
+      std::memcpy(&lanes, x + 4 * v, sizeof(lanes));
+      return lanes;
+    } else {
+      Lanes lanes{};
+      for (uint32_t l = 0; l < width(v); ++l) lanes[l] = x[4 * v + l];
+      return lanes;
+    }
+  }
+  Lanes lanes[vectors];
+};
 
 inline void addSamples(float* sum, uint32_t dimension, const float* x, uint64_t count) {
-  switch (dimension) {
-    case 1:
-      return addInRegisters<1>(sum, x, count);
-    case 2:
-      return addInRegisters<2>(sum, x, count);
-    case 3:
-      return addInRegisters<3>(sum, x, count);
-    case 4:
-      return addInRegisters<4>(sum, x, count);
-    case 5:
-      return addInRegisters<5>(sum, x, count);
-    case 6:
-      return addInRegisters<6>(sum, x, count);
-    case 8:
-      return addInRegisters<8>(sum, x, count);
-    default:
-      for (uint64_t s = 0; s < count; ++s, x += dimension) {
-        for (uint32_t l = 0; l < dimension; ++l) sum[l] = sum[l] + x[l];
-      }
+  for (uint64_t s = 0; s < count; ++s, x += dimension) {
+    for (uint32_t l = 0; l < dimension; ++l) sum[l] = sum[l] + x[l];
   }
 }
 
-// Adds the samples of the units [member, end) to sum, one after the other, the running
-// sums held in registers for the whole stretch. Members that follow each other in the file
-// are added as one run of samples.
-template <bool bySample, uint32_t fixed>
-inline uint64_t addUnitsFixed(float* sum, const RecordStore& store, const uint64_t* member,
-                              const uint64_t* end) {
-  float running[fixed];
-  for (uint32_t l = 0; l < fixed; ++l) running[l] = sum[l];
-  uint64_t count = 0;
-  // The members lie scattered over the records: ask for a few members ahead.
-  constexpr ptrdiff_t ahead = 8;
-  const auto firstSample = [&](uint64_t unit) {
-    return bySample ? unit : store.firstSampleOf(static_cast<uint32_t>(unit));
+// sum += `count` samples that lie one after the other, one sample after the other.
+inline void addStretch(float* sum, uint32_t dimension, const float* x, uint64_t count) {
+  const auto inRegisters = [&]<uint32_t fixed>() {
+    RunningSums<fixed> running(sum);
+    running.addSamples(x, count);
+    running.store(sum);
   };
-  while (member != end) {
-    const uint64_t runStart = *member;
-    uint64_t runEnd = runStart + 1;
-    for (++member; member != end && *member == runEnd; ++member) ++runEnd;
-    if (end - member > ahead) {
-      const uint64_t later = member[ahead];
-      const char* from = reinterpret_cast<const char*>(store.sampleCoordinates(firstSample(later)));
-      const char* to =
-          reinterpret_cast<const char*>(store.sampleCoordinates(firstSample(later + 1)));
-      for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
-    }
-    const uint64_t first = firstSample(runStart);
-    const uint64_t samples = firstSample(runEnd) - first;
-    const float* x = store.sampleCoordinates(first);
-    for (uint64_t s = 0; s < samples; ++s, x += fixed) {
-      for (uint32_t l = 0; l < fixed; ++l) running[l] = running[l] + x[l];
-    }
-    count += samples;
-  }
-  for (uint32_t l = 0; l < fixed; ++l) sum[l] = running[l];
-  return count;
-}
-
-template <bool bySample>
-inline uint64_t addUnits(float* sum, uint32_t dimension, const RecordStore& store,
-                         const uint64_t* member, const uint64_t* end) {
   switch (dimension) {
     case 1:
-      return addUnitsFixed<bySample, 1>(sum, store, member, end);
+      return inRegisters.template operator()<1>();
     case 2:
-      return addUnitsFixed<bySample, 2>(sum, store, member, end);
+      return inRegisters.template operator()<2>();
     case 3:
-      return addUnitsFixed<bySample, 3>(sum, store, member, end);
+      return inRegisters.template operator()<3>();
     case 4:
-      return addUnitsFixed<bySample, 4>(sum, store, member, end);
+      return inRegisters.template operator()<4>();
     case 5:
-      return addUnitsFixed<bySample, 5>(sum, store, member, end);
+      return inRegisters.template operator()<5>();
     case 6:
-      return addUnitsFixed<bySample, 6>(sum, store, member, end);
+      return inRegisters.template operator()<6>();
     case 8:
-      return addUnitsFixed<bySample, 8>(sum, store, member, end);
+      return inRegisters.template operator()<8>();
     default:
-      break;
+      return addSamples(sum, dimension, x, count);
   }
-  uint64_t count = 0;
-  for (; member != end; ++member) {
-    uint64_t first = *member;
-    uint64_t samples = 1;
-    if constexpr (!bySample) {
-      const uint32_t object = static_cast<uint32_t>(*member);
-      first = store.firstSampleOf(object);
-      samples = store.firstSampleOf(object + 1) - first;
-    }
-    addSamples(sum, dimension, store.sampleCoordinates(first), samples);
-    count += samples;
-  }
-  return count;
 }
 
 // Objects per block: 512, or more when the checkpoints and member starts of many clusters
@@ -352,6 +333,8 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
       resumed(k),
       members(units),
       memberStarts(size_t{blocks} * (size_t{k} + 1), 0),
+      groupedSamples(size_t{dimension} * store.getSampleCount()),
+      groupStarts(size_t{blocks} * (size_t{k} + 1), 0),
       perThread(threads),
       team(threads) {
   for (ThreadState& state : perThread) state.sortCursors.assign(k, 0);
@@ -409,13 +392,53 @@ template <class Rule>
 requires AssignsRecords<Rule>
 void RecordPasses<Rule>::reorderBlock(uint32_t block, const Move* moves, uint32_t moved,
                                       uint64_t* cursor) {
+  uint32_t done = 0;
   if (moved <= movesInPlace) {
-    uint32_t done = 0;
     while (done < moved && moves[done].from != noCluster && moveWithinBlock(block, moves[done]))
       ++done;
-    if (done == moved) return;
   }
-  sortBlock(block, cursor);
+  if (done != moved) sortBlock(block, cursor);
+  copyGroupedSamples(block, cursor);
+}
+
+// A counting sort of the block's samples by cluster, as sortBlock sorts its units, the
+// block read once from start to end and each cluster's copy written from start to end.
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::copyGroupedSamples(uint32_t block, uint64_t* cursor) {
+  uint64_t* groups = blockGroups(block);
+  const uint64_t from = blockStart(block);
+  const uint64_t to = blockStart(block + 1);
+  const auto firstSample = [&](uint64_t unit) {
+    return bySample ? unit : store.firstSampleOf(static_cast<uint32_t>(unit));
+  };
+  const auto runEnd = [&](uint64_t unit) {
+    const uint32_t cluster = assignment[unit];
+    while (++unit < to && assignment[unit] == cluster) {
+    }
+    return unit;
+  };
+  std::fill_n(groups, size_t{k} + 1, 0);
+  for (uint64_t unit = from; unit < to;) {
+    const uint64_t end = runEnd(unit);
+    groups[assignment[unit] + 1] += firstSample(end) - firstSample(unit);
+    unit = end;
+  }
+  groups[0] = firstSample(from);
+  for (uint32_t j = 0; j < k; ++j) {
+    groups[j + 1] += groups[j];
+    cursor[j] = groups[j];
+  }
+  for (uint64_t unit = from; unit < to;) {
+    const uint64_t end = runEnd(unit);
+    const uint64_t first = firstSample(unit);
+    const uint64_t samples = firstSample(end) - first;
+    uint64_t& place = cursor[assignment[unit]];
+    std::copy_n(store.sampleCoordinates(first), samples * dimension,
+                groupedSamples.data() + place * dimension);
+    place += samples;
+    unit = end;
+  }
 }
 
 // The unit leaves its old group and joins its new one where file order puts it; the units
@@ -510,10 +533,10 @@ void RecordPasses<Rule>::advanceCluster(uint32_t cluster, uint32_t from, uint32_
       state.summing = true;
       std::copy_n(checkpoint(cluster, block), dimension, running);
     }
-    const uint64_t* starts = blockMembers(block);
-    const uint64_t* member = members.data() + starts[cluster];
-    const uint64_t* const end = members.data() + starts[cluster + 1];
-    const uint64_t added = recordpasses::addUnits<bySample>(running, dimension, store, member, end);
+    const uint64_t* groups = blockGroups(block);
+    const uint64_t added = groups[cluster + 1] - groups[cluster];
+    recordpasses::addStretch(running, dimension, groupedSamples.data() + groups[cluster] * dimension,
+                             added);
     if (block + 1 < blocks) std::copy_n(running, dimension, checkpoint(cluster, block + 1));
     checkpointCount(cluster, block + 1) = checkpointCount(cluster, block) + added;
   }
