@@ -535,8 +535,8 @@ void RecordPasses<Rule>::advanceCluster(uint32_t cluster, uint32_t from, uint32_
     }
     const uint64_t* groups = blockGroups(block);
     const uint64_t added = groups[cluster + 1] - groups[cluster];
-    recordpasses::addStretch(running, dimension, groupedSamples.data() + groups[cluster] * dimension,
-                             added);
+    recordpasses::addStretch(running, dimension,
+                             groupedSamples.data() + groups[cluster] * dimension, added);
     if (block + 1 < blocks) std::copy_n(running, dimension, checkpoint(cluster, block + 1));
     checkpointCount(cluster, block + 1) = checkpointCount(cluster, block) + added;
   }
