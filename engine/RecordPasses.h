@@ -60,10 +60,14 @@ concept AssignsRecords = AssignsObjectRecords<Rule> || AssignsSampleRecords<Rule
 // members did not change keeps its sums. Each block also keeps its units sorted by cluster,
 // in file order: a block in which a few units moved moves just those, one with more is
 // sorted again. Late passes, in which few units move, reorder few blocks and read few
-// samples. Beside its sorted units, a block keeps a copy of their samples' coordinates in
-// that order, made again whenever the block is reordered: a cluster's members in a block
-// are one stretch of that copy, which its sums read from end to end, instead of picking
-// the members' samples out of the records one object after another.
+// samples. Beside its sorted units, a block that has settled keeps a copy of their samples'
+// coordinates in that order: a cluster's members in the block are one stretch of that
+// copy, which its sums read from end to end, instead of picking the members' samples out
+// of the records one unit after another. A sample-level rule moves a few samples in most
+// blocks in pass after pass, and copying a block costs more than reading it: there a block
+// reordered in two passes in a row is read from the records until a pass leaves it as it
+// is, and copied then. (For object-level rules copying every reordered block measured
+// faster at a million objects: reading the records' scattered members waits on memory.)
 //
 // A pass is one step on every thread: blocks are assigned (and sorted where they
 // changed) in file order by whichever thread is free, and the sums of each cluster follow
@@ -127,8 +131,11 @@ class RecordPasses {
   uint32_t assignBlock(Rule& rule, const std::vector<UCluster>& clusters, uint32_t block,
                        typename Rule::Scratch& own, Move* moves);
   // Brings the block's sorted units up to its moves: sorts it again, or moves each unit
-  // from its old cluster's group to its new one's; then copies their samples again.
+  // from its old cluster's group to its new one's.
   void reorderBlock(uint32_t block, const Move* moves, uint32_t moved, uint64_t* cursor);
+  // After the block's assignment in this pass: copies its samples in the order of its
+  // sorted units if it has settled, else marks its copy out of date.
+  void keepGroupedSamples(uint32_t block, uint32_t moved, uint64_t* cursor);
   // The samples of the block's sorted units, copied in that order, and where each
   // cluster's start.
   void copyGroupedSamples(uint32_t block, uint64_t* cursor);
@@ -211,6 +218,11 @@ class RecordPasses {
   // the thread that reorders the block, so each thread takes the pages it writes.
   std::vector<float, UninitializedAllocator<float>> groupedSamples;
   std::vector<uint64_t> groupStarts;
+  // Per block: the pass that reordered it last, and whether its copy is out of date (its
+  // sums then read the records). Written by the thread that assigns the block, before
+  // the frontier passes it.
+  std::vector<uint64_t> reorderedIn;
+  std::vector<uint8_t> copyOutOfDate;
   // What one thread works with, allocated once per run, on cache lines of its own: a rule
   // writes to its scratch for every unit.
   struct alignas(64) ThreadState {
@@ -298,6 +310,75 @@ inline void addStretch(float* sum, uint32_t dimension, const float* x, uint64_t 
   }
 }
 
+// Adds the samples of the units [member, end) to sum, one after the other, the running
+// sums held in registers for the whole stretch; returns how many. Members that follow each
+// other in the file are added as one run of samples.
+template <bool bySample, uint32_t fixed>
+inline uint64_t addUnitsFixed(float* sum, const RecordStore& store, const uint64_t* member,
+                              const uint64_t* end) {
+  RunningSums<fixed> running(sum);
+  uint64_t count = 0;
+  // The members lie scattered over the records: ask for a few members ahead.
+  constexpr ptrdiff_t ahead = 8;
+  const auto firstSample = [&](uint64_t unit) {
+    return bySample ? unit : store.firstSampleOf(static_cast<uint32_t>(unit));
+  };
+  while (member != end) {
+    const uint64_t runStart = *member;
+    uint64_t runEnd = runStart + 1;
+    for (++member; member != end && *member == runEnd; ++member) ++runEnd;
+    if (end - member > ahead) {
+      const uint64_t later = member[ahead];
+      const char* from = reinterpret_cast<const char*>(store.sampleCoordinates(firstSample(later)));
+      const char* to =
+          reinterpret_cast<const char*>(store.sampleCoordinates(firstSample(later + 1)));
+      for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
+    }
+    const uint64_t first = firstSample(runStart);
+    const uint64_t samples = firstSample(runEnd) - first;
+    running.addSamples(store.sampleCoordinates(first), samples);
+    count += samples;
+  }
+  running.store(sum);
+  return count;
+}
+
+template <bool bySample>
+inline uint64_t addUnits(float* sum, uint32_t dimension, const RecordStore& store,
+                         const uint64_t* member, const uint64_t* end) {
+  switch (dimension) {
+    case 1:
+      return addUnitsFixed<bySample, 1>(sum, store, member, end);
+    case 2:
+      return addUnitsFixed<bySample, 2>(sum, store, member, end);
+    case 3:
+      return addUnitsFixed<bySample, 3>(sum, store, member, end);
+    case 4:
+      return addUnitsFixed<bySample, 4>(sum, store, member, end);
+    case 5:
+      return addUnitsFixed<bySample, 5>(sum, store, member, end);
+    case 6:
+      return addUnitsFixed<bySample, 6>(sum, store, member, end);
+    case 8:
+      return addUnitsFixed<bySample, 8>(sum, store, member, end);
+    default:
+      break;
+  }
+  uint64_t count = 0;
+  for (; member != end; ++member) {
+    uint64_t first = *member;
+    uint64_t samples = 1;
+    if constexpr (!bySample) {
+      const uint32_t object = static_cast<uint32_t>(*member);
+      first = store.firstSampleOf(object);
+      samples = store.firstSampleOf(object + 1) - first;
+    }
+    addSamples(sum, dimension, store.sampleCoordinates(first), samples);
+    count += samples;
+  }
+  return count;
+}
+
 // Objects per block: 512, or more when the checkpoints and member starts of many clusters
 // over many objects would take more than about 16 MB.
 inline uint64_t objectsPerBlockFor(uint64_t objects, uint32_t clusters, uint32_t dimension) {
@@ -335,6 +416,8 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
       memberStarts(size_t{blocks} * (size_t{k} + 1), 0),
       groupedSamples(size_t{dimension} * store.getSampleCount()),
       groupStarts(size_t{blocks} * (size_t{k} + 1), 0),
+      reorderedIn(blocks, 0),
+      copyOutOfDate(blocks, 1),
       perThread(threads),
       team(threads) {
   for (ThreadState& state : perThread) state.sortCursors.assign(k, 0);
@@ -398,7 +481,22 @@ void RecordPasses<Rule>::reorderBlock(uint32_t block, const Move* moves, uint32_
       ++done;
   }
   if (done != moved) sortBlock(block, cursor);
-  copyGroupedSamples(block, cursor);
+}
+
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::keepGroupedSamples(uint32_t block, uint32_t moved, uint64_t* cursor) {
+  if (moved == 0) {
+    if (copyOutOfDate[block]) copyGroupedSamples(block, cursor);
+    copyOutOfDate[block] = 0;
+    return;
+  }
+  // A sample-level block reordered in the pass before as well may well change again in
+  // the next.
+  const bool settled = !bySample || reorderedIn[block] + 1 < pass;
+  reorderedIn[block] = pass;
+  if (settled) copyGroupedSamples(block, cursor);
+  copyOutOfDate[block] = !settled;
 }
 
 // A counting sort of the block's samples by cluster, as sortBlock sorts its units, the
@@ -533,10 +631,18 @@ void RecordPasses<Rule>::advanceCluster(uint32_t cluster, uint32_t from, uint32_
       state.summing = true;
       std::copy_n(checkpoint(cluster, block), dimension, running);
     }
-    const uint64_t* groups = blockGroups(block);
-    const uint64_t added = groups[cluster + 1] - groups[cluster];
-    recordpasses::addStretch(running, dimension,
-                             groupedSamples.data() + groups[cluster] * dimension, added);
+    uint64_t added = 0;
+    if (copyOutOfDate[block]) {
+      const uint64_t* starts = blockMembers(block);
+      added = recordpasses::addUnits<bySample>(running, dimension, store,
+                                               members.data() + starts[cluster],
+                                               members.data() + starts[cluster + 1]);
+    } else {
+      const uint64_t* groups = blockGroups(block);
+      added = groups[cluster + 1] - groups[cluster];
+      recordpasses::addStretch(running, dimension,
+                               groupedSamples.data() + groups[cluster] * dimension, added);
+    }
     if (block + 1 < blocks) std::copy_n(running, dimension, checkpoint(cluster, block + 1));
     checkpointCount(cluster, block + 1) = checkpointCount(cluster, block) + added;
   }
@@ -589,6 +695,7 @@ void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clus
     try {
       const uint32_t moved = assignBlock(rule, clusters, block, own.scratch, own.moves);
       if (moved > 0) reorderBlock(block, own.moves, moved, own.sortCursors.data());
+      keepGroupedSamples(block, moved, own.sortCursors.data());
     } catch (...) {
       // The pass is lost, but the threads following the frontier must not wait for this
       // block for ever: its member lists are still those of an earlier sort, which lie
