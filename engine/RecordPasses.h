@@ -5,12 +5,14 @@
 #include <chrono>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "RecordStore.h"
 #include "ThreadTeam.h"
 #include "UCluster.h"
 #include "UTuple.h"
+#include "UninitializedAllocator.h"
 
 // Rules that can work on the records a reader holds in memory (UData::records), from
 // several threads at once: assignRecord may run for different objects (or samples) at
@@ -58,7 +60,14 @@ concept AssignsRecords = AssignsObjectRecords<Rule> || AssignsSampleRecords<Rule
 // members did not change keeps its sums. Each block also keeps its units sorted by cluster,
 // in file order: a block in which a few units moved moves just those, one with more is
 // sorted again. Late passes, in which few units move, reorder few blocks and read few
-// samples.
+// samples. Beside its sorted units, a block that has settled keeps a copy of their samples'
+// coordinates in that order: a cluster's members in the block are one stretch of that
+// copy, which its sums read from end to end, instead of picking the members' samples out
+// of the records one unit after another. A sample-level rule moves a few samples in most
+// blocks in pass after pass, and copying a block costs more than reading it: there a block
+// reordered in two passes in a row is read from the records until a pass leaves it as it
+// is, and copied then. (For object-level rules copying every reordered block measured
+// faster at a million objects: reading the records' scattered members waits on memory.)
 //
 // A pass is one step on every thread: blocks are assigned (and sorted where they
 // changed) in file order by whichever thread is free, and the sums of each cluster follow
@@ -124,6 +133,12 @@ class RecordPasses {
   // Brings the block's sorted units up to its moves: sorts it again, or moves each unit
   // from its old cluster's group to its new one's.
   void reorderBlock(uint32_t block, const Move* moves, uint32_t moved, uint64_t* cursor);
+  // After the block's assignment in this pass: copies its samples in the order of its
+  // sorted units if it has settled, else marks its copy out of date.
+  void keepGroupedSamples(uint32_t block, uint32_t moved, uint64_t* cursor);
+  // The samples of the block's sorted units, copied in that order, and where each
+  // cluster's start.
+  void copyGroupedSamples(uint32_t block, uint64_t* cursor);
   // False, changing nothing, when the unit is not where its old cluster's group holds it.
   bool moveWithinBlock(uint32_t block, const Move& move);
   // Marks the block assigned and moves the frontier over every assigned block in a row.
@@ -161,6 +176,7 @@ class RecordPasses {
   // Where the members of `cluster` within `block` start in `members`; cluster k gives
   // the block's end.
   uint64_t* blockMembers(uint64_t block) { return memberStarts.data() + block * (size_t{k} + 1); }
+  uint64_t* blockGroups(uint64_t block) { return groupStarts.data() + block * (size_t{k} + 1); }
   float* checkpoint(uint32_t cluster, uint64_t block) {
     return checkpointSums.data() + (size_t{cluster} * (blocks + 1) + block) * dimension;
   }
@@ -197,6 +213,16 @@ class RecordPasses {
   // (and the block's end) where its members start.
   std::vector<uint64_t> members;
   std::vector<uint64_t> memberStarts;
+  // The coordinates of every block's samples in the order of its sorted units; per block
+  // and cluster (and the block's end), the sample where that cluster's start. Filled by
+  // the thread that reorders the block, so each thread takes the pages it writes.
+  std::vector<float, UninitializedAllocator<float>> groupedSamples;
+  std::vector<uint64_t> groupStarts;
+  // Per block: the pass that reordered it last, and whether its copy is out of date (its
+  // sums then read the records). Written by the thread that assigns the block, before
+  // the frontier passes it.
+  std::vector<uint64_t> reorderedIn;
+  std::vector<uint8_t> copyOutOfDate;
   // What one thread works with, allocated once per run, on cache lines of its own: a rule
   // writes to its scratch for every unit.
   struct alignas(64) ThreadState {
@@ -209,49 +235,88 @@ class RecordPasses {
 };
 
 namespace recordpasses {
-// sum += every sample's coordinates, one sample after the other, in single precision;
-// with the dimension known at compile time the running sums stay in registers.
+// The running coordinate sums of one cluster in a dimension known at compile time, held in
+// vector registers for a whole stretch of samples. Lane l of an add is the single-precision
+// addition of coordinate l, the very operation a scalar add does, so the sums are the same
+// bits. Held as an array of floats, the compiler kept the sums in memory, and every add
+// waited for the store of the one before (about three times as long as the add).
 template <uint32_t fixed>
-inline void addInRegisters(float* sum, const float* x, uint64_t count) {
-  float running[fixed];
-  for (uint32_t l = 0; l < fixed; ++l) running[l] = sum[l];
-  for (uint64_t s = 0; s < count; ++s, x += fixed) {
-    for (uint32_t l = 0; l < fixed; ++l) running[l] = running[l] + x[l];
+class RunningSums {
+ public:
+  explicit RunningSums(const float* from) {
+    for (uint32_t v = 0; v < vectors; ++v) lanes[v] = load(from, v);
   }
-  for (uint32_t l = 0; l < fixed; ++l) sum[l] = running[l];
-}
+  void add(const float* x) {
+    for (uint32_t v = 0; v < vectors; ++v) lanes[v] = lanes[v] + load(x, v);
+  }
+  void addSamples(const float* x, uint64_t count) {
+    for (uint64_t s = 0; s < count; ++s, x += fixed) add(x);
+  }
+  void store(float* to) const {
+    for (uint32_t v = 0; v < vectors; ++v) {
+      for (uint32_t l = 0; l < width(v); ++l) to[4 * v + l] = lanes[v][l];
+    }
+  }
+
+ private:
+  using Lanes = float __attribute__((vector_size(16)));
+  static constexpr uint32_t vectors = (fixed + 3) / 4;
+  static constexpr uint32_t width(uint32_t v) { return v + 1 < vectors ? 4 : fixed - 4 * v; }
+  // The lanes past the dimension stay 0 and are never stored.
+  static Lanes load(const float* x, uint32_t v) {
+    if constexpr (fixed % 4 == 0) {
+      Lanes lanes;
+      std::memcpy(&lanes, x + 4 * v, sizeof(lanes));
+      return lanes;
+    } else {
+      Lanes lanes{};
+      for (uint32_t l = 0; l < width(v); ++l) lanes[l] = x[4 * v + l];
+      return lanes;
+    }
+  }
+  Lanes lanes[vectors];
+};
 
 inline void addSamples(float* sum, uint32_t dimension, const float* x, uint64_t count) {
+  for (uint64_t s = 0; s < count; ++s, x += dimension) {
+    for (uint32_t l = 0; l < dimension; ++l) sum[l] = sum[l] + x[l];
+  }
+}
+
+// sum += `count` samples that lie one after the other, one sample after the other.
+inline void addStretch(float* sum, uint32_t dimension, const float* x, uint64_t count) {
+  const auto inRegisters = [&]<uint32_t fixed>() {
+    RunningSums<fixed> running(sum);
+    running.addSamples(x, count);
+    running.store(sum);
+  };
   switch (dimension) {
     case 1:
-      return addInRegisters<1>(sum, x, count);
+      return inRegisters.template operator()<1>();
     case 2:
-      return addInRegisters<2>(sum, x, count);
+      return inRegisters.template operator()<2>();
     case 3:
-      return addInRegisters<3>(sum, x, count);
+      return inRegisters.template operator()<3>();
     case 4:
-      return addInRegisters<4>(sum, x, count);
+      return inRegisters.template operator()<4>();
     case 5:
-      return addInRegisters<5>(sum, x, count);
+      return inRegisters.template operator()<5>();
     case 6:
-      return addInRegisters<6>(sum, x, count);
+      return inRegisters.template operator()<6>();
     case 8:
-      return addInRegisters<8>(sum, x, count);
+      return inRegisters.template operator()<8>();
     default:
-      for (uint64_t s = 0; s < count; ++s, x += dimension) {
-        for (uint32_t l = 0; l < dimension; ++l) sum[l] = sum[l] + x[l];
-      }
+      return addSamples(sum, dimension, x, count);
   }
 }
 
 // Adds the samples of the units [member, end) to sum, one after the other, the running
-// sums held in registers for the whole stretch. Members that follow each other in the file
-// are added as one run of samples.
+// sums held in registers for the whole stretch; returns how many. Members that follow each
+// other in the file are added as one run of samples.
 template <bool bySample, uint32_t fixed>
 inline uint64_t addUnitsFixed(float* sum, const RecordStore& store, const uint64_t* member,
                               const uint64_t* end) {
-  float running[fixed];
-  for (uint32_t l = 0; l < fixed; ++l) running[l] = sum[l];
+  RunningSums<fixed> running(sum);
   uint64_t count = 0;
   // The members lie scattered over the records: ask for a few members ahead.
   constexpr ptrdiff_t ahead = 8;
@@ -271,13 +336,10 @@ inline uint64_t addUnitsFixed(float* sum, const RecordStore& store, const uint64
     }
     const uint64_t first = firstSample(runStart);
     const uint64_t samples = firstSample(runEnd) - first;
-    const float* x = store.sampleCoordinates(first);
-    for (uint64_t s = 0; s < samples; ++s, x += fixed) {
-      for (uint32_t l = 0; l < fixed; ++l) running[l] = running[l] + x[l];
-    }
+    running.addSamples(store.sampleCoordinates(first), samples);
     count += samples;
   }
-  for (uint32_t l = 0; l < fixed; ++l) sum[l] = running[l];
+  running.store(sum);
   return count;
 }
 
@@ -352,6 +414,10 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
       resumed(k),
       members(units),
       memberStarts(size_t{blocks} * (size_t{k} + 1), 0),
+      groupedSamples(size_t{dimension} * store.getSampleCount()),
+      groupStarts(size_t{blocks} * (size_t{k} + 1), 0),
+      reorderedIn(blocks, 0),
+      copyOutOfDate(blocks, 1),
       perThread(threads),
       team(threads) {
   for (ThreadState& state : perThread) state.sortCursors.assign(k, 0);
@@ -409,13 +475,68 @@ template <class Rule>
 requires AssignsRecords<Rule>
 void RecordPasses<Rule>::reorderBlock(uint32_t block, const Move* moves, uint32_t moved,
                                       uint64_t* cursor) {
+  uint32_t done = 0;
   if (moved <= movesInPlace) {
-    uint32_t done = 0;
     while (done < moved && moves[done].from != noCluster && moveWithinBlock(block, moves[done]))
       ++done;
-    if (done == moved) return;
   }
-  sortBlock(block, cursor);
+  if (done != moved) sortBlock(block, cursor);
+}
+
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::keepGroupedSamples(uint32_t block, uint32_t moved, uint64_t* cursor) {
+  if (moved == 0) {
+    if (copyOutOfDate[block]) copyGroupedSamples(block, cursor);
+    copyOutOfDate[block] = 0;
+    return;
+  }
+  // A sample-level block reordered in the pass before as well may well change again in
+  // the next.
+  const bool settled = !bySample || reorderedIn[block] + 1 < pass;
+  reorderedIn[block] = pass;
+  if (settled) copyGroupedSamples(block, cursor);
+  copyOutOfDate[block] = !settled;
+}
+
+// A counting sort of the block's samples by cluster, as sortBlock sorts its units, the
+// block read once from start to end and each cluster's copy written from start to end.
+template <class Rule>
+requires AssignsRecords<Rule>
+void RecordPasses<Rule>::copyGroupedSamples(uint32_t block, uint64_t* cursor) {
+  uint64_t* groups = blockGroups(block);
+  const uint64_t from = blockStart(block);
+  const uint64_t to = blockStart(block + 1);
+  const auto firstSample = [&](uint64_t unit) {
+    return bySample ? unit : store.firstSampleOf(static_cast<uint32_t>(unit));
+  };
+  const auto runEnd = [&](uint64_t unit) {
+    const uint32_t cluster = assignment[unit];
+    while (++unit < to && assignment[unit] == cluster) {
+    }
+    return unit;
+  };
+  std::fill_n(groups, size_t{k} + 1, 0);
+  for (uint64_t unit = from; unit < to;) {
+    const uint64_t end = runEnd(unit);
+    groups[assignment[unit] + 1] += firstSample(end) - firstSample(unit);
+    unit = end;
+  }
+  groups[0] = firstSample(from);
+  for (uint32_t j = 0; j < k; ++j) {
+    groups[j + 1] += groups[j];
+    cursor[j] = groups[j];
+  }
+  for (uint64_t unit = from; unit < to;) {
+    const uint64_t end = runEnd(unit);
+    const uint64_t first = firstSample(unit);
+    const uint64_t samples = firstSample(end) - first;
+    uint64_t& place = cursor[assignment[unit]];
+    std::copy_n(store.sampleCoordinates(first), samples * dimension,
+                groupedSamples.data() + place * dimension);
+    place += samples;
+    unit = end;
+  }
 }
 
 // The unit leaves its old group and joins its new one where file order puts it; the units
@@ -510,10 +631,18 @@ void RecordPasses<Rule>::advanceCluster(uint32_t cluster, uint32_t from, uint32_
       state.summing = true;
       std::copy_n(checkpoint(cluster, block), dimension, running);
     }
-    const uint64_t* starts = blockMembers(block);
-    const uint64_t* member = members.data() + starts[cluster];
-    const uint64_t* const end = members.data() + starts[cluster + 1];
-    const uint64_t added = recordpasses::addUnits<bySample>(running, dimension, store, member, end);
+    uint64_t added = 0;
+    if (copyOutOfDate[block]) {
+      const uint64_t* starts = blockMembers(block);
+      added = recordpasses::addUnits<bySample>(running, dimension, store,
+                                               members.data() + starts[cluster],
+                                               members.data() + starts[cluster + 1]);
+    } else {
+      const uint64_t* groups = blockGroups(block);
+      added = groups[cluster + 1] - groups[cluster];
+      recordpasses::addStretch(running, dimension,
+                               groupedSamples.data() + groups[cluster] * dimension, added);
+    }
     if (block + 1 < blocks) std::copy_n(running, dimension, checkpoint(cluster, block + 1));
     checkpointCount(cluster, block + 1) = checkpointCount(cluster, block) + added;
   }
@@ -566,6 +695,7 @@ void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clus
     try {
       const uint32_t moved = assignBlock(rule, clusters, block, own.scratch, own.moves);
       if (moved > 0) reorderBlock(block, own.moves, moved, own.sortCursors.data());
+      keepGroupedSamples(block, moved, own.sortCursors.data());
     } catch (...) {
       // The pass is lost, but the threads following the frontier must not wait for this
       // block for ever: its member lists are still those of an earlier sort, which lie

@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 
+#include "AvailableMemory.h"
 #include "Failure.h"
 
 // The header goes to the file and comes back as one block of bytes.
@@ -19,7 +20,9 @@ static_assert(std::is_trivially_copyable_v<SpillFile::ObjectHeader>);
 namespace {
 uint64_t recordMemoryFromEnvironment() {
   const char* value = std::getenv("RAVLEK_MEMORY_CAP");
-  if (value == nullptr || *value == '\0') return SpillFile::Settings::defaultRecordMemory;
+  if (value == nullptr || *value == '\0') {
+    return defaultRecordMemory(SpillFile::Settings::defaultRecordMemory);
+  }
   uint64_t mebibytes = 0;
   const char* end = value + std::strlen(value);
   const auto [at, error] = std::from_chars(value, end, mebibytes);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AvailableMemory.h"
 #include "CyclingDataset.h"
 #include "Failure.h"
 #include "GeneratedDataset.h"
@@ -314,6 +315,20 @@ TEST(RecordRun, TheMemoryCapComesFromTheEnvironment) {
                     "variable RAVLEK_MEMORY_CAP");
     }
   }
+  unsetenv("RAVLEK_MEMORY_CAP");
+}
+
+// The default follows the machine: a quarter of the memory available now, read in bytes
+// (a unit slip would make it 1024 times too small or too large).
+TEST(RecordRun, TheDefaultMemoryCapIsAQuarterOfTheAvailableMemory) {
+  unsetenv("RAVLEK_MEMORY_CAP");
+  const uint64_t available = availableMemory();
+  ASSERT_GT(available, uint64_t{64} << 20);
+  ASSERT_LT(available, uint64_t{1} << 50);
+  const double cap = static_cast<double>(SpillFile::Settings::fromEnvironment().recordMemory);
+  EXPECT_NEAR(cap, static_cast<double>(available) / 4, static_cast<double>(available) / 20);
+  setenv("RAVLEK_MEMORY_CAP", "16", 1);
+  EXPECT_EQ(SpillFile::Settings::fromEnvironment().recordMemory, uint64_t{16} << 20);
   unsetenv("RAVLEK_MEMORY_CAP");
 }
 
