@@ -11,8 +11,10 @@
 #include <cstring>
 #include <limits>
 
+#include "ColumnPlan.h"
 #include "DelimitedTableReader.h"
 #include "Failure.h"
+#include "FieldSplitter.h"
 #include "SpillFile.h"
 
 namespace {
@@ -158,7 +160,8 @@ void putObjectRecord(TextPieces& out, uint32_t object, uint32_t count) {
 }  // namespace
 
 TableDataset TableDataset::read(const std::string& fileName, const TableReading& reading,
-                                TableFormat format, const std::string& shownName) {
+                                TableFormat format, const std::string& shownName,
+                                RowChecks checks) {
   ColumnChoice choice = reading.columns;
   if (choice.label.empty() && format != TableFormat::points) {
     choice.label = findObjectColumn(DelimitedTableReader::columnNames(fileName));
@@ -171,12 +174,18 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
   if (format == TableFormat::points && !choice.weight.empty()) {
     throw Failure(Failure::badInput, "--weight-column is for --format samples", shownName);
   }
-  TableDataset table(std::make_unique<TableRows>(fileName, choice));
+  TableDataset table;
   table.hasWeights = !choice.weight.empty();
   table.bySamples = format == TableFormat::samples;
+  const bool plainRows = reading.scale == Scale::none && !choice.skipIncomplete;
+  if (table.bySamples && plainRows && checks == RowChecks::inWrite) {
+    table.countObjectsWithLayout(fileName, choice);
+    return table;
+  }
+  table.rows = std::make_unique<TableRows>(fileName, choice);
   // Points need no pass before the writing one, unless for the scaling or for rows left
   // out: every row is an object, and the layout has counted them.
-  if (table.bySamples || reading.scale != Scale::none || choice.skipIncomplete) {
+  if (table.bySamples || !plainRows) {
     table.surveyRows(reading.scale);
   } else {
     table.objectCount = static_cast<uint32_t>(
@@ -185,19 +194,61 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
   return table;
 }
 
+// Samples read as they are: every data row is a sample (a bad one stops the writing
+// pass), so the layout's pass can count the objects. Rows of an object apart are written
+// through a scratch copy, which must not be begun for a table with a bad row: those
+// objects are counted again by a pass that checks every row.
+void TableDataset::countObjectsWithLayout(const std::string& fileName, const ColumnChoice& choice) {
+  size_t labelColumn = ColumnPlan::noColumn;
+  bool resolved = false;
+  const auto countRow = [&](const DelimitedTableReader::Layout& layout,
+                            const std::vector<std::string_view>& fields) {
+    if (!resolved) labelColumn = ColumnPlan::findColumn(layout.names, choice.label);
+    resolved = true;
+    // Without the column, the rows' plan refuses the choice once the layout is read.
+    if (labelColumn == ColumnPlan::noColumn) return;
+    countSample(
+        FieldSplitter(layout.separator, FieldSplitter::Quoting::csv).unquote(fields[labelColumn]));
+  };
+  rows = std::make_unique<TableRows>(fileName, choice, countRow);
+  objectNumbers = {};
+  if (!objectsTogether) {
+    objectNames.clear();
+    sampleCounts.clear();
+    objectsTogether = true;
+    lastObject = std::numeric_limits<uint32_t>::max();
+    surveyRows(Scale::none);
+    return;
+  }
+  surveyed = deferred = true;
+  objectCount = static_cast<uint32_t>(sampleCounts.size());
+}
+
 std::vector<std::string> TableDataset::getColumnNames() const {
   if (!rows->namedColumns()) return {};
   return rows->getCoordinateNames();
 }
 
-// The object of the row just read: the previous row's, most often, or the next number for
-// a name not seen before.
-uint32_t TableDataset::objectOfRow(uint32_t previous) {
-  if (previous < objectNames.size() && objectNames[previous] == rows->label()) return previous;
+// The object a row names: the previous row's, most often, or the next number for a name
+// not seen before.
+uint32_t TableDataset::objectNamed(std::string_view name, uint32_t previous) {
+  if (previous < objectNames.size() && objectNames[previous] == name) return previous;
   const auto [at, added] =
-      objectNumbers.try_emplace(rows->label(), static_cast<uint32_t>(objectNames.size()));
-  if (added) objectNames.push_back(rows->label());
+      objectNumbers.try_emplace(std::string(name), static_cast<uint32_t>(objectNames.size()));
+  if (added) objectNames.emplace_back(name);
   return at->second;
+}
+
+// One more sample of the object `name` names, in the rows' order.
+void TableDataset::countSample(std::string_view name) {
+  const uint32_t object = objectNamed(name, lastObject);
+  if (object == sampleCounts.size()) {
+    sampleCounts.push_back(0);
+  } else if (object != lastObject) {
+    objectsTogether = false;
+  }
+  ++sampleCounts[object];
+  lastObject = object;
 }
 
 // The first pass: the objects, their sample counts, whether each one's rows stand
@@ -207,7 +258,6 @@ void TableDataset::surveyRows(Scale scale) {
   surveyed = true;
   const uint32_t dimension = getDimension();
   std::vector<double> low(dimension), high(dimension), sum(dimension, 0.0);
-  uint32_t previous = std::numeric_limits<uint32_t>::max();
   bool first = true;
   while (rows->next()) {
     const float* values = rows->coordinates();
@@ -223,14 +273,7 @@ void TableDataset::surveyRows(Scale scale) {
       if (rows->hasLabel()) objectNames.push_back(rows->label());
       continue;
     }
-    const uint32_t object = objectOfRow(previous);
-    if (object == sampleCounts.size()) {
-      sampleCounts.push_back(0);
-    } else if (object != previous) {
-      objectsTogether = false;
-    }
-    ++sampleCounts[object];
-    previous = object;
+    countSample(rows->label());
   }
   if (bySamples) objectCount = static_cast<uint32_t>(sampleCounts.size());
   objectNumbers = {};
@@ -316,7 +359,7 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
   for (uint32_t o = 0; o < objectNames.size(); ++o) objectNumbers.emplace(objectNames[o], o);
   uint32_t previous = std::numeric_limits<uint32_t>::max();
   while (rows->next()) {
-    const uint32_t object = objectOfRow(previous);
+    const uint32_t object = objectNamed(rows->label(), previous);
     const double weight = rows->weight();
     std::memcpy(record.data(), scaledRow(), sizeof(float) * dimension);
     std::memcpy(record.data() + sizeof(float) * dimension, &weight, sizeof weight);
