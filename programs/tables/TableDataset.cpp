@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
+#include "AvailableCores.h"
 #include "ColumnPlan.h"
 #include "DelimitedTableReader.h"
 #include "Failure.h"
@@ -48,6 +50,10 @@ class TextPieces {
 
   void put(std::string_view text) {
     if (capacity - used < text.size()) flush();
+    if (text.size() > capacity) {
+      emit(text);
+      return;
+    }
     std::memcpy(buffer.get() + used, text.data(), text.size());
     used += text.size();
   }
@@ -138,23 +144,109 @@ class SampleScratch {
   int descriptor = -1;
 };
 
-void putSample(TextPieces& out, uint32_t sampleId, const float* coordinates, uint32_t dimension,
-               double probability) {
-  out.putNumber(sampleId);
-  for (uint32_t d = 0; d < dimension; ++d) {
-    out.put(' ');
-    out.putNumber(coordinates[d]);
+// The dataset's lines of objects and samples, a block at a time, turned into text on
+// every core and put in their order. Turning numbers into their shortest text is most of
+// the work of writing a dataset; each number's text is the same on any thread.
+class LineBlock {
+ public:
+  LineBlock(TextPieces& out, uint32_t dimension)
+      : out(out),
+        dimension(dimension),
+        lineBound(longestNumber * (size_t{dimension} + 2) + dimension + 3),
+        threads(std::min(availableCores(), maxThreads)) {
+    lines.reserve(linesPerBlock);
+    coordinates.reserve(linesPerBlock * size_t{dimension});
   }
-  out.put(' ');
-  out.putNumber(probability);
-  out.put('\n');
+
+  void putObject(uint32_t object, uint32_t count) { add(Line{object, count, 0.0, true}); }
+  void putSample(uint32_t sampleId, const float* values, double probability) {
+    coordinates.insert(coordinates.end(), values, values + dimension);
+    add(Line{sampleId, 0, probability, false});
+  }
+  // Puts what is held.
+  void finish();
+
+ private:
+  struct Line {
+    uint32_t id;     // the object's or the sample's
+    uint32_t count;  // an object's samples
+    double probability;
+    bool isObject;
+  };
+  static constexpr size_t linesPerBlock = size_t{1} << 16;
+  static constexpr size_t linesPerPart = size_t{1} << 10;
+  static constexpr uint32_t maxThreads = 8;
+  static constexpr size_t longestNumber = 25;
+
+  void add(const Line& line) {
+    lines.push_back(line);
+    if (lines.size() == linesPerBlock) finish();
+  }
+  // The text of lines [first, last) into `text`; `values` the coordinates of line first.
+  size_t format(size_t first, size_t last, const float* values, char* text) const;
+
+  TextPieces& out;
+  uint32_t dimension;
+  size_t lineBound;  // the most characters one line takes
+  uint32_t threads;
+  std::vector<Line> lines;
+  std::vector<float> coordinates;
+  std::vector<char> text;
+};
+
+size_t LineBlock::format(size_t first, size_t last, const float* values, char* at) const {
+  char* const start = at;
+  const auto number = [&](auto value) { at = std::to_chars(at, at + longestNumber, value).ptr; };
+  for (size_t l = first; l < last; ++l) {
+    const Line& line = lines[l];
+    number(line.id);
+    *at++ = ' ';
+    if (line.isObject) {
+      number(line.count);
+      std::memcpy(at, " 1\n", 3);
+      at += 3;
+      continue;
+    }
+    for (uint32_t d = 0; d < dimension; ++d, ++values) {
+      number(*values);
+      *at++ = ' ';
+    }
+    number(line.probability);
+    *at++ = '\n';
+  }
+  return static_cast<size_t>(at - start);
 }
 
-void putObjectRecord(TextPieces& out, uint32_t object, uint32_t count) {
-  out.putNumber(object);
-  out.put(' ');
-  out.putNumber(count);
-  out.put(" 1\n");
+void LineBlock::finish() {
+  const size_t parts = (lines.size() + linesPerPart - 1) / linesPerPart;
+  const size_t partBytes = linesPerPart * lineBound;
+  text.resize(parts * partBytes);
+  // Where each part's coordinates start, and how long its text came out.
+  std::vector<size_t> firstValue(parts + 1, 0), length(parts, 0);
+  for (size_t part = 0, line = 0; part < parts; ++part) {
+    firstValue[part + 1] = firstValue[part];
+    for (const size_t end = std::min(line + linesPerPart, lines.size()); line < end; ++line) {
+      if (!lines[line].isObject) firstValue[part + 1] += dimension;
+    }
+  }
+  const auto formatParts = [&](size_t worker, size_t workers) {
+    for (size_t part = worker; part < parts; part += workers) {
+      const size_t first = part * linesPerPart;
+      length[part] = format(first, std::min(first + linesPerPart, lines.size()),
+                            coordinates.data() + firstValue[part], text.data() + part * partBytes);
+    }
+  };
+  const size_t workers = std::min<size_t>(threads, parts);
+  std::vector<std::thread> team;
+  for (size_t worker = 1; worker < workers; ++worker)
+    team.emplace_back(formatParts, worker, workers);
+  formatParts(0, std::max<size_t>(workers, 1));
+  for (std::thread& thread : team) thread.join();
+  for (size_t part = 0; part < parts; ++part) {
+    out.put(std::string_view(text.data() + part * partBytes, length[part]));
+  }
+  lines.clear();
+  coordinates.clear();
 }
 
 }  // namespace
@@ -327,6 +419,7 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
     return hasWeights ? weight : 1.0 / static_cast<double>(countOf(object));
   };
   uint32_t sampleId = 0;
+  LineBlock lines(out, dimension);
   rows->restart();
   if (!bySamples || objectsTogether) {
     // Rows in dataset order: an object's record comes before its first row.
@@ -336,12 +429,13 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
       if (left == 0) {
         if (sampleId > 0) ++object;
         left = countOf(object);
-        putObjectRecord(out, object, left);
+        lines.putObject(object, left);
         if (!surveyed && rows->hasLabel()) objectNames.push_back(rows->label());
       }
-      putSample(out, sampleId++, scaledRow(), dimension, probabilityOf(object, rows->weight()));
+      lines.putSample(sampleId++, scaledRow(), probabilityOf(object, rows->weight()));
       --left;
     }
+    lines.finish();
     out.flush();
     return;
   }
@@ -371,14 +465,15 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
   std::vector<float> coordinates(dimension);
   uint64_t offset = 0;
   for (uint32_t object = 0; object < sampleCounts.size(); ++object) {
-    putObjectRecord(out, object, sampleCounts[object]);
+    lines.putObject(object, sampleCounts[object]);
     for (uint32_t s = 0; s < sampleCounts[object]; ++s, offset += recordBytes) {
       scratch.read(offset, record.data(), recordBytes);
       double weight = 0;
       std::memcpy(coordinates.data(), record.data(), sizeof(float) * dimension);
       std::memcpy(&weight, record.data() + sizeof(float) * dimension, sizeof weight);
-      putSample(out, sampleId++, coordinates.data(), dimension, probabilityOf(object, weight));
+      lines.putSample(sampleId++, coordinates.data(), probabilityOf(object, weight));
     }
   }
+  lines.finish();
   out.flush();
 }
