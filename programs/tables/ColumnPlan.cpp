@@ -54,24 +54,27 @@ ColumnPlan::ColumnPlan(std::vector<std::string> columnNames, std::vector<bool> i
   row.reserve(coordinates.size());
 }
 
-size_t ColumnPlan::resolve(const std::string& column, const char* option,
-                           const std::string& fileName) const {
+size_t ColumnPlan::findColumn(const std::vector<std::string>& names, const std::string& column) {
   uint64_t number = 0;
   if (isColumnNumber(column, number)) {
-    if (number < 1 || number > names.size()) {
-      throw Failure(Failure::badInput,
-                    std::string(option) + ": no column " + column + " in a table of " +
-                        std::to_string(names.size()) + " columns",
-                    fileName);
-    }
-    return static_cast<size_t>(number - 1);
+    return number >= 1 && number <= names.size() ? static_cast<size_t>(number - 1) : noColumn;
   }
   const auto named = std::find(names.begin(), names.end(), column);
-  if (named == names.end()) {
+  return named == names.end() ? noColumn : static_cast<size_t>(named - names.begin());
+}
+
+size_t ColumnPlan::resolve(const std::string& column, const char* option,
+                           const std::string& fileName) const {
+  if (const size_t found = findColumn(names, column); found != noColumn) return found;
+  uint64_t number = 0;
+  if (isColumnNumber(column, number)) {
     throw Failure(Failure::badInput,
-                  std::string(option) + ": no column named '" + printable(column) + "'", fileName);
+                  std::string(option) + ": no column " + column + " in a table of " +
+                      std::to_string(names.size()) + " columns",
+                  fileName);
   }
-  return static_cast<size_t>(named - names.begin());
+  throw Failure(Failure::badInput,
+                std::string(option) + ": no column named '" + printable(column) + "'", fileName);
 }
 
 void ColumnPlan::chooseCoordinates(const ColumnChoice& choice, const std::string& fileName) {

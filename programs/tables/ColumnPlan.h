@@ -46,6 +46,10 @@ class ColumnPlan {
   size_t labelColumn() const { return label; }
   const FieldSplitter& getSplitter() const { return splitter; }
 
+  // The column `column` names, a number from 1 or a name, as the plan resolves it; noColumn
+  // when there is none.
+  static size_t findColumn(const std::vector<std::string>& names, const std::string& column);
+
   static void checkFieldCount(size_t fields, size_t columns, const LineReader& lines,
                               uint64_t line);
 

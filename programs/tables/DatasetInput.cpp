@@ -73,11 +73,24 @@ DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
     return;
   }
   try {
-    TableDataset dataset = TableDataset::read(path, reading, format, shownName);
-    noteLeftOut(dataset, program, shownName, notes);
-    table = std::make_unique<SpooledDataset>();
-    dataset.write([&](std::string_view text) { table->put(text); });
-    table->finish();
+    // The copy is temporary, so a bad row may be found while it is written, which spares
+    // a pass over the table.
+    TableDataset dataset =
+        TableDataset::read(path, reading, format, shownName, TableDataset::RowChecks::inWrite);
+    // The notes come where they came when read() checked the rows: before the copy is
+    // begun, and only for a table without a bad row.
+    const bool checkedLater = dataset.checksDeferred();
+    const auto note = [&] { noteLeftOut(dataset, program, shownName, notes); };
+    if (!checkedLater) note();
+    try {
+      table = std::make_unique<SpooledDataset>();
+      dataset.write([&](std::string_view text) { table->put(text); });
+      table->finish();
+    } catch (const Failure& failure) {
+      if (checkedLater && failure.getStatus() == Failure::cannotWrite) note();
+      throw;
+    }
+    if (checkedLater) note();
     objectNames = dataset.getObjectNames();
     columnNames = dataset.getColumnNames();
   } catch (const Failure& failure) {

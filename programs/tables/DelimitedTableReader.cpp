@@ -74,18 +74,19 @@ std::vector<std::string> numberedNames(size_t count) {
 }
 
 void survey(Layout& layout, const std::vector<std::string_view>& fields, const LineReader& lines,
-            uint64_t line) {
+            uint64_t line, const DelimitedTableReader::RowWatcher& watcher) {
   ColumnPlan::checkFieldCount(fields.size(), layout.names.size(), lines, line);
   for (size_t c = 0; c < fields.size(); ++c) {
     if (!layout.numeric[c] && looksNumeric(fields[c])) layout.numeric[c] = true;
   }
   ++layout.dataRows;
+  if (watcher) watcher(layout, fields);
 }
 
 }  // namespace
 
 // The first pass: the header, the columns that hold numbers and every row's field count.
-Layout DelimitedTableReader::readLayout(const std::string& fileName) {
+Layout DelimitedTableReader::readLayout(const std::string& fileName, const RowWatcher& watcher) {
   LineReader lines(fileName);
   std::string_view line;
   if (!lines.nextContentLine(line, commentMark)) {
@@ -116,11 +117,11 @@ Layout DelimitedTableReader::readLayout(const std::string& fileName) {
   }
   layout.numeric.assign(layout.names.size(), false);
 
-  if (!layout.header) survey(layout, first, lines, layout.firstLine);
-  if (haveSecond) survey(layout, fields, lines, lines.getLineNumber());
+  if (!layout.header) survey(layout, first, lines, layout.firstLine, watcher);
+  if (haveSecond) survey(layout, fields, lines, lines.getLineNumber(), watcher);
   while (lines.nextContentLine(line, commentMark)) {
     splitOrFail(splitter, line, lines, fields);
-    survey(layout, fields, lines, lines.getLineNumber());
+    survey(layout, fields, lines, lines.getLineNumber(), watcher);
   }
   if (layout.hasCountsRow && layout.countsRow.rows != layout.dataRows) {
     throw Failure(Failure::badInput,

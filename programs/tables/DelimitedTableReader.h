@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,13 @@ class DelimitedTableReader {
     std::vector<bool> numeric;  // the column holds a number in some data row
     uint64_t dataRows = 0;
   };
+  // Sees each data row's fields as the first pass reads them, with the layout known so
+  // far (its names and separator are final by then): what a caller learns from the rows
+  // without a pass of its own.
+  using RowWatcher = std::function<void(const Layout&, const std::vector<std::string_view>&)>;
   // The first pass; a table without data rows, a ragged row or an unclosed quote is a
   // Failure with status 2 naming the file and line.
-  static Layout readLayout(const std::string& fileName);
+  static Layout readLayout(const std::string& fileName, const RowWatcher& watcher = {});
   // One row's fields; an unclosed quote is a Failure with status 2 at the reader's line.
   static void splitRow(const FieldSplitter& splitter, std::string_view line,
                        const LineReader& lines, std::vector<std::string_view>& fields);

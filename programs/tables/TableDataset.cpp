@@ -10,9 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
+#include "AvailableCores.h"
+#include "ColumnPlan.h"
 #include "DelimitedTableReader.h"
 #include "Failure.h"
+#include "FieldSplitter.h"
 #include "SpillFile.h"
 
 namespace {
@@ -46,6 +50,10 @@ class TextPieces {
 
   void put(std::string_view text) {
     if (capacity - used < text.size()) flush();
+    if (text.size() > capacity) {
+      emit(text);
+      return;
+    }
     std::memcpy(buffer.get() + used, text.data(), text.size());
     used += text.size();
   }
@@ -136,29 +144,116 @@ class SampleScratch {
   int descriptor = -1;
 };
 
-void putSample(TextPieces& out, uint32_t sampleId, const float* coordinates, uint32_t dimension,
-               double probability) {
-  out.putNumber(sampleId);
-  for (uint32_t d = 0; d < dimension; ++d) {
-    out.put(' ');
-    out.putNumber(coordinates[d]);
+// The dataset's lines of objects and samples, a block at a time, turned into text on
+// every core and put in their order. Turning numbers into their shortest text is most of
+// the work of writing a dataset; each number's text is the same on any thread.
+class LineBlock {
+ public:
+  LineBlock(TextPieces& out, uint32_t dimension)
+      : out(out),
+        dimension(dimension),
+        lineBound(longestNumber * (size_t{dimension} + 2) + dimension + 3),
+        threads(std::min(availableCores(), maxThreads)) {
+    lines.reserve(linesPerBlock);
+    coordinates.reserve(linesPerBlock * size_t{dimension});
   }
-  out.put(' ');
-  out.putNumber(probability);
-  out.put('\n');
+
+  void putObject(uint32_t object, uint32_t count) { add(Line{object, count, 0.0, true}); }
+  void putSample(uint32_t sampleId, const float* values, double probability) {
+    coordinates.insert(coordinates.end(), values, values + dimension);
+    add(Line{sampleId, 0, probability, false});
+  }
+  // Puts what is held.
+  void finish();
+
+ private:
+  struct Line {
+    uint32_t id;     // the object's or the sample's
+    uint32_t count;  // an object's samples
+    double probability;
+    bool isObject;
+  };
+  static constexpr size_t linesPerBlock = size_t{1} << 16;
+  static constexpr size_t linesPerPart = size_t{1} << 10;
+  static constexpr uint32_t maxThreads = 8;
+  static constexpr size_t longestNumber = 25;
+
+  void add(const Line& line) {
+    lines.push_back(line);
+    if (lines.size() == linesPerBlock) finish();
+  }
+  // The text of lines [first, last) into `text`; `values` the coordinates of line first.
+  size_t format(size_t first, size_t last, const float* values, char* text) const;
+
+  TextPieces& out;
+  uint32_t dimension;
+  size_t lineBound;  // the most characters one line takes
+  uint32_t threads;
+  std::vector<Line> lines;
+  std::vector<float> coordinates;
+  std::vector<char> text;
+};
+
+size_t LineBlock::format(size_t first, size_t last, const float* values, char* at) const {
+  char* const start = at;
+  const auto number = [&](auto value) { at = std::to_chars(at, at + longestNumber, value).ptr; };
+  for (size_t l = first; l < last; ++l) {
+    const Line& line = lines[l];
+    number(line.id);
+    *at++ = ' ';
+    if (line.isObject) {
+      number(line.count);
+      std::memcpy(at, " 1\n", 3);
+      at += 3;
+      continue;
+    }
+    for (uint32_t d = 0; d < dimension; ++d, ++values) {
+      number(*values);
+      *at++ = ' ';
+    }
+    number(line.probability);
+    *at++ = '\n';
+  }
+  return static_cast<size_t>(at - start);
 }
 
-void putObjectRecord(TextPieces& out, uint32_t object, uint32_t count) {
-  out.putNumber(object);
-  out.put(' ');
-  out.putNumber(count);
-  out.put(" 1\n");
+void LineBlock::finish() {
+  const size_t parts = (lines.size() + linesPerPart - 1) / linesPerPart;
+  const size_t partBytes = linesPerPart * lineBound;
+  text.resize(parts * partBytes);
+  // Where each part's coordinates start, and how long its text came out.
+  std::vector<size_t> firstValue(parts + 1, 0), length(parts, 0);
+  for (size_t part = 0, line = 0; part < parts; ++part) {
+    firstValue[part + 1] = firstValue[part];
+    for (const size_t end = std::min(line + linesPerPart, lines.size()); line < end; ++line) {
+      if (!lines[line].isObject) firstValue[part + 1] += dimension;
+    }
+  }
+  const auto formatParts = [&](size_t worker, size_t workers) {
+    for (size_t part = worker; part < parts; part += workers) {
+      const size_t first = part * linesPerPart;
+      length[part] = format(first, std::min(first + linesPerPart, lines.size()),
+                            coordinates.data() + firstValue[part], text.data() + part * partBytes);
+    }
+  };
+  const size_t workers = std::min<size_t>(threads, parts);
+  std::vector<std::thread> team;
+  for (size_t worker = 1; worker < workers; ++worker)
+    team.emplace_back(formatParts, worker, workers);
+  formatParts(0, std::max<size_t>(workers, 1));
+  for (std::thread& thread : team) thread.join();
+  for (size_t part = 0; part < parts; ++part) {
+    out.put(std::string_view(text.data() + part * partBytes, length[part]));
+  }
+  lines.clear();
+  coordinates.clear();
 }
 
 }  // namespace
 
 TableDataset TableDataset::read(const std::string& fileName, const TableReading& reading,
-                                TableFormat format, const std::string& shownName) {
+                                TableFormat format, const std::string& shownName,
+                                RowChecks checks) {
   ColumnChoice choice = reading.columns;
   if (choice.label.empty() && format != TableFormat::points) {
     choice.label = findObjectColumn(DelimitedTableReader::columnNames(fileName));
@@ -171,12 +266,18 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
   if (format == TableFormat::points && !choice.weight.empty()) {
     throw Failure(Failure::badInput, "--weight-column is for --format samples", shownName);
   }
-  TableDataset table(std::make_unique<TableRows>(fileName, choice));
+  TableDataset table;
   table.hasWeights = !choice.weight.empty();
   table.bySamples = format == TableFormat::samples;
+  const bool plainRows = reading.scale == Scale::none && !choice.skipIncomplete;
+  if (table.bySamples && plainRows && checks == RowChecks::inWrite) {
+    table.countObjectsWithLayout(fileName, choice);
+    return table;
+  }
+  table.rows = std::make_unique<TableRows>(fileName, choice);
   // Points need no pass before the writing one, unless for the scaling or for rows left
   // out: every row is an object, and the layout has counted them.
-  if (table.bySamples || reading.scale != Scale::none || choice.skipIncomplete) {
+  if (table.bySamples || !plainRows) {
     table.surveyRows(reading.scale);
   } else {
     table.objectCount = static_cast<uint32_t>(
@@ -185,19 +286,61 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
   return table;
 }
 
+// Samples read as they are: every data row is a sample (a bad one stops the writing
+// pass), so the layout's pass can count the objects. Rows of an object apart are written
+// through a scratch copy, which must not be begun for a table with a bad row: those
+// objects are counted again by a pass that checks every row.
+void TableDataset::countObjectsWithLayout(const std::string& fileName, const ColumnChoice& choice) {
+  size_t labelColumn = ColumnPlan::noColumn;
+  bool resolved = false;
+  const auto countRow = [&](const DelimitedTableReader::Layout& layout,
+                            const std::vector<std::string_view>& fields) {
+    if (!resolved) labelColumn = ColumnPlan::findColumn(layout.names, choice.label);
+    resolved = true;
+    // Without the column, the rows' plan refuses the choice once the layout is read.
+    if (labelColumn == ColumnPlan::noColumn) return;
+    countSample(
+        FieldSplitter(layout.separator, FieldSplitter::Quoting::csv).unquote(fields[labelColumn]));
+  };
+  rows = std::make_unique<TableRows>(fileName, choice, countRow);
+  objectNumbers = {};
+  if (!objectsTogether) {
+    objectNames.clear();
+    sampleCounts.clear();
+    objectsTogether = true;
+    lastObject = std::numeric_limits<uint32_t>::max();
+    surveyRows(Scale::none);
+    return;
+  }
+  surveyed = deferred = true;
+  objectCount = static_cast<uint32_t>(sampleCounts.size());
+}
+
 std::vector<std::string> TableDataset::getColumnNames() const {
   if (!rows->namedColumns()) return {};
   return rows->getCoordinateNames();
 }
 
-// The object of the row just read: the previous row's, most often, or the next number for
-// a name not seen before.
-uint32_t TableDataset::objectOfRow(uint32_t previous) {
-  if (previous < objectNames.size() && objectNames[previous] == rows->label()) return previous;
+// The object a row names: the previous row's, most often, or the next number for a name
+// not seen before.
+uint32_t TableDataset::objectNamed(std::string_view name, uint32_t previous) {
+  if (previous < objectNames.size() && objectNames[previous] == name) return previous;
   const auto [at, added] =
-      objectNumbers.try_emplace(rows->label(), static_cast<uint32_t>(objectNames.size()));
-  if (added) objectNames.push_back(rows->label());
+      objectNumbers.try_emplace(std::string(name), static_cast<uint32_t>(objectNames.size()));
+  if (added) objectNames.emplace_back(name);
   return at->second;
+}
+
+// One more sample of the object `name` names, in the rows' order.
+void TableDataset::countSample(std::string_view name) {
+  const uint32_t object = objectNamed(name, lastObject);
+  if (object == sampleCounts.size()) {
+    sampleCounts.push_back(0);
+  } else if (object != lastObject) {
+    objectsTogether = false;
+  }
+  ++sampleCounts[object];
+  lastObject = object;
 }
 
 // The first pass: the objects, their sample counts, whether each one's rows stand
@@ -207,7 +350,6 @@ void TableDataset::surveyRows(Scale scale) {
   surveyed = true;
   const uint32_t dimension = getDimension();
   std::vector<double> low(dimension), high(dimension), sum(dimension, 0.0);
-  uint32_t previous = std::numeric_limits<uint32_t>::max();
   bool first = true;
   while (rows->next()) {
     const float* values = rows->coordinates();
@@ -223,14 +365,7 @@ void TableDataset::surveyRows(Scale scale) {
       if (rows->hasLabel()) objectNames.push_back(rows->label());
       continue;
     }
-    const uint32_t object = objectOfRow(previous);
-    if (object == sampleCounts.size()) {
-      sampleCounts.push_back(0);
-    } else if (object != previous) {
-      objectsTogether = false;
-    }
-    ++sampleCounts[object];
-    previous = object;
+    countSample(rows->label());
   }
   if (bySamples) objectCount = static_cast<uint32_t>(sampleCounts.size());
   objectNumbers = {};
@@ -284,6 +419,7 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
     return hasWeights ? weight : 1.0 / static_cast<double>(countOf(object));
   };
   uint32_t sampleId = 0;
+  LineBlock lines(out, dimension);
   rows->restart();
   if (!bySamples || objectsTogether) {
     // Rows in dataset order: an object's record comes before its first row.
@@ -293,12 +429,13 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
       if (left == 0) {
         if (sampleId > 0) ++object;
         left = countOf(object);
-        putObjectRecord(out, object, left);
+        lines.putObject(object, left);
         if (!surveyed && rows->hasLabel()) objectNames.push_back(rows->label());
       }
-      putSample(out, sampleId++, scaledRow(), dimension, probabilityOf(object, rows->weight()));
+      lines.putSample(sampleId++, scaledRow(), probabilityOf(object, rows->weight()));
       --left;
     }
+    lines.finish();
     out.flush();
     return;
   }
@@ -316,7 +453,7 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
   for (uint32_t o = 0; o < objectNames.size(); ++o) objectNumbers.emplace(objectNames[o], o);
   uint32_t previous = std::numeric_limits<uint32_t>::max();
   while (rows->next()) {
-    const uint32_t object = objectOfRow(previous);
+    const uint32_t object = objectNamed(rows->label(), previous);
     const double weight = rows->weight();
     std::memcpy(record.data(), scaledRow(), sizeof(float) * dimension);
     std::memcpy(record.data() + sizeof(float) * dimension, &weight, sizeof weight);
@@ -328,14 +465,15 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
   std::vector<float> coordinates(dimension);
   uint64_t offset = 0;
   for (uint32_t object = 0; object < sampleCounts.size(); ++object) {
-    putObjectRecord(out, object, sampleCounts[object]);
+    lines.putObject(object, sampleCounts[object]);
     for (uint32_t s = 0; s < sampleCounts[object]; ++s, offset += recordBytes) {
       scratch.read(offset, record.data(), recordBytes);
       double weight = 0;
       std::memcpy(coordinates.data(), record.data(), sizeof(float) * dimension);
       std::memcpy(&weight, record.data() + sizeof(float) * dimension, sizeof weight);
-      putSample(out, sampleId++, coordinates.data(), dimension, probabilityOf(object, weight));
+      lines.putSample(sampleId++, coordinates.data(), probabilityOf(object, weight));
     }
   }
+  lines.finish();
   out.flush();
 }

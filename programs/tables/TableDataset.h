@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,12 +30,21 @@
 // it as a dataset, so both give the same results.
 class TableDataset {
  public:
+  // When a bad row may be found: by read(), which then reads every row once before
+  // write() reads them again, or only by write() where nothing is lost by finding it
+  // late (a temporary copy), which spares samples whose objects' rows stand together
+  // that pass: their objects are counted as the layout is read.
+  enum class RowChecks { beforeWrite, inWrite };
+
   // A table that cannot be read is a Failure with status 2 naming the file, line and
   // column; `shownName` is how messages name the file, `fileName` where it is read.
   // `format` is points, samples or automatic (samples when an object column is named or
   // found or a weight column named, points otherwise).
   static TableDataset read(const std::string& fileName, const TableReading& reading,
-                           TableFormat format, const std::string& shownName);
+                           TableFormat format, const std::string& shownName,
+                           RowChecks checks = RowChecks::beforeWrite);
+  // Whether read() left to write() a check of the rows it makes with beforeWrite.
+  bool checksDeferred() const { return deferred; }
 
   uint32_t getObjectCount() const { return objectCount; }
   uint32_t getDimension() const { return rows->getDimension(); }
@@ -56,10 +66,12 @@ class TableDataset {
     double unit = 0;  // 0: a constant column
   };
 
-  explicit TableDataset(std::unique_ptr<TableRows> rows) : rows(std::move(rows)) {}
+  TableDataset() = default;
+  void countObjectsWithLayout(const std::string& fileName, const ColumnChoice& choice);
   void surveyRows(Scale scale);
   void finishScaling(Scale scale);
-  uint32_t objectOfRow(uint32_t previous);
+  void countSample(std::string_view name);
+  uint32_t objectNamed(std::string_view name, uint32_t previous);
   const float* scaledRow();
 
   std::unique_ptr<TableRows> rows;
@@ -69,8 +81,10 @@ class TableDataset {
   std::vector<Affine> scaling;  // empty: the coordinates as they are
   std::vector<float> scaled;
   uint32_t objectCount = 0;
-  bool surveyed = false;               // a pass before the writing one read the rows
-  std::vector<uint32_t> sampleCounts;  // per object, for samples
+  bool surveyed = false;  // the objects' names and counts are known before writing
+  bool deferred = false;  // RowChecks::inWrite spared a pass that checks every row
+  uint32_t lastObject = std::numeric_limits<uint32_t>::max();  // of the row counted last
+  std::vector<uint32_t> sampleCounts;                          // per object, for samples
   std::vector<std::string> objectNames;
   std::unordered_map<std::string, uint32_t> objectNumbers;
 };

@@ -12,9 +12,10 @@ size_t classColumnOf(const DelimitedTableReader::Layout& layout) {
 
 }  // namespace
 
-TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice)
+TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice,
+                     const DelimitedTableReader::RowWatcher& watcher)
     : fileName(fileName),
-      layout(DelimitedTableReader::readLayout(fileName)),
+      layout(DelimitedTableReader::readLayout(fileName, watcher)),
       splitter(layout.separator, FieldSplitter::Quoting::csv),
       plan(layout.names, layout.numeric, choice, splitter, fileName, classColumnOf(layout)) {
   restart();

@@ -17,9 +17,11 @@
 // the checks and the messages are DelimitedTableReader's.
 class TableRows {
  public:
-  // Reads the table's layout (a first pass over the file). A table or choice of columns
-  // that cannot be read is a Failure with status 2.
-  TableRows(const std::string& fileName, const ColumnChoice& choice);
+  // Reads the table's layout (a first pass over the file), showing `watcher` each data row
+  // on the way. A table or choice of columns that cannot be read is a Failure with
+  // status 2.
+  TableRows(const std::string& fileName, const ColumnChoice& choice,
+            const DelimitedTableReader::RowWatcher& watcher = {});
 
   // Back to the first data row.
   void restart();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RunProgram.h"
@@ -155,6 +156,22 @@ struct BadTable {
   const char* message;
 };
 
+TEST(TableInput, ANoteNamesAColumnLeftOutWhateverTheRowsOrder) {
+  const std::pair<const char*, const char*> tables[] = {
+      {"points", "name,x\nn,1\nm,2\n"},
+      {"samples with objects together", "object,name,x\na,n,1\na,n,2\nb,n,3\n"},
+      {"samples with an object apart", "object,name,x\na,n,1\nb,n,2\na,n,3\n"},
+  };
+  for (const auto& [what, table] : tables) {
+    SCOPED_TRACE(what);
+    ScratchDir dir;
+    dir.write("t.csv", table);
+    const ProgramResult run = runProgram(RAVLEK, dir.root(), {"t.csv", "-k", "2"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "ravlek: note: skipped 1 column without numbers: 'name': t.csv\n");
+  }
+}
+
 TEST(TableInput, BadTablesStopWithStatusTwoNamingFileLineAndColumn) {
   const BadTable cases[] = {
       {"a word among numbers",
@@ -173,6 +190,17 @@ TEST(TableInput, BadTablesStopWithStatusTwoNamingFileLineAndColumn) {
        "object,x,w\na,1,inf\n",
        {"--weight-column", "w"},
        "ravlek: not a finite weight of at least 0 in column 'w': 'inf': t.csv: line 2\n"},
+      // Samples of objects whose rows stand together are checked as they are copied: the
+      // note about a column left out still comes only for a table without a bad row.
+      {"a bad sample in a table with a column left out",
+       "object,name,x\na,n,1\nb,n,zz\n",
+       {},
+       "ravlek: not a number in column 'x': 'zz': t.csv: line 3\n"},
+      {"a sample without its object",
+       "object,x\na,1\n,2\n",
+       {},
+       "ravlek: missing value in column 'object': '' (--skip-incomplete leaves such rows out): "
+       "t.csv: line 3\n"},
       {"an empty table", "", {}, "ravlek: no data rows: t.csv\n"},
       {"a header only", "x,y\n", {}, "ravlek: no data rows: t.csv\n"},
       {"a quoted field with the delimiter inside",
