@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "AvailableCores.h"
 #include "Failure.h"
 #include "KMeansPlusPlusSeeding.h"
-#include "ThreadTeam.h"
 
 UKMeans::UKMeans(uint32_t k) : k(k) {}
 
@@ -128,7 +128,7 @@ uint32_t UKMeans::threadsFor(const RunSettings& settings, uint64_t units) {
   constexpr uint64_t unitsPerDefaultThread = 8000;
   if (settings.threads != 0) return settings.threads;
   const uint64_t wanted = std::max<uint64_t>(units / unitsPerDefaultThread, 1);
-  return static_cast<uint32_t>(std::min<uint64_t>(wanted, ThreadTeam::availableCores()));
+  return static_cast<uint32_t>(std::min<uint64_t>(wanted, availableCores()));
 }
 
 UCluster& UKMeans::getCluster(uint32_t index) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "AvailableCores.h"
 #include "Experiment.h"
 #include "ThreadTeam.h"
 
@@ -95,7 +96,7 @@ std::vector<SweepPoint> Sweep::run(std::ostream& notes) {
       }
     }
   };
-  const uint32_t threads = options.threads != 0 ? options.threads : ThreadTeam::availableCores();
+  const uint32_t threads = options.threads != 0 ? options.threads : availableCores();
   ThreadTeam team(static_cast<uint32_t>(std::min<size_t>(threads, std::max<size_t>(runCount, 1))));
   team.run([&](uint32_t) { worker(); });
   notes << firstNotes.str();

@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "AvailableCores.h"
-
 namespace {
 // How long a thread looks for the next piece of work before it sleeps: passes follow one
 // another within microseconds, and waking a sleeping thread can take far longer on a busy
@@ -36,10 +34,6 @@ ThreadTeam::~ThreadTeam() {
   offer.store((uint64_t{generationOf(offer.load()) + 1u} << 32) | closedBit);
   offer.notify_all();
   for (std::thread& worker : workers) worker.join();
-}
-
-uint32_t ThreadTeam::availableCores() {
-  return ::availableCores();
 }
 
 void ThreadTeam::keep(std::exception_ptr failure) {
