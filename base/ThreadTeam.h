@@ -14,7 +14,8 @@
 // takes a core from one that has work.
 class ThreadTeam {
  public:
-  // `size` threads in all, the caller's included; at least one.
+  // `size` threads in all, the caller's included; at least one. Fewer when the machine
+  // starts no more: the ones started share the work.
   explicit ThreadTeam(uint32_t size);
   ThreadTeam(const ThreadTeam&) = delete;
   ThreadTeam& operator=(const ThreadTeam&) = delete;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <thread>
 
 #include "AvailableCores.h"
+#include "ThreadTeam.h"
 
 namespace {
 
@@ -48,15 +48,9 @@ std::optional<RecordStore> ParallelRecordLoad::load(uint32_t threads, uint64_t b
   if (threads < 2 || dataset.objectCount == 0) return std::nullopt;
   store.emplace(byteLimit);
   cutRanges(threads * rangesPerThread);
-  std::vector<std::thread> team;
-  try {
-    team.reserve(threads - 1);
-    for (uint32_t t = 1; t < threads; ++t) team.emplace_back(&ParallelRecordLoad::work, this);
-  } catch (const std::exception&) {
-    // Fewer threads share the ranges.
-  }
-  work();
-  for (std::thread& thread : team) thread.join();
+  // work() claims the ranges in turn, so whichever threads of the team join share them.
+  ThreadTeam team(threads);
+  team.run([this](uint32_t) { work(); });
   const bool parsed = parseRanges && std::all_of(ranges.begin(), ranges.end(),
                                                  [](const Range& range) { return range.parsed; });
   if (!parsed || !sampleIdsIncreaseAcrossRanges()) return std::nullopt;
