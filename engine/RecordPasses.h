@@ -97,8 +97,8 @@ class RecordPasses {
 
  private:
   static constexpr uint32_t noCluster = ~uint32_t{0};
-  // A thread takes at least this many objects: below it, starting and joining threads
-  // costs more than the work.
+  // A thread takes at least this many objects, whatever count was chosen: below it,
+  // starting and joining threads costs more than the work.
   static constexpr uint32_t objectsPerThread = 256;
   static uint32_t threadsFor(uint32_t objects, uint32_t wanted) {
     return std::max(1u, std::min(wanted, objects / objectsPerThread));

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "AvailableCores.h"
+#include "ThreadBudget.h"
 #include "ThreadTeam.h"
 
 namespace {
@@ -39,9 +40,7 @@ ParallelRecordLoad::ParallelRecordLoad(const TextReader& file, const Dataset& da
 // thread. More threads than cores would parse no faster, and each takes a buffer.
 uint32_t ParallelRecordLoad::threadsFor(uint32_t requested, uint64_t textBytes) {
   constexpr uint64_t bytesPerDefaultThread = uint64_t{2} << 20;
-  const uint64_t wanted =
-      requested != 0 ? requested : std::max<uint64_t>(textBytes / bytesPerDefaultThread, 1);
-  return static_cast<uint32_t>(std::min<uint64_t>(wanted, availableCores()));
+  return std::min(threadsForWork(requested, textBytes, bytesPerDefaultThread), availableCores());
 }
 
 std::optional<RecordStore> ParallelRecordLoad::load(uint32_t threads, uint64_t byteLimit) {
