@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "AvailableCores.h"
 #include "GeneratedDataset.h"
 #include "RunVariant.h"
-#include "ThreadTeam.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -120,7 +120,7 @@ void passScaling(benchmark::State& state) {
 // Variants A, B and D (C's pruning is its own), K 8 and 32, 1 thread to every core.
 void variantsKAndThreads(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"variant", "K", "threads"});
-  const int64_t cores = ThreadTeam::availableCores();
+  const int64_t cores = availableCores();
   for (int64_t variant = 0; variant < static_cast<int64_t>(std::size(runVariants)); ++variant) {
     if (runVariants[variant].letter == 'C') continue;
     for (const int64_t k : {8, 32}) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RecordStore.h"
+#include "SpinWait.h"
 #include "ThreadTeam.h"
 #include "UCluster.h"
 #include "UTuple.h"
@@ -96,8 +97,8 @@ class RecordPasses {
 
  private:
   static constexpr uint32_t noCluster = ~uint32_t{0};
-  // A thread takes at least this many objects: below it, starting and joining threads
-  // costs more than the work.
+  // A thread takes at least this many objects, whatever count was chosen: below it,
+  // starting and joining threads costs more than the work.
   static constexpr uint32_t objectsPerThread = 256;
   static uint32_t threadsFor(uint32_t objects, uint32_t wanted) {
     return std::max(1u, std::min(wanted, objects / objectsPerThread));
@@ -714,27 +715,16 @@ template <class Rule>
 requires AssignsRecords<Rule>
 void RecordPasses<Rule>::finishLaggingClusters(uint32_t start) {
   constexpr auto spinBeforeSleeping = std::chrono::microseconds(200);
-  uint32_t idle = 0;
-  std::chrono::steady_clock::time_point sleepAt{};
+  const auto moved = [&] { return advanceLaggingCluster(start, 1) || everyClusterDoneOrHeld(); };
   while (!everyClusterDoneOrHeld()) {
-    if (advanceLaggingCluster(start, 1)) {
-      idle = 0;
-      continue;
-    }
+    if (advanceLaggingCluster(start, 1)) continue;
     // Some cluster waits for a block that another thread is still assigning: a spin of
     // about as long as a block takes, then sleep until the frontier moves. Spinning on is
     // what a busy machine cannot afford, where the thread with that block may have lost
     // its core.
-    if (idle++ == 0) sleepAt = std::chrono::steady_clock::now() + spinBeforeSleeping;
+    if (spinUntil(moved, spinBeforeSleeping)) continue;
     const uint32_t reached = frontier.load();
-    if (idle % 64 == 0 && reached < blocks && std::chrono::steady_clock::now() > sleepAt) {
-      frontier.wait(reached);
-      idle = 0;
-      continue;
-    }
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    if (reached < blocks) frontier.wait(reached);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "Failure.h"
 #include "MemberCursor.h"
+#include "ThreadBudget.h"
 #include "ThreadTeam.h"
 
 void ResultWriter::write(std::ostream& out) {
@@ -59,7 +60,7 @@ void formatRecord(const ObjectRecord& object, MemberCursor& members, uint32_t k,
 // round, the caller writes the one before it, in order.
 void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {
   const uint32_t k = run.getK();
-  const uint32_t team = std::max(1u, threads == 0 ? ThreadTeam::availableCores() : threads);
+  const uint32_t team = budgetThreads(threads);
   ThreadTeam workers(team);
   std::vector<ResultLine> rounds[2] = {std::vector<ResultLine>(team),
                                        std::vector<ResultLine>(team)};

@@ -20,7 +20,7 @@
 class ResultWriter {
  public:
   // `threads` format the objects when the reader holds every record in memory; 0 means
-  // every core.
+  // every core (ThreadBudget.h).
   ResultWriter(const UKMeans& run, UData& reader, uint32_t threads = 0)
       : run(run), reader(reader), threads(threads) {}
 

@@ -29,8 +29,8 @@ struct RunSettings {
   // Runs made from different seeds, of which the one of lowest total cost is kept (ties to
   // the earliest); with k-means++, restart r draws from seed + r. At least 1.
   uint32_t restarts = 1;
-  // Threads for the parse of the text and for the passes; 0: as many as each gives work
-  // for, at most every core.
+  // Threads for the parse of the text and for the passes; 0: not chosen, as many as each
+  // gives work for, at most every core (ThreadBudget.h says what every count means).
   uint32_t threads = 0;
   // Called after every pass; may be empty.
   std::function<void(const PassReport&)> onPass;

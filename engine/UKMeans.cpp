@@ -6,7 +6,7 @@
 
 #include "Failure.h"
 #include "KMeansPlusPlusSeeding.h"
-#include "ThreadTeam.h"
+#include "ThreadBudget.h"
 
 UKMeans::UKMeans(uint32_t k) : k(k) {}
 
@@ -120,15 +120,12 @@ void UKMeans::requireClusters(const UData& reader) const {
   }
 }
 
-// Every core by default, but no more threads than a pass gives work for: a pass over the
-// records takes a few milliseconds, and below about this many objects (or, for a rule
-// that assigns samples, samples) a thread costs more in waking and waiting than its share
-// of the work saves. A count the user asks for is taken as it is.
+// A pass over the records takes a few milliseconds, and below about this many objects (or,
+// for a rule that assigns samples, samples) a thread costs more in waking and waiting than
+// its share of the work saves (ThreadBudget.h: the meaning of every count).
 uint32_t UKMeans::threadsFor(const RunSettings& settings, uint64_t units) {
   constexpr uint64_t unitsPerDefaultThread = 8000;
-  if (settings.threads != 0) return settings.threads;
-  const uint64_t wanted = std::max<uint64_t>(units / unitsPerDefaultThread, 1);
-  return static_cast<uint32_t>(std::min<uint64_t>(wanted, ThreadTeam::availableCores()));
+  return threadsForWork(settings.threads, units, unitsPerDefaultThread);
 }
 
 UCluster& UKMeans::getCluster(uint32_t index) {

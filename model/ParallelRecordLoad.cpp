@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <thread>
 
 #include "AvailableCores.h"
+#include "ThreadBudget.h"
+#include "ThreadTeam.h"
 
 namespace {
 
@@ -39,24 +40,16 @@ ParallelRecordLoad::ParallelRecordLoad(const TextReader& file, const Dataset& da
 // thread. More threads than cores would parse no faster, and each takes a buffer.
 uint32_t ParallelRecordLoad::threadsFor(uint32_t requested, uint64_t textBytes) {
   constexpr uint64_t bytesPerDefaultThread = uint64_t{2} << 20;
-  const uint64_t wanted =
-      requested != 0 ? requested : std::max<uint64_t>(textBytes / bytesPerDefaultThread, 1);
-  return static_cast<uint32_t>(std::min<uint64_t>(wanted, availableCores()));
+  return std::min(threadsForWork(requested, textBytes, bytesPerDefaultThread), availableCores());
 }
 
 std::optional<RecordStore> ParallelRecordLoad::load(uint32_t threads, uint64_t byteLimit) {
   if (threads < 2 || dataset.objectCount == 0) return std::nullopt;
   store.emplace(byteLimit);
   cutRanges(threads * rangesPerThread);
-  std::vector<std::thread> team;
-  try {
-    team.reserve(threads - 1);
-    for (uint32_t t = 1; t < threads; ++t) team.emplace_back(&ParallelRecordLoad::work, this);
-  } catch (const std::exception&) {
-    // Fewer threads share the ranges.
-  }
-  work();
-  for (std::thread& thread : team) thread.join();
+  // work() claims the ranges in turn, so whichever threads of the team join share them.
+  ThreadTeam team(threads);
+  team.run([this](uint32_t) { work(); });
   const bool parsed = parseRanges && std::all_of(ranges.begin(), ranges.end(),
                                                  [](const Range& range) { return range.parsed; });
   if (!parsed || !sampleIdsIncreaseAcrossRanges()) return std::nullopt;

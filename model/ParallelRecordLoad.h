@@ -44,8 +44,8 @@ class ParallelRecordLoad {
 
   ParallelRecordLoad(const TextReader& file, const Dataset& dataset);
 
-  // The threads for a text of `textBytes`: `requested`, or for 0 one per few MB of text;
-  // at most as many as the cores this process may run on.
+  // The threads for a text of `textBytes`: `requested`, or for 0 one per few MB of text
+  // (ThreadBudget.h); at most as many as the cores this process may run on.
   static uint32_t threadsFor(uint32_t requested, uint64_t textBytes);
 
   // Every object, on `threads` threads (at least 2), in a store of that byte limit; none

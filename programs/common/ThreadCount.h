@@ -4,9 +4,9 @@
 
 #include "CommandLine.h"
 
-// How many threads a run's text parse and passes use: `--threads N`, else the environment variable
-// RAVLEK_THREADS, else 0: as many as a pass gives work for, at most every core. The
-// results never depend on it.
+// The one place a run's thread count is settled: `--threads N`, else the environment
+// variable RAVLEK_THREADS, else 0 (not chosen). ThreadBudget.h says what each value means to
+// the parse, the passes and the result writing. The results never depend on it.
 inline constexpr OptionSpec threadsOption{
     "threads", 0, "N",
     "threads for the parse and the passes (default:\nRAVLEK_THREADS, else as many as the work "

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "Experiment.h"
+#include "ThreadBudget.h"
 #include "ThreadTeam.h"
 
 namespace fs = std::filesystem;
@@ -95,7 +96,7 @@ std::vector<SweepPoint> Sweep::run(std::ostream& notes) {
       }
     }
   };
-  const uint32_t threads = options.threads != 0 ? options.threads : ThreadTeam::availableCores();
+  const uint32_t threads = budgetThreads(options.threads);
   ThreadTeam team(static_cast<uint32_t>(std::min<size_t>(threads, std::max<size_t>(runCount, 1))));
   team.run([&](uint32_t) { worker(); });
   notes << firstNotes.str();

@@ -25,7 +25,7 @@ struct SingleRunOptions {
   std::optional<std::string> centroidsFile;
   bool verbose = false;
   bool progress = false;  // given, or standard error is a terminal
-  uint32_t threads = 0;   // 0: every core
+  uint32_t threads = 0;   // 0: not chosen (ThreadBudget.h)
   // How the dataset is read: the dataset format or a table.
   TableReading table;
   std::optional<std::string> summaryFile;  // a JSON summary of the run

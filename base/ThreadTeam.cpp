@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "AvailableCores.h"
+#include "SpinWait.h"
 
 namespace {
 // How long a thread looks for the next piece of work before it sleeps: passes follow one
@@ -12,22 +12,16 @@ namespace {
 // which on a shared machine is what the threads with work need (a longer spin, 1 or 5 ms,
 // made variant A 7 and 55 % slower there).
 constexpr auto spinTime = std::chrono::microseconds(250);
-
-template <class Ready>
-bool spinUntil(const Ready& ready) {
-  const auto until = std::chrono::steady_clock::now() + spinTime;
-  for (uint32_t round = 0;; ++round) {
-    if (ready()) return true;
-    if ((round & 63) == 0 && std::chrono::steady_clock::now() > until) return false;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-}
 }  // namespace
 
 ThreadTeam::ThreadTeam(uint32_t size) {
-  for (uint32_t t = 1; t < size; ++t) workers.emplace_back([this, t] { work(t); });
+  try {
+    workers.reserve(size > 0 ? size - 1 : 0);
+    for (uint32_t t = 1; t < size; ++t) workers.emplace_back([this, t] { work(t); });
+  } catch (const std::exception&) {
+    // A machine that starts no more threads: the ones started share the work (a task
+    // claims it from shared counters), and the caller alone would do all of it.
+  }
 }
 
 ThreadTeam::~ThreadTeam() {
@@ -36,10 +30,6 @@ ThreadTeam::~ThreadTeam() {
   offer.store((uint64_t{generationOf(offer.load()) + 1u} << 32) | closedBit);
   offer.notify_all();
   for (std::thread& worker : workers) worker.join();
-}
-
-uint32_t ThreadTeam::availableCores() {
-  return ::availableCores();
 }
 
 void ThreadTeam::keep(std::exception_ptr failure) {
@@ -69,7 +59,7 @@ void ThreadTeam::run(const std::function<void(uint32_t)>& task) {
   // by now has nothing to do and is not waited for.
   const uint32_t participants = joinedOf(offer.fetch_or(closedBit, std::memory_order_acq_rel));
   const auto allFinished = [&] { return finished.load(std::memory_order_acquire) == participants; };
-  if (!spinUntil(allFinished)) {
+  if (!spinUntil(allFinished, spinTime)) {
     for (uint32_t seen; (seen = finished.load(std::memory_order_acquire)) != participants;)
       finished.wait(seen, std::memory_order_acquire);
   }
@@ -83,7 +73,7 @@ uint64_t ThreadTeam::awaitNewOffer(uint32_t seen) const {
     now = offer.load(std::memory_order_acquire);
     return generationOf(now) != seen;
   };
-  if (spinUntil(isNew)) return now;
+  if (spinUntil(isNew, spinTime)) return now;
   // Woken by a new offer, or now and then for nothing: look again.
   while (generationOf(now) == seen) {
     offer.wait(now, std::memory_order_acquire);

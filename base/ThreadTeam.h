@@ -14,22 +14,19 @@
 // takes a core from one that has work.
 class ThreadTeam {
  public:
-  // `size` threads in all, the caller's included; at least one.
+  // `size` threads in all, the caller's included; at least one. Fewer when the machine
+  // starts no more: the ones started share the work.
   explicit ThreadTeam(uint32_t size);
   ThreadTeam(const ThreadTeam&) = delete;
   ThreadTeam& operator=(const ThreadTeam&) = delete;
   ~ThreadTeam();
 
-  uint32_t size() const { return static_cast<uint32_t>(workers.size()) + 1; }
   // Runs task(t) on the caller (t = 0) and on every thread of the team that joins before
-  // the caller's own call returns, each with its own t below size(); returns when every
+  // the caller's own call returns, each with its own t below the team's size; returns when every
   // one that joined has finished. A task therefore claims its work from shared counters,
   // so that the caller alone would do all of it. An exception of a task is thrown here,
   // after every call has finished.
   void run(const std::function<void(uint32_t)>& task);
-
-  // The cores this process may run on (its affinity), at least one.
-  static uint32_t availableCores();
 
  private:
   void work(uint32_t index);
