@@ -57,15 +57,15 @@ class UKMeans {
   // Seeds the centroids with the first samples of the first objects in file order,
   // skipping a sample equal to a centroid already chosen, and lowers k to the number of
   // seeds found.
-  void initialize(UData& reader);
+  void seedWithFirstSamples(UData& reader);
   // Seeds with the given centroids (distinct, of the dataset's dimension); k becomes their
   // number.
-  void initialize(const std::vector<UTuple>& seeds);
+  void seedWith(const std::vector<UTuple>& seeds);
 
   // One whole run with `rule`. A centroid, cost or total cost that is not finite stops the
   // run with a Failure (status 2) naming the cluster and the pass.
   template <AssignmentRule Rule>
-  RunReport run(Rule& rule, UData& reader, const RunSettings& settings = {});
+  RunReport clusterWith(Rule& rule, UData& reader, const RunSettings& settings = {});
   // One pass on seeded clusters, with the rule already prepared; true when some centroid
   // moved.
   template <AssignmentRule Rule>
@@ -120,7 +120,7 @@ struct InMemoryPasses<Rule> {
 };
 
 template <AssignmentRule Rule>
-RunReport UKMeans::run(Rule& rule, UData& reader, const RunSettings& settings) {
+RunReport UKMeans::clusterWith(Rule& rule, UData& reader, const RunSettings& settings) {
   RunReport report;
   report.requestedK = k;
   rejectRunWithoutClusters(reader);

@@ -8,7 +8,7 @@ const RunReport& DatasetRun::cluster(const RunVariant& variant, uint32_t cluster
                                      const RunSettings& settings) {
   clustering.emplace(clusterCount);
   threads = settings.threads;
-  report = variant.run(*clustering, reader, settings);
+  report = variant.cluster(*clustering, reader, settings);
   return report;
 }
 
