@@ -45,9 +45,10 @@ concept AssignmentRule = HasRunSteps<Rule> &&(AssignsSamples<Rule> || AssignsObj
 // The state of one clustering run: k clusters, their centroids, members and costs, and the
 // run's total cost. Every variant runs in the same frame: seeding, the rule's preparation,
 // passes until no centroid moves (or the centroids return to an earlier set, or the pass
-// limit is reached), the total cost, the rule's closing step. The dataset is never held in
-// memory: every step rewinds the reader and reads the objects one at a time. The engine
-// computes and never prints; the result file is ResultWriter's.
+// limit is reached), the total cost, the rule's closing step. The run holds no copy of the
+// dataset: each step reads the reader's records in memory when it has them, and otherwise
+// rewinds it and reads the objects one at a time. The engine computes and never prints;
+// the result file is ResultWriter's.
 class UKMeans {
  public:
   // No cluster is created before seeding: k comes from the user and may far exceed what a
