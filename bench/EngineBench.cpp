@@ -47,7 +47,7 @@ void wholeRun(benchmark::State& state) {
   uint64_t passes = 0;
   for (auto _ : state) {
     UKMeans run(k);
-    passes += variant.run(run, reader, RunSettings()).passes;
+    passes += variant.cluster(run, reader, RunSettings()).passes;
     benchmark::DoNotOptimize(run.getTotalCost());
   }
   state.counters["passes"] = static_cast<double>(passes) / static_cast<double>(state.iterations());
@@ -95,7 +95,7 @@ void passScaling(benchmark::State& state) {
   const std::optional<CpuTicks> ticksBefore = readCpuTicks();
   for (auto _ : state) {
     UKMeans run(k);
-    passes += variant.run(run, reader, settings).passes;
+    passes += variant.cluster(run, reader, settings).passes;
     benchmark::DoNotOptimize(run.getTotalCost());
   }
   state.counters["passes"] = static_cast<double>(passes) / static_cast<double>(state.iterations());

@@ -26,7 +26,7 @@ void clusteringRunD(benchmark::State& state) {
   for (auto _ : state) {
     UData reader(path, spillSetting(state.range(1) != 0));
     UKMeans run(k);
-    passes = runVariantOf('D').run(run, reader, RunSettings()).passes;
+    passes = runVariantOf('D').cluster(run, reader, RunSettings()).passes;
     benchmark::DoNotOptimize(run.getTotalCost());
   }
   state.counters["passes"] = passes;
@@ -42,7 +42,7 @@ void wholeRunD(benchmark::State& state) {
   for (auto _ : state) {
     UData reader(path, spillSetting(state.range(1) != 0));
     UKMeans run(k);
-    runVariantOf('D').run(run, reader, RunSettings());
+    runVariantOf('D').cluster(run, reader, RunSettings());
     std::ofstream result(resultPath, std::ios::trunc);
     ResultWriter(run, reader).write(result);
   }

@@ -240,7 +240,7 @@ void ObjectAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   points = {};
   bounds.reset(0, 0, 0);
   if (!keepDistanceBounds) return;
-  // UKMeans::run has offered the text to the threads before seeding.
+  // UKMeans::clusterWith has offered the text to the threads before seeding.
   reader.loadRecords(1);
   const RecordStore* records = reader.records();
   if (records == nullptr) return;

@@ -39,19 +39,52 @@ namespace {
 
 constexpr uint32_t chunkObjects = 512;
 
-void formatRecord(const ObjectRecord& object, MemberCursor& members, uint32_t k, ResultLine& line) {
-  line.number(uint64_t{object.id}).text('\t').number(uint64_t{object.sampleCount});
-  line.text('\t').number(object.probability).keepLine();
-  for (uint32_t s = 0; s < object.sampleCount; ++s) {
-    const uint32_t id = object.sampleId(s);
-    const uint32_t cluster = std::min(members.clusterOf(id), k);
-    line.text('\t').number(uint64_t{cluster}).text('\t').number(uint64_t{id});
+// One sample's fields as the object's line writes them, from either view of the object.
+struct SampleFields {
+  uint32_t id;
+  const float* coordinates;
+  uint32_t dimension;
+  double probability;
+};
+
+// The object's line, then one line per sample with its cluster (K when no cluster holds it),
+// each kept in `line`.
+template <class SampleAt>
+void formatObject(uint32_t id, uint32_t sampleCount, double probability, SampleAt sampleAt,
+                  MemberCursor& members, uint32_t k, ResultLine& line) {
+  line.number(uint64_t{id}).text('\t').number(uint64_t{sampleCount});
+  line.text('\t').number(probability).keepLine();
+  for (uint32_t s = 0; s < sampleCount; ++s) {
+    const SampleFields sample = sampleAt(s);
+    const uint32_t cluster = std::min(members.clusterOf(sample.id), k);
+    line.text('\t').number(uint64_t{cluster}).text('\t').number(uint64_t{sample.id});
     line.text('\t');
-    const float* x = object.sample(s);
-    for (uint32_t l = 0; l < object.dimension; ++l)
-      line.number(static_cast<double>(x[l])).text('\t');
-    line.number(object.sampleProbability(s)).keepLine();
+    for (uint32_t l = 0; l < sample.dimension; ++l) {
+      line.number(static_cast<double>(sample.coordinates[l])).text('\t');
+    }
+    line.number(sample.probability).keepLine();
   }
+}
+
+void formatRecord(const ObjectRecord& object, MemberCursor& members, uint32_t k, ResultLine& line) {
+  formatObject(
+      object.id, object.sampleCount, object.probability,
+      [&](uint32_t s) {
+        return SampleFields{object.sampleId(s), object.sample(s), object.dimension,
+                            object.sampleProbability(s)};
+      },
+      members, k, line);
+}
+
+void formatObject(const UObject& object, MemberCursor& members, uint32_t k, ResultLine& line) {
+  formatObject(
+      object.getId(), object.getSampleCount(), object.getProbability(),
+      [&](uint32_t s) {
+        const UTuple& sample = object.sample(s);
+        return SampleFields{sample.getId(), sample.coordinateData(), sample.getDimension(),
+                            sample.getProbability()};
+      },
+      members, k, line);
 }
 
 }  // namespace
@@ -108,17 +141,7 @@ void ResultWriter::writeObjects(std::ostream& out) {
   reader.rewind();
   while (reader.hasNext()) {
     object = reader.readNext(object);
-    line.number(uint64_t{object.getId()}).text('\t').number(uint64_t{object.getSampleCount()});
-    line.text('\t').number(object.getProbability()).writeTo(out);
-    for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
-      const UTuple& sample = object.sample(s);
-      const uint32_t cluster = std::min(members.clusterOf(sample.getId()), k);
-      line.text('\t').number(uint64_t{cluster}).text('\t').number(uint64_t{sample.getId()});
-      line.text('\t');
-      for (uint32_t l = 0; l < sample.getDimension(); ++l) {
-        line.number(static_cast<double>(sample.coordinate(l))).text('\t');
-      }
-      line.number(sample.getProbability()).writeTo(out);
-    }
+    formatObject(object, members, k, line);
+    line.writeKeptTo(out);
   }
 }

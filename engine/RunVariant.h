@@ -17,23 +17,23 @@ struct RunVariant {
   char letter;
   const char* program;
   const char* label;
-  RunReport (*run)(UKMeans& run, UData& reader, const RunSettings& settings);
+  RunReport (*cluster)(UKMeans& clustering, UData& reader, const RunSettings& settings);
 };
 
 // A whole run with a fresh rule of type Rule; with settings.restarts above 1, that many
-// runs, restart r seeded from settings.seed + r, of which `run` keeps the one of lowest
+// runs, restart r seeded from settings.seed + r, of which `clustering` keeps the one of lowest
 // total cost (the earliest of equal ones). First-sample seeding gives every restart the
 // same centroids, so it runs once.
 template <AssignmentRule Rule>
-RunReport runWithRule(UKMeans& run, UData& reader, const RunSettings& settings) {
+RunReport runWithRule(UKMeans& clustering, UData& reader, const RunSettings& settings) {
   const uint32_t restarts = settings.seeding == Seeding::kMeansPlusPlus ? settings.restarts : 1;
   if (restarts <= 1) {
     Rule rule;
-    RunReport report = run.run(rule, reader, settings);
+    RunReport report = clustering.clusterWith(rule, reader, settings);
     report.passesOfAllRestarts = report.passes;
     return report;
   }
-  const uint32_t k = run.getK();
+  const uint32_t k = clustering.getK();
   RunReport best;
   uint64_t passes = 0;
   for (uint32_t r = 0; r < restarts; ++r) {
@@ -41,10 +41,10 @@ RunReport runWithRule(UKMeans& run, UData& reader, const RunSettings& settings) 
     restart.seed = settings.seed + r;
     UKMeans candidate(k);
     Rule rule;
-    RunReport report = candidate.run(rule, reader, restart);
+    RunReport report = candidate.clusterWith(rule, reader, restart);
     passes += report.passes;
-    if (r == 0 || candidate.getTotalCost() < run.getTotalCost()) {
-      run = std::move(candidate);
+    if (r == 0 || candidate.getTotalCost() < clustering.getTotalCost()) {
+      clustering = std::move(candidate);
       best = report;
       best.keptRestart = r;
     }

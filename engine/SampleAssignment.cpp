@@ -47,7 +47,7 @@ void SampleAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   objectSlacks = {};
   slackNeeded = std::numeric_limits<double>::infinity();
   if (!keepDistanceBounds) return;
-  // UKMeans::run has offered the text to the threads before seeding.
+  // UKMeans::clusterWith has offered the text to the threads before seeding.
   reader.loadRecords(1);
   const RecordStore* records = reader.records();
   if (records == nullptr || records->getSampleCount() > UINT32_MAX) return;

@@ -69,7 +69,7 @@ void UKMeans::accumulateObject(uint32_t cluster, const UObject& object) {
   addSamples(sum.coordinateData(), sum.getDimension(), &object.sample(0), count);
 }
 
-void UKMeans::initialize(UData& reader) {
+void UKMeans::seedWithFirstSamples(UData& reader) {
   std::vector<UCluster> seeded;
   seeded.reserve(std::min(k, reader.getObjectCount()));
   UObject object(0, 0, 0, 1.0);
@@ -89,7 +89,7 @@ void UKMeans::initialize(UData& reader) {
   k = static_cast<uint32_t>(clusters.size());
 }
 
-void UKMeans::initialize(const std::vector<UTuple>& seeds) {
+void UKMeans::seedWith(const std::vector<UTuple>& seeds) {
   std::vector<UCluster> seeded(seeds.size());
   for (size_t j = 0; j < seeds.size(); ++j) seeded[j].setCentroid(seeds[j]);
   clusters = std::move(seeded);
@@ -99,9 +99,9 @@ void UKMeans::initialize(const std::vector<UTuple>& seeds) {
 void UKMeans::seed(UData& reader, const RunSettings& settings) {
   switch (settings.seeding) {
     case Seeding::firstSamples:
-      return initialize(reader);
+      return seedWithFirstSamples(reader);
     case Seeding::kMeansPlusPlus:
-      return initialize(kMeansPlusPlusSeeds(reader, k, settings.seed));
+      return seedWith(kMeansPlusPlusSeeds(reader, k, settings.seed));
   }
 }
 

@@ -45,9 +45,10 @@ concept AssignmentRule = HasRunSteps<Rule> &&(AssignsSamples<Rule> || AssignsObj
 // The state of one clustering run: k clusters, their centroids, members and costs, and the
 // run's total cost. Every variant runs in the same frame: seeding, the rule's preparation,
 // passes until no centroid moves (or the centroids return to an earlier set, or the pass
-// limit is reached), the total cost, the rule's closing step. The dataset is never held in
-// memory: every step rewinds the reader and reads the objects one at a time. The engine
-// computes and never prints; the result file is ResultWriter's.
+// limit is reached), the total cost, the rule's closing step. The run holds no copy of the
+// dataset: each step reads the reader's records in memory when it has them, and otherwise
+// rewinds it and reads the objects one at a time. The engine computes and never prints;
+// the result file is ResultWriter's.
 class UKMeans {
  public:
   // No cluster is created before seeding: k comes from the user and may far exceed what a
@@ -57,15 +58,15 @@ class UKMeans {
   // Seeds the centroids with the first samples of the first objects in file order,
   // skipping a sample equal to a centroid already chosen, and lowers k to the number of
   // seeds found.
-  void initialize(UData& reader);
+  void seedWithFirstSamples(UData& reader);
   // Seeds with the given centroids (distinct, of the dataset's dimension); k becomes their
   // number.
-  void initialize(const std::vector<UTuple>& seeds);
+  void seedWith(const std::vector<UTuple>& seeds);
 
   // One whole run with `rule`. A centroid, cost or total cost that is not finite stops the
   // run with a Failure (status 2) naming the cluster and the pass.
   template <AssignmentRule Rule>
-  RunReport run(Rule& rule, UData& reader, const RunSettings& settings = {});
+  RunReport clusterWith(Rule& rule, UData& reader, const RunSettings& settings = {});
   // One pass on seeded clusters, with the rule already prepared; true when some centroid
   // moved.
   template <AssignmentRule Rule>
@@ -120,7 +121,7 @@ struct InMemoryPasses<Rule> {
 };
 
 template <AssignmentRule Rule>
-RunReport UKMeans::run(Rule& rule, UData& reader, const RunSettings& settings) {
+RunReport UKMeans::clusterWith(Rule& rule, UData& reader, const RunSettings& settings) {
   RunReport report;
   report.requestedK = k;
   rejectRunWithoutClusters(reader);

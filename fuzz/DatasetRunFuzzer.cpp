@@ -73,7 +73,7 @@ std::string outcomeOf(const RunVariant& variant, uint32_t k, const SpillFile::Se
                       uint32_t threads = 1) {
   RunSettings settings;
   settings.threads = threads;
-  return outcomeOf([&](UKMeans& run, UData& reader) { variant.run(run, reader, settings); }, k,
+  return outcomeOf([&](UKMeans& run, UData& reader) { variant.cluster(run, reader, settings); }, k,
                    spill);
 }
 
@@ -81,7 +81,7 @@ template <class Rule>
 std::string outcomeWithoutDistanceBounds(uint32_t k) {
   const auto everyDistance = [](UKMeans& run, UData& reader) {
     Rule rule(false);
-    run.run(rule, reader);
+    run.clusterWith(rule, reader);
   };
   return outcomeOf(everyDistance, k, recordsInMemory());
 }

@@ -11,7 +11,8 @@
 
 // The dataset reader. Hands out the objects of a dataset file one at a time, in file
 // order, into a holder that the caller owns, and goes back to the first object for the
-// next pass. It keeps the header and its read buffer, never the dataset.
+// next pass. Beyond the header and its read buffer it holds the dataset only as records
+// (RecordStore), while they fit under its memory limit; passes then read them in place.
 //
 // File: objectCount dimension, then per object: id sampleCount probability, then per
 // sample: id, `dimension` coordinates, probability; any whitespace separates items.

@@ -9,21 +9,17 @@
 
 #include "CommandLine.h"
 #include "DatasetInput.h"
+#include "DatasetRun.h"
 #include "DistinctOutputs.h"
 #include "Failure.h"
 #include "OutputFile.h"
 #include "ProcessWrapper.h"
-#include "ResultWriter.h"
 #include "RunConfiguration.h"
 #include "RunList.h"
-#include "RunNotes.h"
 #include "RunVariant.h"
 #include "SeedingOptions.h"
 #include "TableReading.h"
 #include "ThreadCount.h"
-#include "UCluster.h"
-#include "UData.h"
-#include "UKMeans.h"
 
 namespace {
 
@@ -48,13 +44,13 @@ const ProgramSpec programSpec{
     "apply to all three datasets.\n",
     0, batchOptions};
 
-// One dataset's reader, result file and run object; those of all three datasets live until
-// the batch ends (a run object's member lists only until its result file is written).
-struct Position {
+// One dataset of the batch: its input, its clustering and its result file. Those of all
+// three datasets live until the batch ends (a run object's member lists only until its
+// result file is written).
+struct BatchDataset {
   std::unique_ptr<DatasetInput> input;
-  std::unique_ptr<UData> reader;
+  std::unique_ptr<DatasetRun> run;
   std::unique_ptr<OutputFile> result;
-  std::unique_ptr<UKMeans> run;
 };
 
 // The batch reads its configuration and the datasets that rundm.ini names, and writes the
@@ -84,7 +80,7 @@ int runBatch(const RunSettings& settings, const TableReading& table) {
   requireOutputsDistinctFromInputs(names);
   RunList runList;
 
-  Position positions[3];
+  BatchDataset datasets[3];
   for (size_t p = 0; p < 3; ++p) {
     if (unreadableNames) throw *unreadableNames;
     if (p >= names.size()) {
@@ -93,25 +89,21 @@ int runBatch(const RunSettings& settings, const TableReading& table) {
                         std::to_string(names.size()) + " of the three datasets",
                     "rundm.ini");
     }
-    Position& position = positions[p];
+    BatchDataset& dataset = datasets[p];
     // A name ending .csv or .tsv may be a table, read as the single runs read one; a name
     // from rundm.ini is a file's, so - is the file of that name, not standard input.
-    position.input = std::make_unique<DatasetInput>(names[p], table, program, std::cerr,
-                                                    DatasetInput::Dash::fileName);
-    position.reader = std::make_unique<UData>(position.input->getPath());
-    position.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
-    runList.add(position.result->getFileName());
-    position.run = std::make_unique<UKMeans>(clusterCount);
-    const RunReport report = variant.run(*position.run, *position.reader, settings);
-    noteLoweredK(program, report, *position.run, names[p]);
-    noteCycle(program, report, names[p]);
-    ResultWriter(*position.run, *position.reader, settings.threads)
-        .write(position.result->stream());
-    position.result->close();
-    // The position's run object lives to the end of the batch, but nothing reads its member
-    // lists once its result file is written. They are the most it holds (4 bytes a sample),
-    // and the next datasets need the memory.
-    for (UCluster& cluster : position.run->getClusters()) cluster.releaseMembers();
+    dataset.input = std::make_unique<DatasetInput>(names[p], table, program, std::cerr,
+                                                   DatasetInput::Dash::fileName);
+    dataset.run = std::make_unique<DatasetRun>(dataset.input->getPath());
+    dataset.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
+    runList.add(dataset.result->getFileName());
+    dataset.run->cluster(variant, clusterCount, settings);
+    dataset.run->noteOutcome(program, names[p]);
+    dataset.run->writeResult(*dataset.result);
+    dataset.result->close();
+    // The dataset's run object lives to the end of the batch, but the next datasets need
+    // the memory its member lists hold.
+    dataset.run->releaseMembers();
   }
   return 0;
 }

@@ -64,8 +64,6 @@ class CommandLine {
   // The build asks every program for its manual page and its bash completion through two
   // options that --help does not list: --print-manual-page and --print-bash-completion.
   // They are answered here as well, from the same table as --help.
-  bool helpWanted() const { return help; }
-  bool versionWanted() const { return version; }
 
   bool has(std::string_view name) const;
   // The value of the last occurrence of a valued option, if given.

@@ -9,14 +9,12 @@
 
 #include "Accuracy.h"
 #include "ClassAgreement.h"
+#include "DatasetRun.h"
 #include "DistinctOutputs.h"
 #include "Failure.h"
 #include "Generator.h"
 #include "MessageText.h"
 #include "OutputFile.h"
-#include "ResultWriter.h"
-#include "RunNotes.h"
-#include "UData.h"
 #include "UKMeans.h"
 
 namespace {
@@ -96,18 +94,19 @@ std::string Experiment::inDirectory(const std::string& file) const {
 Scores Experiment::cluster(const RunVariant& variant, const std::string& dataset,
                            const std::string& result) const {
   const std::string datasetPath = inDirectory(dataset);
-  UData reader(datasetPath);
+  DatasetRun run(datasetPath);
   OutputFile resultFile(inDirectory(result), "the result file");
-  UKMeans run(generation.clusters);
-  const RunReport report = variant.run(run, reader, clustering);
-  if (run.getK() != 0 && run.getK() < report.requestedK) {
-    fewestClusters = std::min(fewestClusters, run.getK());
+  const RunReport& report = run.cluster(variant, generation.clusters, clustering);
+  const UKMeans& clustered = run.getClustering();
+  if (clustered.getK() != 0 && clustered.getK() < report.requestedK) {
+    fewestClusters = std::min(fewestClusters, clustered.getK());
   }
-  noteCycle(program, report, datasetPath);
-  ResultWriter(run, reader, clustering.threads).write(resultFile.stream());
+  // K lowered is one line for the whole experiment (noteLoweredK).
+  run.noteOutcome(program, datasetPath, DatasetRun::LoweredK::leftToCaller);
+  run.writeResult(resultFile);
   resultFile.close();
   Scores scores;
-  scores.cost = run.getTotalCost();
+  scores.cost = clustered.getTotalCost();
   scores.passes = report.passes;
   scores.expectedDistances = report.expectedDistances;
   return scores;

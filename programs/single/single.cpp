@@ -15,6 +15,7 @@
 #include "ClusterTables.h"
 #include "CommandLine.h"
 #include "DatasetInput.h"
+#include "DatasetRun.h"
 #include "DistinctOutputs.h"
 #include "Failure.h"
 #include "OutputFile.h"
@@ -22,7 +23,6 @@
 #include "OutputPaths.h"
 #include "PassProgress.h"
 #include "ProcessWrapper.h"
-#include "ResultWriter.h"
 #include "RunConfiguration.h"
 #include "RunNotes.h"
 #include "RunSummary.h"
@@ -94,7 +94,8 @@ int runOn(const DatasetInput& input, const std::string& givenName, const std::st
           const SingleRunOptions& options) {
   const std::string& datasetName = input.getShownName();
   std::ostream& console = options.writesStandardOutput() ? std::cerr : std::cout;
-  UData reader(input.getPath());
+  DatasetRun dataset(input.getPath());
+  UData& reader = dataset.getReader();
   const uint32_t clusterCount =
       options.clusterCount ? *options.clusterCount : readClusterCount("-k");
   requireOutputsDistinct({{options.dataset ? "" : "rundm.ini", "the dataset list"},
@@ -118,8 +119,6 @@ int runOn(const DatasetInput& input, const std::string& givenName, const std::st
       if (output != nullptr) output->keepChecksum();
     }
   }
-  UKMeans run(clusterCount);
-
   RunSettings settings = options.runSettings();
   PassProgress progress(std::cerr, variant.program, ::isatty(STDERR_FILENO) == 1);
   if (options.progress) {
@@ -129,9 +128,8 @@ int runOn(const DatasetInput& input, const std::string& givenName, const std::st
   }
   const auto wallStart = std::chrono::steady_clock::now();
   const std::clock_t start = std::clock();
-  RunReport report;
   try {
-    report = variant.run(run, reader, settings);
+    dataset.cluster(variant, clusterCount, settings);
   } catch (const Failure&) {
     progress.finish();  // the failure's line starts on a line of its own
     throw;
@@ -139,14 +137,14 @@ int runOn(const DatasetInput& input, const std::string& givenName, const std::st
   const std::clock_t end = std::clock();
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - wallStart;
   progress.finish();
+  const UKMeans& run = dataset.getClustering();
+  const RunReport& report = dataset.getReport();
   if (report.pruneCount) console << "prun:" << *report.pruneCount << std::endl;
   console << "time slash:" << static_cast<long>(end - start) << std::endl;
-  noteLoweredK(variant.program, report, run, datasetName);
-  noteCycle(variant.program, report, datasetName);
-  notePassLimit(variant.program, report, datasetName);
+  dataset.noteOutcome(variant.program, datasetName);
   if (options.verbose) reportRun(variant.program, seconds.count(), report, run, datasetName);
 
-  ResultWriter(run, reader, options.threads).write(resultFile.stream());
+  dataset.writeResult(resultFile);
   // The run's outputs land together, the result file last: a new result file always has
   // the tables of the same run beside it.
   OutputGroup outputs;

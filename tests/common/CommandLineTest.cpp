@@ -52,7 +52,9 @@ TEST(CommandLine, ParsesTheGnuForms) {
     EXPECT_EQ(line.text("clusters"), c.clusters);
     EXPECT_EQ(line.has("verbose"), c.verbose);
     EXPECT_EQ(line.getOperands(), c.operands);
-    EXPECT_FALSE(line.helpWanted() || line.versionWanted());
+    std::ostringstream answer;
+    EXPECT_FALSE(line.answeredHelpOrVersion(answer));
+    EXPECT_EQ(answer.str(), "");
   }
 }
 

@@ -65,7 +65,7 @@ TEST(CycleDetection, ARunWhoseCentroidsCycleEndsOnTheLastPass) {
   // Members and costs belong to the centroids left behind: assigning every object against
   // them again gives the same.
   UKMeans again(2);
-  again.initialize(data);
+  again.seedWithFirstSamples(data);
   for (uint32_t j = 0; j < 2; ++j)
     again.getCluster(j).setCentroid(run.getClusters()[j].getCentroid());
   ExpectedPointAssignment rule;
@@ -100,8 +100,8 @@ TEST(CycleDetection, ConvergingRunsAreNotStopped) {
   UKMeans bySample(2), byObject(2);
   SampleAssignment sampleRule;
   ObjectAssignment objectRule;
-  bySample.run(sampleRule, data);
-  byObject.run(objectRule, data);
+  bySample.clusterWith(sampleRule, data);
+  byObject.clusterWith(objectRule, data);
   EXPECT_FALSE(bySample.iterate(sampleRule, data));
   EXPECT_FALSE(byObject.iterate(objectRule, data));
 }

@@ -37,7 +37,7 @@ inline std::vector<float> firstCoordinates(const UKMeans& run) {
 
 // A whole run of the variant with the default settings.
 inline RunReport runVariant(const RunVariant& variant, UKMeans& run, UData& data) {
-  return variant.run(run, data, RunSettings());
+  return variant.cluster(run, data, RunSettings());
 }
 
 // Assigns `item` through `rule` against the clusters as they are now, the way a pass does.

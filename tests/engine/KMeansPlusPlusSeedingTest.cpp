@@ -138,13 +138,13 @@ TEST(KMeansPlusPlusRun, EndsCheaperThanFirstSampleSeedingWhenTheFirstObjectsClus
   for (const RunVariant& variant : runVariants) {
     UData data(file);
     UKMeans first(4);
-    variant.run(first, data, RunSettings());
+    variant.cluster(first, data, RunSettings());
     for (uint64_t seed = 0; seed < 5; ++seed) {
       RunSettings settings;
       settings.seeding = Seeding::kMeansPlusPlus;
       settings.seed = seed;
       UKMeans plusPlus(4);
-      variant.run(plusPlus, data, settings);
+      variant.cluster(plusPlus, data, settings);
       ASSERT_EQ(plusPlus.getK(), 4u);
       // The first-sample seeds all start in one blob, and two blobs end up sharing a
       // centroid; k-means++ finds one centroid per blob.
@@ -172,12 +172,12 @@ TEST(KMeansPlusPlusRun, LowersKToTheDistinctFirstSamplesAndRepeatsItself) {
   settings.seed = 3;
   for (const RunVariant& variant : runVariants) {
     UKMeans lowered(50);
-    const RunReport report = variant.run(lowered, data, settings);
+    const RunReport report = variant.cluster(lowered, data, settings);
     EXPECT_EQ(report.requestedK, 50u);
     EXPECT_EQ(lowered.getK(), 7u) << variant.label;
     UKMeans once(3), again(3);
-    variant.run(once, data, settings);
-    variant.run(again, data, settings);
+    variant.cluster(once, data, settings);
+    variant.cluster(again, data, settings);
     for (uint32_t j = 0; j < 3; ++j) {
       EXPECT_EQ(once.getClusters()[j].getCentroid(), again.getClusters()[j].getCentroid());
     }
@@ -212,7 +212,7 @@ TEST(KMeansPlusPlusRun, RestartsKeepTheEarliestOfTheLowestCost) {
     std::vector<std::string> results;
     for (uint32_t r = 0; r < restarts; ++r) {
       UKMeans single(5);
-      variant.run(single, data, plusPlusFrom(seed + r, 1));
+      variant.cluster(single, data, plusPlusFrom(seed + r, 1));
       if (r == 0 || single.getTotalCost() < lowest) {
         lowest = single.getTotalCost();
         lowestAt = r;
@@ -220,8 +220,8 @@ TEST(KMeansPlusPlusRun, RestartsKeepTheEarliestOfTheLowestCost) {
       results.push_back(engine_test::resultText(single, data));
     }
     UKMeans restarted(5), again(5);
-    const RunReport report = variant.run(restarted, data, plusPlusFrom(seed, restarts));
-    variant.run(again, data, plusPlusFrom(seed, restarts));
+    const RunReport report = variant.cluster(restarted, data, plusPlusFrom(seed, restarts));
+    variant.cluster(again, data, plusPlusFrom(seed, restarts));
     EXPECT_EQ(restarted.getTotalCost(), lowest) << variant.label;
     EXPECT_EQ(report.keptRestart, lowestAt) << variant.label;
     EXPECT_EQ(report.restarts, restarts) << variant.label;

@@ -117,7 +117,7 @@ TEST(ExpectedPointRun, KeepsEveryChoiceOfComputingEveryDistance) {
     const auto outcome = [&](ExpectedPointAssignment& rule) {
       UKMeans run(c.k);
       try {
-        const RunReport report = run.run(rule, data);
+        const RunReport report = run.clusterWith(rule, data);
         return resultText(run, data) + "passes " + std::to_string(report.passes) + ", total " +
                std::to_string(std::bit_cast<uint64_t>(run.getTotalCost()));
       } catch (const Failure& failure) {

@@ -33,14 +33,14 @@ TEST(Seeding, TakesDistinctFirstSamplesAndLowersK) {
   ScratchDir dir;
   UData data(dir.write("set", fourObjects));
   UKMeans three(3);
-  three.initialize(data);
+  three.seedWithFirstSamples(data);
   const std::vector<std::vector<float>> seeds = {{0, 0}, {1, 1}, {2, 2}};
   EXPECT_EQ(centroids(three), seeds);
   // The seed keeps the id of the sample it came from (object 2's first sample is id 4).
   EXPECT_EQ(three.getClusters()[1].getCentroid().getId(), 4u);
 
   UKMeans five(5);
-  five.initialize(data);
+  five.seedWithFirstSamples(data);
   EXPECT_EQ(five.getK(), 3u);
   EXPECT_EQ(centroids(five), seeds);
 
@@ -57,7 +57,7 @@ TEST(Seeding, StopsReadingOnceKSeedsAreFound) {
   // The third object is malformed; seeding with k = 2 never reaches it.
   UData data(dir.write("set", "3 1\n0 1 1 0 0 1\n1 1 1 1 5 1\n2 1 1 2 x 1\n"));
   UKMeans run(2);
-  run.initialize(data);
+  run.seedWithFirstSamples(data);
   EXPECT_EQ(firstCoordinates(run), (std::vector<float>{0, 5}));
 }
 
@@ -65,10 +65,10 @@ TEST(Seeding, AnObjectWithoutSamplesCannotSeed) {
   ScratchDir dir;
   const std::string omit = dir.root().string() + "/";
   UData second(dir.write("second", "3 1\n0 1 1 0 0 1\n1 0 1\n2 1 1 1 5 1\n"));
-  expectFailure([&] { UKMeans(2).initialize(second); }, -1,
+  expectFailure([&] { UKMeans(2).seedWithFirstSamples(second); }, -1,
                 "object without samples cannot give a seed: second: object 1, line 3", omit);
   UData first(dir.write("first", "2 1\n0 0 1\n1 1 1 1 5 1\n"));
-  expectFailure([&] { UKMeans(2).initialize(first); }, 1, "object without samples", omit);
+  expectFailure([&] { UKMeans(2).seedWithFirstSamples(first); }, 1, "object without samples", omit);
 }
 
 TEST(Run, KZeroIsRejectedBeforeAnyPass) {
@@ -180,7 +180,7 @@ TEST(Run, APassLimitStopsARunThatStillMoves) {
     moved.push_back(pass.centroidsMoved);
   };
   UKMeans limited(2);
-  const RunReport report = runVariantOf('B').run(limited, data, settings);
+  const RunReport report = runVariantOf('B').cluster(limited, data, settings);
   EXPECT_EQ(report.passes, 1u);
   EXPECT_TRUE(report.stoppedAtPassLimit);
   EXPECT_FALSE(report.stoppedOnCycle);
@@ -193,7 +193,7 @@ TEST(Run, APassLimitStopsARunThatStillMoves) {
   settings.maxPasses = 50;
   moved.clear();
   UKMeans free(2);
-  const RunReport settled = runVariantOf('B').run(free, data, settings);
+  const RunReport settled = runVariantOf('B').cluster(free, data, settings);
   EXPECT_FALSE(settled.stoppedAtPassLimit);
   EXPECT_EQ(moved.size(), settled.passes);
   EXPECT_EQ(moved.back(), 0u);
@@ -224,7 +224,7 @@ TEST(Assignment, TiesGoToTheLowestIndex) {
   const UObject tied = readObject(data, 3);
   const auto check = [&](auto rule, const char* what) {
     UKMeans run(3);
-    run.initialize(data);
+    run.seedWithFirstSamples(data);
     rule.prepare(data, run.getClusters());
     uint32_t chosen;
     if constexpr (AssignsSamples<decltype(rule)>) {

@@ -21,7 +21,7 @@ using namespace engine_test;
 struct PrunedFixture {
   PrunedFixture(const ScratchDir& dir, const std::string& text, uint32_t k)
       : data(dir.write("set", text)), run(k) {
-    run.initialize(data);
+    run.seedWithFirstSamples(data);
     rule.prepare(data, run.getClusters());
   }
   void moveCentroid(uint32_t cluster, float x) {
@@ -133,7 +133,7 @@ TEST(ExpectedPointAssignment, ExpectedPointSpreadAndCharge) {
   for (const Case& c : cases) {
     UData data(dir.write("set", std::string("1 2\n") + c.object + "\n"));
     UKMeans run(1);
-    run.initialize(data);
+    run.seedWithFirstSamples(data);
     ExpectedPointAssignment rule;
     rule.prepare(data, run.getClusters());
     EXPECT_EQ(rule.expectedPoint(0)[0], c.expected) << c.object;
@@ -152,7 +152,7 @@ TEST(ExpectedPointAssignment, AConstAssignReadsNoStateOfAPass) {
   ScratchDir dir;
   UData data(dir.write("set", "3 1\n0 1 1 0 0 1\n1 1 1 1 2 1\n2 1 1 2 1 1\n"));
   UKMeans run(2);
-  run.initialize(data);
+  run.seedWithFirstSamples(data);
   ExpectedPointAssignment reused;
   reused.prepare(data, run.getClusters());
   reused.beginPass(run.getClusters());
@@ -259,7 +259,7 @@ TEST(PrunedRun, MakesTheExhaustiveSearchsChoices) {
     const RunReport prunedReport = runVariant(runVariantOf('C'), pruned, data);
     UKMeans exhaustive(5);
     ExhaustiveEuclidean rule;
-    const RunReport exhaustiveReport = exhaustive.run(rule, data);
+    const RunReport exhaustiveReport = exhaustive.clusterWith(rule, data);
     EXPECT_EQ(resultText(pruned, data), resultText(exhaustive, data)) << c.seed;
     EXPECT_EQ(prunedReport.passes, exhaustiveReport.passes) << c.seed;
     EXPECT_NE(prunedReport.pruneCount, 0u) << "nothing was skipped, so nothing was tested";

@@ -148,7 +148,7 @@ TEST(ChangedDataset, AChangeWhileTheResultIsWrittenStopsTheWriter) {
       const std::string name = dir.write("set.txt", twoPairs);
       UData reader(name, spillSetting(spill));
       UKMeans run(2);
-      runVariantOf('A').run(run, reader, RunSettings());
+      runVariantOf('A').cluster(run, reader, RunSettings());
       // The header, two cluster lines and the first object's line.
       ChangeAfterLines buffer(4, [&] { change.apply(dir, "set.txt"); });
       std::ostream out(&buffer);

@@ -52,7 +52,7 @@ std::string outcome(const RunVariant& variant, const std::string& file, uint32_t
   settings.threads = mode.threads;
   settings.maxPasses = maxPasses;
   try {
-    const RunReport report = variant.run(run, reader, settings);
+    const RunReport report = variant.cluster(run, reader, settings);
     std::ostringstream text;
     ResultWriter(run, reader).write(text);
     text << "passes " << report.passes << " cycle " << report.stoppedOnCycle << " limit "

@@ -24,7 +24,7 @@ RunOutput runVariant(const RunVariant& variant, const std::string& file, uint32_
   UData reader(file, spill);
   UKMeans ukmeans(k);
   RunOutput output;
-  const RunReport report = variant.run(ukmeans, reader, RunSettings());
+  const RunReport report = variant.cluster(ukmeans, reader, RunSettings());
   if (report.pruneCount) output.console = "prun:" + std::to_string(*report.pruneCount) + "\n";
   std::ostringstream result;
   ResultWriter(ukmeans, reader).write(result);

@@ -1,0 +1,28 @@
+#include "DatasetRun.h"
+
+#include "ResultWriter.h"
+#include "RunNotes.h"
+#include "UCluster.h"
+
+const RunReport& DatasetRun::cluster(const RunVariant& variant, uint32_t clusterCount,
+                                     const RunSettings& settings) {
+  clustering.emplace(clusterCount);
+  threads = settings.threads;
+  report = variant.cluster(*clustering, reader, settings);
+  return report;
+}
+
+void DatasetRun::noteOutcome(const char* program, const std::string& datasetName,
+                             LoweredK loweredK) const {
+  if (loweredK == LoweredK::noted) noteLoweredK(program, report, *clustering, datasetName);
+  noteCycle(program, report, datasetName);
+  notePassLimit(program, report, datasetName);
+}
+
+void DatasetRun::writeResult(OutputFile& resultFile) {
+  ResultWriter(*clustering, reader, threads).write(resultFile.stream());
+}
+
+void DatasetRun::releaseMembers() {
+  for (UCluster& cluster : clustering->getClusters()) cluster.releaseMembers();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "OutputFile.h"
+#include "RunSettings.h"
+#include "RunVariant.h"
+#include "UData.h"
+#include "UKMeans.h"
+
+// One dataset's clustering as every program runs it: the reader on the dataset, the run
+// object, the variant's run, the notes of the finished run on standard error and its result
+// file. The caller owns the output files and when they land.
+class DatasetRun {
+ public:
+  // Opens the dataset; a dataset that cannot be opened fails here, before any output.
+  explicit DatasetRun(const std::string& datasetPath) : reader(datasetPath) {}
+
+  // Clusters into `clusterCount` clusters with `variant` and `settings`; the result file is
+  // formatted on the same threads.
+  const RunReport& cluster(const RunVariant& variant, uint32_t clusterCount,
+                           const RunSettings& settings);
+
+  enum class LoweredK { noted, leftToCaller };
+  // The notes of the finished run: K lowered by seeding (unless the caller gathers those
+  // itself), centroids that cycled, the pass limit reached.
+  void noteOutcome(const char* program, const std::string& datasetName,
+                   LoweredK loweredK = LoweredK::noted) const;
+
+  // Writes the result file's text; the caller closes or lands the file.
+  void writeResult(OutputFile& resultFile);
+
+  // The member lists are the most the run holds (4 bytes a sample); once the result file is
+  // written nothing reads them.
+  void releaseMembers();
+
+  UData& getReader() { return reader; }
+  const UKMeans& getClustering() const { return *clustering; }
+  const RunReport& getReport() const { return report; }
+
+ private:
+  UData reader;
+  std::optional<UKMeans> clustering;
+  RunReport report;
+  uint32_t threads = 0;
+};
