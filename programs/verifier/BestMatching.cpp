@@ -78,6 +78,9 @@ class SparseAssignment {
 
   void relax(uint32_t row, double from, Heap& heap) {
     const auto reach = [&](uint32_t column, double cost) {
+      // A finished column keeps its path: in exact arithmetic nothing reaches it sooner,
+      // and a rounding that seemed to would rewire a path already taken into a cycle.
+      if (done[column]) return;
       const double d = from + cost - u[row] - v[column];
       if (d < distance[column]) {
         if (distance[column] == infinity) touched.push_back(column);

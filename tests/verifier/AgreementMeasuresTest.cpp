@@ -107,6 +107,22 @@ TEST(BestMatching, EqualsTryingEveryMatching) {
   }
 }
 
+// Masses such as tenths are not exact in binary: reduced costs that should be 0 come out a
+// rounding below it, which once let a search rewire a finished path into a cycle and never
+// end (an experiment at K = 50 over 200 points).
+TEST(BestMatching, EqualsTryingEveryMatchingWhenTheMassesRound) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> size(1, 7);
+  std::uniform_int_distribution<int> weight(0, 6);
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::vector<std::vector<double>> cells(size(random), std::vector<double>(size(random)));
+    for (std::vector<double>& row : cells) {
+      for (double& cell : row) cell = weight(random) < 3 ? 0 : weight(random) * 0.1;
+    }
+    ASSERT_NEAR(bestWeight(cells), bestWeightByTryingAll(cells), 1e-12) << "trial " << trial;
+  }
+}
+
 TEST(AgreementMeasures, TextbookExample) {
   // Six objects, real clusters {0, 1, 2} {3, 4, 5}, compared {0, 1} {2, 3} {4, 5}: the
   // table has rows (2, 1, 0) and (0, 1, 2).
