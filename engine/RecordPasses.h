@@ -160,6 +160,14 @@ class RecordPasses {
   }
   // The block's units sorted by cluster, each cluster's in file order.
   void sortBlock(uint32_t block, uint64_t* cursor);
+  // The first unit after `unit`, below `to`, of a cluster other than unit's: the end of its
+  // run of one cluster, by which both block sorts go.
+  uint64_t endOfRun(uint64_t unit, uint64_t to) const {
+    const uint32_t cluster = assignment[unit];
+    while (++unit < to && assignment[unit] == cluster) {
+    }
+    return unit;
+  }
   // Runs work(j) for every cluster j, each on one thread, clusters going to whichever
   // thread is free.
   template <class Work>
@@ -511,12 +519,7 @@ void RecordPasses<Rule>::copyGroupedSamples(uint32_t block, uint64_t* cursor) {
   const auto firstSample = [&](uint64_t unit) {
     return bySample ? unit : store.firstSampleOf(static_cast<uint32_t>(unit));
   };
-  const auto runEnd = [&](uint64_t unit) {
-    const uint32_t cluster = assignment[unit];
-    while (++unit < to && assignment[unit] == cluster) {
-    }
-    return unit;
-  };
+  const auto runEnd = [&](uint64_t unit) { return endOfRun(unit, to); };
   std::fill_n(groups, size_t{k} + 1, 0);
   for (uint64_t unit = from; unit < to;) {
     const uint64_t end = runEnd(unit);
@@ -574,12 +577,7 @@ void RecordPasses<Rule>::sortBlock(uint32_t block, uint64_t* cursor) {
   uint64_t* starts = blockMembers(block);
   const uint64_t from = blockStart(block);
   const uint64_t to = blockStart(block + 1);
-  const auto runEnd = [&](uint64_t unit) {
-    const uint32_t cluster = assignment[unit];
-    while (++unit < to && assignment[unit] == cluster) {
-    }
-    return unit;
-  };
+  const auto runEnd = [&](uint64_t unit) { return endOfRun(unit, to); };
   std::fill_n(starts, size_t{k} + 1, 0);
   for (uint64_t unit = from; unit < to;) {
     const uint64_t end = runEnd(unit);

@@ -231,11 +231,24 @@ std::pair<double, double> parseRange(std::string_view option, std::string_view t
   return {low, high};
 }
 
-std::vector<double> parseRadii(std::string_view option, std::string_view text) {
-  std::vector<double> radii;
+namespace {
+
+// Calls `take` with each item of a comma-separated list, empty ones included, in order.
+template <class Take>
+void forEachListItem(std::string_view text, const Take& take) {
   for (size_t start = 0;;) {
     const size_t comma = std::min(text.find(',', start), text.size());
-    const std::string_view item = text.substr(start, comma - start);
+    take(text.substr(start, comma - start));
+    if (comma == text.size()) return;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<double> parseRadii(std::string_view option, std::string_view text) {
+  std::vector<double> radii;
+  forEachListItem(text, [&](std::string_view item) {
     try {
       radii.push_back(parseNumber(option, item, 0, std::numeric_limits<double>::max()));
     } catch (const Failure&) {
@@ -244,16 +257,13 @@ std::vector<double> parseRadii(std::string_view option, std::string_view text) {
                         "' in '" + printableText(text) + "'",
                     std::string(option));
     }
-    if (comma == text.size()) return radii;
-    start = comma + 1;
-  }
+  });
+  return radii;
 }
 
 std::vector<uint32_t> parseSampleCounts(std::string_view option, std::string_view text) {
   std::vector<uint32_t> counts;
-  for (size_t start = 0;;) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    const std::string_view item = text.substr(start, comma - start);
+  forEachListItem(text, [&](std::string_view item) {
     try {
       counts.push_back(parseUnsigned(option, item, 1));
     } catch (const Failure&) {
@@ -262,17 +272,14 @@ std::vector<uint32_t> parseSampleCounts(std::string_view option, std::string_vie
                         printableText(item) + "' in '" + printableText(text) + "'",
                     std::string(option));
     }
-    if (comma == text.size()) return counts;
-    start = comma + 1;
-  }
+  });
+  return counts;
 }
 
 std::vector<UncertainDatasetWriter::SampleCentre> parseModels(std::string_view option,
                                                               std::string_view text) {
   std::vector<UncertainDatasetWriter::SampleCentre> models;
-  for (size_t start = 0;;) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    const std::string_view item = text.substr(start, comma - start);
+  forEachListItem(text, [&](std::string_view item) {
     const size_t model = item == "reported" ? 0 : item == "exact" ? 1 : 2;
     const auto centre = model == 0 ? UncertainDatasetWriter::SampleCentre::reported
                                    : UncertainDatasetWriter::SampleCentre::exact;
@@ -283,7 +290,6 @@ std::vector<UncertainDatasetWriter::SampleCentre> parseModels(std::string_view o
                     std::string(option));
     }
     models.push_back(centre);
-    if (comma == text.size()) return models;
-    start = comma + 1;
-  }
+  });
+  return models;
 }
