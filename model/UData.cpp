@@ -28,6 +28,7 @@ void UData::readHeader() {
     stream.failAtLastItem("dimension 0 in the header: every sample needs a coordinate");
   }
   firstObjectPosition = stream.offset();
+  datasetObjectCount = objectCount;
   // Each object record holds at least three items, each item one byte and a separator.
   checkCountFits(objectCount, 6, "object count");
   recordStore.expect(objectCount);
@@ -41,6 +42,15 @@ void UData::checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* wh
     stream.failAtLastItem(std::string(what) + " " + std::to_string(count) + " cannot fit in the " +
                           std::to_string(remaining) + " bytes left in the file");
   }
+}
+
+void UData::restrictTo(const Share& part) {
+  share = part;
+  shared = true;
+  objectCount = part.objectCount;
+  firstObjectPosition = part.startOffset;
+  recordStore.expect(objectCount);
+  rewind();
 }
 
 void UData::requireUnchangedFile() const {
@@ -62,7 +72,8 @@ void UData::rewind() {
     lastSampleId = spillEndSampleId;
   } else {
     stream.seek(firstObjectPosition);
-    sampleSeen = false;
+    sampleSeen = share.sampleBefore;
+    lastSampleId = share.lastSampleIdBefore;
   }
 }
 
@@ -88,11 +99,17 @@ bool UData::tryLoadRecords(uint32_t threads) {
       parallelLoadFailed) {
     return false;
   }
-  const uint64_t textBytes =
-      stream.getFileSize() - std::min(firstObjectPosition, stream.getFileSize());
+  const uint64_t textEnd = shared && share.endOffset != 0 ? share.endOffset : stream.getFileSize();
+  const uint64_t textBytes = textEnd - std::min(firstObjectPosition, textEnd);
   const uint32_t team = ParallelRecordLoad::threadsFor(threads, textBytes);
   if (team < 2) return false;
-  ParallelRecordLoad load(stream, {firstObjectPosition, objectCount, dimension});
+  ParallelRecordLoad::Dataset part{firstObjectPosition, objectCount, dimension};
+  if (shared) {
+    if (share.endOffset != 0) part.textEnd = share.endOffset;
+    part.sampleBefore = share.sampleBefore;
+    part.lastSampleIdBefore = share.lastSampleIdBefore;
+  }
+  ParallelRecordLoad load(stream, part);
   std::optional<RecordStore> loaded = load.load(team, recordStore.getByteLimit());
   // A change while the threads read is seen here, or else at the next look at the file.
   if (!loaded || !stream.unchanged()) {
@@ -110,7 +127,7 @@ void UData::takeLoadedRecords(RecordStore&& loaded, uint32_t lastSample) {
   spill.release();
   readCount = objectCount;
   lastObjectPosition = recordStore.textOffsetOf(objectCount - 1);
-  stream.setRecord("object", objectCount - 1);
+  stream.setRecord("object", share.firstObject + uint64_t{objectCount} - 1);
   sampleSeen = true;
   lastSampleId = lastSample;
 }
@@ -169,7 +186,7 @@ void UData::failEmptyHolder() const {
 }
 
 void UData::readFromText(UObject& holder) {
-  stream.setRecord("object", readCount);
+  stream.setRecord("object", share.firstObject + uint64_t{readCount});
   stream.atEnd();  // so that the recorded start is the object's first item
   lastObjectPosition = stream.offset();
   const uint32_t id = stream.readUnsigned("object id");
@@ -266,7 +283,7 @@ uint32_t UData::readSampleId() {
 void UData::readFromSpill(UObject& holder) {
   SpillFile::ObjectHeader header;
   spill.readHeader(header);
-  stream.setRecord("object", readCount);
+  stream.setRecord("object", share.firstObject + uint64_t{readCount});
   lastObjectPosition = header.textOffset;
   prepareHolder(holder, header.sampleCount);
   holder.setId(header.id);
@@ -275,7 +292,7 @@ void UData::readFromSpill(UObject& holder) {
 }
 
 void UData::readFromRecords(UObject& holder) {
-  stream.setRecord("object", readCount);
+  stream.setRecord("object", share.firstObject + uint64_t{readCount});
   lastObjectPosition = recordStore.textOffsetOf(readCount);
   prepareHolder(holder, static_cast<uint32_t>(recordStore.firstSampleOf(readCount + 1) -
                                               recordStore.firstSampleOf(readCount)));

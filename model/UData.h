@@ -31,10 +31,27 @@
 // valid dataset is a Failure with status 2 naming the file, the object and the line.
 class UData {
  public:
+  // A run of consecutive objects of the file, for a process that reads only its part of a
+  // dataset that several share: the objects [firstObject, firstObject + objectCount),
+  // starting at byte `startOffset` and ending where the next part starts (`endOffset`, or
+  // the end of the file). Its objects keep their positions in the file in every message,
+  // and its sample ids must increase over the last one before it.
+  struct Share {
+    uint32_t firstObject = 0;
+    uint32_t objectCount = 0;
+    uint64_t startOffset = 0;
+    uint64_t endOffset = 0;
+    bool sampleBefore = false;
+    uint32_t lastSampleIdBefore = 0;
+  };
   // The spill file as the environment sets it (RAVLEK_SPILL=off turns it off).
   explicit UData(const std::string& fileName);
   UData(const std::string& fileName, const SpillFile::Settings& spillSettings);
   ~UData();
+
+  // From here on the reader hands out only the objects of `share` (after the header, before
+  // anything has been read); getObjectCount() is theirs.
+  void restrictTo(const Share& share);
 
   void rewind();
   bool hasNext() const { return readCount < objectCount; }
@@ -43,6 +60,10 @@ class UData {
   UObject& readNext(UObject& holder);
 
   uint32_t getObjectCount() const { return objectCount; }
+  // The object count of the header: getObjectCount() unless the reader holds one share.
+  uint32_t getDatasetObjectCount() const { return datasetObjectCount; }
+  // The position in the file of the first object handed out: 0 unless it holds one share.
+  uint32_t getFirstObject() const { return share.firstObject; }
   uint32_t getDimension() const { return dimension; }
   const std::string& getFileName() const { return stream.getFileName(); }
   // Where the object read last starts: "file: object 3, line 7".
@@ -92,6 +113,10 @@ class UData {
 
   TextReader stream;
   uint32_t objectCount = 0;
+  uint32_t datasetObjectCount = 0;
+  // The whole dataset, or the share that restrictTo gave.
+  Share share;
+  bool shared = false;
   uint32_t dimension = 0;
   uint64_t firstObjectPosition = 0;
   uint32_t readCount = 0;
