@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "RecordStore.h"
@@ -105,6 +106,10 @@ class RecordPasses {
   void continueSums(uint32_t cluster, const float* carriedSums, uint64_t carriedCount);
   const float* sumsOf(uint32_t cluster) { return checkpoint(cluster, blocks); }
   uint64_t sampleCountOf(uint32_t cluster) { return checkpointCount(cluster, blocks); }
+  // Runs task(t) on every thread of the passes (t = 0 on the caller), for the steps of
+  // continueSums: each cluster's sums are continued by one thread, different clusters'
+  // by several at once.
+  void onEveryThread(const std::function<void(uint32_t)>& task) { team.run(task); }
   // One cluster's members and cost, the charges added in file order to `startingCost`.
   void fillMembersAndCost(const Rule& rule, std::vector<UCluster>& clusters, uint32_t cluster,
                           double startingCost);

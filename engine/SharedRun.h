@@ -1,11 +1,15 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "KMeansPlusPlusSeeding.h"
 #include "RecordPasses.h"
 #include "RunSettings.h"
+#include "SpinWait.h"
 #include "UKMeans.h"
 
 // What the process of one share of a dataset needs of the processes of the others
@@ -34,6 +39,11 @@ concept ShareLink = requires(Link& link, const Link& constLink, void* bytes, con
   // (never on the last), whose bytes stay untouched until finishCarries.
   { link.receiveCarry(bytes, size) } -> std::same_as<void>;
   { link.sendCarry(constBytes, size) } -> std::same_as<void>;
+  // The same receipts in one go: `count` carries of `size` bytes into `bytes` one after
+  // the other, and whether the one at `index` has arrived (false on the first, which has
+  // none, once posted). Asked in order of the index.
+  { link.postCarryReceipts(bytes, size, uint32_t{0}) } -> std::same_as<void>;
+  { link.carryArrived(uint32_t{0}) } -> std::same_as<bool>;
   { link.finishCarries() } -> std::same_as<void>;
   { link.broadcastFromLast(bytes, size) } -> std::same_as<void>;
   { link.broadcastFromFirst(text) } -> std::same_as<void>;
@@ -128,14 +138,22 @@ class SharedRun {
   template <class Rule>
   void sumsOfPass(UKMeans& run, std::optional<RecordPasses<Rule>>& passes);
   template <class Rule>
+  void continueEverySum(uint32_t k, RecordPasses<Rule>& passes, uint32_t thread);
+  template <class Rule>
+  void continueSum(uint32_t cluster, RecordPasses<Rule>& passes);
+  template <class Rule>
   void membersAndCosts(UKMeans& run, const Rule& rule, std::optional<RecordPasses<Rule>>& passes);
 
   Link& link;
-  // Per cluster, what this share hands on: its running sums and their sample count, or
-  // its running cost.
-  std::vector<std::byte> carries;
-  std::vector<std::byte> incoming;
-  std::vector<float> carriedSums;
+  // Per cluster, what this share hands on: its running sums and their sample count (in
+  // the place of two floats), or its running cost; and what the share before handed on.
+  uint32_t dimension = 0;
+  std::vector<float> carries;
+  std::vector<float> received;
+  // Per cluster, within a pass: its carry has arrived, and its sums are continued.
+  std::vector<std::atomic<uint8_t>> arrived;
+  std::vector<std::atomic<uint8_t>> continued;
+  std::atomic<uint32_t> nextCluster{0};
 };
 
 template <class Link>
@@ -192,10 +210,11 @@ RunReport SharedRun<Link>::clusterWith(UKMeans& run, Rule& rule, UData& reader,
         AssignsSampleRecords<Rule> ? records->getSampleCount() : records->getObjectCount();
     passes.emplace(*records, run.k, UKMeans::threadsFor(settings, units));
   }
-  const size_t carrySize = size_t{reader.getDimension()} * sizeof(float) + sizeof(uint64_t);
-  carries.assign(size_t{run.k} * carrySize, std::byte{0});
-  incoming.assign(carrySize, std::byte{0});
-  carriedSums.assign(reader.getDimension(), 0.0f);
+  dimension = reader.getDimension();
+  carries.assign(size_t{run.k} * (dimension + 2), 0.0f);
+  received.assign(size_t{run.k} * (dimension + 2), 0.0f);
+  arrived = std::vector<std::atomic<uint8_t>>(run.k);
+  continued = std::vector<std::atomic<uint8_t>>(run.k);
   link.expectCarries(run.k);
   link.agree();
   run.cycleWatch.start(run.clusters);
@@ -203,9 +222,16 @@ RunReport SharedRun<Link>::clusterWith(UKMeans& run, Rule& rule, UData& reader,
     reader.requireUnchangedFile();
     run.startPass(reader.getDimension());
     rule.beginPass(std::as_const(run.clusters));
-    if (passes) passes->assignUnits(rule, std::as_const(run.clusters));
+    // A share that is the whole dataset makes the passes of one process, the sums
+    // following the assignment block by block.
+    const bool alone = link.isFirst() && link.isLast();
+    if (passes && alone) {
+      passes->computeSums(rule, std::as_const(run.clusters), run.accumulators, run.sampleCounts);
+    } else if (passes) {
+      passes->assignUnits(rule, std::as_const(run.clusters));
+    }
     link.agree();
-    sumsOfPass(run, passes);
+    if (!alone) sumsOfPass(run, passes);
     run.turnSumsIntoMeans();
     ++report.passes;
     run.requireFiniteMeans(report.passes);
@@ -250,39 +276,96 @@ void SharedRun<Link>::seed(UKMeans& run, UData& reader, const RunSettings& setti
   run.seedWith(sharedrun::unpackTuples(seeds, reader.getDimension()));
 }
 
+// A carry is the cluster's running sums and their sample count, in dimension + 2 floats.
 template <class Link>
 template <class Rule>
 void SharedRun<Link>::sumsOfPass(UKMeans& run, std::optional<RecordPasses<Rule>>& passes) {
-  const uint32_t dimension = static_cast<uint32_t>(carriedSums.size());
-  const size_t sumsSize = size_t{dimension} * sizeof(float);
-  const size_t carrySize = incoming.size();
-  for (uint32_t j = 0; j < run.k; ++j) {
-    std::byte* out = carries.data() + size_t{j} * carrySize;
-    if (link.isFirst()) {
-      std::fill(incoming.begin(), incoming.end(), std::byte{0});
-    } else {
-      link.receiveCarry(incoming.data(), carrySize);
+  const size_t carryFloats = size_t{dimension} + 2;
+  const size_t carrySize = carryFloats * sizeof(float);
+  if (!link.isFirst()) link.postCarryReceipts(received.data(), carrySize, run.k);
+  if (passes) {
+    for (uint32_t j = 0; j < run.k; ++j) {
+      arrived[j].store(link.isFirst() ? 1 : 0, std::memory_order_relaxed);
+      continued[j].store(0, std::memory_order_relaxed);
     }
-    if (passes) {
-      uint64_t count;
-      std::memcpy(carriedSums.data(), incoming.data(), sumsSize);
-      std::memcpy(&count, incoming.data() + sumsSize, sizeof count);
-      passes->continueSums(j, carriedSums.data(), count);
-      count = passes->sampleCountOf(j);
-      std::memcpy(out, passes->sumsOf(j), sumsSize);
-      std::memcpy(out + sumsSize, &count, sizeof count);
-    } else {
-      std::memcpy(out, incoming.data(), carrySize);
+    nextCluster.store(0, std::memory_order_relaxed);
+    passes->onEveryThread([&](uint32_t t) { continueEverySum(run.k, *passes, t); });
+  } else {
+    // A share without objects hands on what it is given.
+    for (uint32_t j = 0; j < run.k; ++j) {
+      while (!link.isFirst() && !link.carryArrived(j)) {
+      }
+      std::copy_n(received.data() + j * carryFloats, carryFloats, carries.data() + j * carryFloats);
+      if (!link.isLast()) link.sendCarry(carries.data() + j * carryFloats, carrySize);
     }
-    if (!link.isLast()) link.sendCarry(out, carrySize);
   }
   link.finishCarries();
-  link.broadcastFromLast(carries.data(), carries.size());
+  link.broadcastFromLast(carries.data(), carries.size() * sizeof(float));
   for (uint32_t j = 0; j < run.k; ++j) {
-    const std::byte* total = carries.data() + size_t{j} * carrySize;
-    std::memcpy(run.accumulators[j].coordinateData(), total, sumsSize);
-    std::memcpy(&run.sampleCounts[j], total + sumsSize, sizeof(uint64_t));
+    const float* total = carries.data() + j * carryFloats;
+    std::copy_n(total, dimension, run.accumulators[j].coordinateData());
+    std::memcpy(&run.sampleCounts[j], total + dimension, sizeof(uint64_t));
   }
+}
+
+// Clusters are taken in order, each by one thread once its carry has arrived. The caller's
+// thread (0) alone talks to the other shares: it notes the carries that have arrived,
+// sends on the continued sums in cluster order, and continues sums itself in between.
+template <class Link>
+template <class Rule>
+void SharedRun<Link>::continueEverySum(uint32_t k, RecordPasses<Rule>& passes, uint32_t thread) {
+  constexpr auto spinBeforeSleeping = std::chrono::microseconds(200);
+  if (thread != 0) {
+    for (uint32_t j; (j = nextCluster.fetch_add(1)) < k;) {
+      const auto hasArrived = [&] { return arrived[j].load(std::memory_order_acquire) != 0; };
+      if (!spinUntil(hasArrived, spinBeforeSleeping)) {
+        while (!hasArrived()) arrived[j].wait(0, std::memory_order_acquire);
+      }
+      continueSum(j, passes);
+    }
+    return;
+  }
+  const size_t carryFloats = size_t{dimension} + 2;
+  uint32_t noted = link.isFirst() ? k : 0;
+  uint32_t sent = 0;
+  while (sent < k) {
+    while (noted < k && link.carryArrived(noted)) {
+      arrived[noted].store(1, std::memory_order_release);
+      arrived[noted].notify_one();
+      ++noted;
+    }
+    while (sent < k && continued[sent].load(std::memory_order_acquire) != 0) {
+      if (!link.isLast()) link.sendCarry(carries.data() + sent * carryFloats, carryFloats * 4);
+      ++sent;
+    }
+    uint32_t j = nextCluster.load();
+    if (j < k && j < noted && nextCluster.compare_exchange_strong(j, j + 1)) {
+      continueSum(j, passes);
+    } else if (j >= k || j >= noted) {
+      std::this_thread::yield();
+    }
+  }
+}
+
+template <class Link>
+template <class Rule>
+void SharedRun<Link>::continueSum(uint32_t cluster, RecordPasses<Rule>& passes) {
+  const size_t carryFloats = size_t{dimension} + 2;
+  const float* in = received.data() + cluster * carryFloats;
+  uint64_t count = 0;
+  if (!link.isFirst()) std::memcpy(&count, in + dimension, sizeof count);
+  // The first share starts from zero sums, as a pass over the whole dataset does.
+  float* out = carries.data() + cluster * carryFloats;
+  if (link.isFirst()) {
+    std::fill_n(out, carryFloats, 0.0f);
+    passes.continueSums(cluster, out, 0);
+  } else {
+    passes.continueSums(cluster, in, count);
+  }
+  std::copy_n(passes.sumsOf(cluster), dimension, out);
+  count = passes.sampleCountOf(cluster);
+  std::memcpy(out + dimension, &count, sizeof count);
+  continued[cluster].store(1, std::memory_order_release);
 }
 
 template <class Link>
@@ -290,8 +373,9 @@ template <class Rule>
 void SharedRun<Link>::membersAndCosts(UKMeans& run, const Rule& rule,
                                       std::optional<RecordPasses<Rule>>& passes) {
   link.agree();
+  std::byte* costs = reinterpret_cast<std::byte*>(carries.data());
   for (uint32_t j = 0; j < run.k; ++j) {
-    std::byte* out = carries.data() + size_t{j} * sizeof(double);
+    std::byte* out = costs + size_t{j} * sizeof(double);
     double cost = 0.0;
     if (!link.isFirst()) link.receiveCarry(&cost, sizeof cost);
     if (passes) {
@@ -304,10 +388,10 @@ void SharedRun<Link>::membersAndCosts(UKMeans& run, const Rule& rule,
     if (!link.isLast()) link.sendCarry(out, sizeof cost);
   }
   link.finishCarries();
-  link.broadcastFromLast(carries.data(), size_t{run.k} * sizeof(double));
+  link.broadcastFromLast(costs, size_t{run.k} * sizeof(double));
   for (uint32_t j = 0; j < run.k; ++j) {
     double cost;
-    std::memcpy(&cost, carries.data() + size_t{j} * sizeof(double), sizeof cost);
+    std::memcpy(&cost, costs + size_t{j} * sizeof(double), sizeof cost);
     run.clusters[j].setCost(cost);
   }
 }

@@ -69,6 +69,7 @@ void MpiLink::settle(const Failure* failure) {
 
 void MpiLink::expectCarries(uint32_t count) {
   carrySends.assign(count, MPI_REQUEST_NULL);
+  carryReceipts.assign(count, MPI_REQUEST_NULL);
   carriesSent = 0;
 }
 
@@ -85,7 +86,26 @@ void MpiLink::sendCarry(const void* bytes, size_t length) {
   bytesSent += length;
 }
 
+void MpiLink::postCarryReceipts(void* bytes, size_t length, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    check(MPI_Irecv(static_cast<char*>(bytes) + size_t{i} * length, static_cast<int>(length),
+                    MPI_BYTE, static_cast<int>(rank) - 1, carryTag, MPI_COMM_WORLD,
+                    &carryReceipts[i]),
+          "receive the sums");
+  }
+}
+
+bool MpiLink::carryArrived(uint32_t index) {
+  if (isFirst()) return true;
+  int done = 0;
+  check(MPI_Test(&carryReceipts[index], &done, MPI_STATUS_IGNORE), "receive the sums");
+  return done != 0;
+}
+
 void MpiLink::finishCarries() {
+  check(MPI_Waitall(static_cast<int>(carryReceipts.size()), carryReceipts.data(),
+                    MPI_STATUSES_IGNORE),
+        "receive the sums");
   check(MPI_Waitall(static_cast<int>(carriesSent), carrySends.data(), MPI_STATUSES_IGNORE),
         "send the sums");
   carriesSent = 0;

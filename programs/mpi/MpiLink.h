@@ -43,6 +43,8 @@ class MpiLink {
   void expectCarries(uint32_t count);
   void receiveCarry(void* bytes, size_t length);
   void sendCarry(const void* bytes, size_t length);
+  void postCarryReceipts(void* bytes, size_t length, uint32_t count);
+  bool carryArrived(uint32_t index);
   void finishCarries();
   void broadcastFromLast(void* bytes, size_t length);
   void broadcastFromFirst(std::string& text);
@@ -63,6 +65,7 @@ class MpiLink {
   uint32_t rank = 0;
   uint32_t size = 1;
   std::vector<MPI_Request> carrySends;
+  std::vector<MPI_Request> carryReceipts;
   uint32_t carriesSent = 0;
   uint64_t bytesSent = 0;
 };
