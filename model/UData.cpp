@@ -48,6 +48,7 @@ void UData::restrictTo(const Share& part) {
   share = part;
   shared = true;
   objectCount = part.objectCount;
+  if (part.datasetObjectCount != 0) datasetObjectCount = part.datasetObjectCount;
   firstObjectPosition = part.startOffset;
   recordStore.expect(objectCount);
   rewind();

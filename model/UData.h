@@ -43,6 +43,8 @@ class UData {
     uint64_t endOffset = 0;
     bool sampleBefore = false;
     uint32_t lastSampleIdBefore = 0;
+    // The dataset's object count, where the file holds only the share (0: the header's).
+    uint32_t datasetObjectCount = 0;
   };
   // The spill file as the environment sets it (RAVLEK_SPILL=off turns it off).
   explicit UData(const std::string& fileName);
@@ -66,6 +68,8 @@ class UData {
   uint32_t getFirstObject() const { return share.firstObject; }
   uint32_t getDimension() const { return dimension; }
   const std::string& getFileName() const { return stream.getFileName(); }
+  // The byte where the first object starts, just past the header.
+  uint64_t getFirstObjectOffset() const { return firstObjectPosition; }
   // Where the object read last starts: "file: object 3, line 7".
   std::string describeLastObject() const;
   // Objects that later passes read without parsing: a prefix of the dataset.

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -37,6 +40,9 @@ const char* const program = "ravlek-mpi";
 
 const OptionSpec options[] = {
     {"variant", 0, "A|B|C|D|E", "the run variant, as its single-run program runs it\n(default D)"},
+    {"shards", 0, "PREFIX",
+     "process r reads the dataset PREFIX.r that ravlek-shard\nwrote, instead of its share of "
+     "DATASET"},
     {"clusters", 'k', "N", "the number of clusters, instead of the file k"},
     {"output", 'o', "FILE", "the result file (default: DATASET.ret)"},
     initOption,
@@ -96,6 +102,7 @@ const SharedVariant& sharedVariantOf(const std::optional<std::string>& given) {
 struct MpiOptions {
   const SharedVariant* variant = nullptr;
   std::optional<std::string> dataset;
+  std::optional<std::string> shards;
   std::optional<uint32_t> clusterCount;
   std::optional<std::string> resultFile;
   RunSettings settings;
@@ -110,6 +117,11 @@ struct MpiOptions {
       if (o.dataset->empty()) {
         throw Failure(Failure::badInput, "expected a dataset name, found ''", "command line");
       }
+    }
+    o.shards = line.nonEmptyText("shards");
+    if (o.shards && o.dataset) {
+      throw Failure(Failure::badInput, "--shards names the dataset: give no DATASET beside it",
+                    "command line");
     }
     o.clusterCount = line.unsignedValue("clusters", 1);
     o.resultFile = line.nonEmptyText("output");
@@ -163,6 +175,109 @@ void readShare(UData& reader, MpiLink& link, uint32_t threads) {
   }
 }
 
+std::string shardName(const std::string& prefix, uint32_t index) {
+  return prefix + "." + std::to_string(index);
+}
+
+// A shard of the dataset: its object count, dimension and first and last sample ids.
+struct ShardFacts {
+  uint32_t objects = 0;
+  uint32_t dimension = 0;
+  bool hasSamples = false;
+  uint32_t firstSampleId = 0;
+  uint32_t lastSampleId = 0;
+};
+
+void failShards(const std::string& what, const std::string& where) {
+  throw Failure(Failure::badInput, what, where);
+}
+
+// The shards must be the P datasets of one: none missing or left over, one dimension, and
+// sample ids that go on increasing from shard to shard (each shard's reader checks its
+// own). Each process then numbers its objects from the shards before it.
+void checkShardsFitTogether(const std::vector<std::string>& pieces, const std::string& prefix,
+                            std::vector<uint32_t>& firstObjects) {
+  if (std::filesystem::exists(shardName(prefix, static_cast<uint32_t>(pieces.size())))) {
+    failShards("more shards than the " + std::to_string(pieces.size()) + " processes",
+               shardName(prefix, static_cast<uint32_t>(pieces.size())));
+  }
+  uint64_t objects = 0;
+  std::optional<ShardFacts> before;
+  uint32_t dimension = 0;
+  for (uint32_t r = 0; r < pieces.size(); ++r) {
+    sharedrun::Unpacked unpacked(pieces[r]);
+    const ShardFacts shard = unpacked.get<ShardFacts>();
+    if (r == 0) dimension = shard.dimension;
+    if (shard.dimension != dimension) {
+      failShards("the shard's dimension " + std::to_string(shard.dimension) +
+                     " is not the first shard's " + std::to_string(dimension),
+                 shardName(prefix, r));
+    }
+    if (shard.hasSamples && before && before->hasSamples &&
+        shard.firstSampleId <= before->lastSampleId) {
+      failShards("the shard's first sample id " + std::to_string(shard.firstSampleId) +
+                     " does not increase over the last of the shard before, " +
+                     std::to_string(before->lastSampleId) +
+                     ": the shards are not of one dataset, or not in its order",
+                 shardName(prefix, r));
+    }
+    firstObjects.push_back(static_cast<uint32_t>(objects));
+    objects += shard.objects;
+    if (objects > UINT32_MAX) failShards("the shards hold more objects than a dataset can", prefix);
+    if (shard.hasSamples || !before) before = shard;
+  }
+  firstObjects.push_back(static_cast<uint32_t>(objects));
+}
+
+// Process r reads the whole of shard r, numbering its objects from those of the shards
+// before it.
+void readOwnShard(UData& reader, MpiLink& link, const std::string& prefix, uint32_t threads) {
+  reader.loadRecords(threads);
+  if (reader.getObjectCount() > 0 && reader.records() == nullptr) {
+    throw Failure(Failure::badInput,
+                  "the shard (" + std::to_string(reader.getObjectCount()) +
+                      " objects) does not fit under the memory cap: raise RAVLEK_MEMORY_CAP "
+                      "or cut more shards",
+                  reader.getFileName());
+  }
+  ShardFacts facts{reader.getObjectCount(), reader.getDimension()};
+  if (const RecordStore* records = reader.records(); records && records->getSampleCount() > 0) {
+    facts.hasSamples = true;
+    uint32_t first = 0;
+    while (records->object(first).sampleCount == 0) ++first;
+    facts.firstSampleId = records->object(first).sampleId(0);
+    uint32_t last = records->getObjectCount() - 1;
+    while (records->object(last).sampleCount == 0) --last;
+    const ObjectRecord withSamples = records->object(last);
+    facts.lastSampleId = withSamples.sampleId(withSamples.sampleCount - 1);
+  }
+  sharedrun::Packed packed;
+  packed.put(facts);
+  link.agree();
+  const std::vector<std::string> pieces = link.gatherToFirst(packed.bytes);
+  std::string numbering;
+  if (link.isFirst()) {
+    std::vector<uint32_t> firstObjects;
+    checkShardsFitTogether(pieces, prefix, firstObjects);
+    numbering.assign(reinterpret_cast<const char*>(firstObjects.data()),
+                     firstObjects.size() * sizeof(uint32_t));
+  }
+  link.agree();
+  link.broadcastFromFirst(numbering);
+  uint32_t firstObject = 0;
+  uint32_t datasetObjects = 0;
+  std::memcpy(&firstObject, numbering.data() + link.getRank() * sizeof(uint32_t),
+              sizeof firstObject);
+  std::memcpy(&datasetObjects, numbering.data() + link.getSize() * sizeof(uint32_t),
+              sizeof datasetObjects);
+  UData::Share share;
+  share.firstObject = firstObject;
+  share.objectCount = reader.getObjectCount();
+  share.startOffset = reader.getFirstObjectOffset();
+  share.datasetObjectCount = datasetObjects;
+  reader.restrictTo(share);
+}
+
 int runShared(MpiLink& link, int argc, char** argv) {
   const CommandLine line(programSpec, argc, argv);
   // The help is the first process's to show.
@@ -170,7 +285,14 @@ int runShared(MpiLink& link, int argc, char** argv) {
   if (line.answeredHelpOrVersion(link.isFirst() ? std::cout : nowhere)) return 0;
   MpiOptions options = MpiOptions::from(line);
   std::string datasetName;
-  if (options.dataset) {
+  if (options.shards) {
+    datasetName = shardName(*options.shards, link.getRank());
+    if (!std::filesystem::exists(datasetName)) {
+      failShards("shard " + std::to_string(link.getRank()) + " of the " +
+                     std::to_string(link.getSize()) + " is missing",
+                 datasetName);
+    }
+  } else if (options.dataset) {
     datasetName = *options.dataset;
   } else {
     const std::vector<std::string> names = readDatasetNames(1, program);
@@ -179,7 +301,8 @@ int runShared(MpiLink& link, int argc, char** argv) {
     }
     datasetName = names.front();
   }
-  const std::string resultName = options.resultFile.value_or(datasetName + ".ret");
+  const std::string resultName =
+      options.resultFile.value_or((options.shards ? *options.shards : datasetName) + ".ret");
   const bool resultOnStandardOutput = resultName == OutputFile::standardOutputName;
   std::ostream& console = resultOnStandardOutput ? std::cerr : std::cout;
   if (options.resultFile) {
@@ -193,7 +316,11 @@ int runShared(MpiLink& link, int argc, char** argv) {
                           {options.clusterCount ? "" : "k", "the cluster count file"},
                           {datasetName, "the dataset"}},
                          {{resultName, "the result file"}});
-  readShare(reader, link, options.settings.threads);
+  if (options.shards) {
+    readOwnShard(reader, link, *options.shards, options.settings.threads);
+  } else {
+    readShare(reader, link, options.settings.threads);
+  }
   // Created before the run, so that a result file that cannot be written costs no run.
   std::optional<OutputFile> resultFile;
   link.agree();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,6 +177,56 @@ TEST(SharedRunFaults, EveryProcessStopsWithTheSingleProgramsStatusAndOneLine) {
     ASSERT_NE(single.status, 0) << c.what;
     EXPECT_EQ(run.status, single.status) << c.what;
     EXPECT_EQ(run.err, replaced(single.err, "ravlek:", "ravlek-mpi:")) << c.what;
+  }
+}
+
+// Shards cut by ravlek-shard give the bytes of the whole dataset's run; shards that are
+// not the shards of one dataset stop every process with status 2 and one line.
+TEST(SharedRunShards, ShardsOfADatasetRunAsTheDatasetAndOthersAreRefused) {
+  ScratchDir dir;
+  dir.write("grid.data", gridDataset(900));
+  const ProgramResult cut = runProgram(RAVLEK_SHARD_PROGRAM, dir.root(), {"grid.data", "3"});
+  ASSERT_EQ(cut.status, 0) << cut.err;
+  const ProgramResult single = runProgram(
+      RAVLEK_A, dir.root(), {"-k", "7", "--no-progress", "-o", "single.ret", "grid.data"});
+  ASSERT_EQ(single.status, 0) << single.err;
+  const ProgramResult run =
+      runShared(dir, 3, {"--variant", "A", "--shards", "grid.data", "-k", "7", "--no-progress"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.read("grid.data.ret"), dir.read("single.ret"));
+
+  const std::string shard[] = {dir.read("grid.data.0"), dir.read("grid.data.1"),
+                               dir.read("grid.data.2")};
+  struct Case {
+    const char* what;
+    std::vector<std::string> shards;  // bad.0, bad.1, ...
+    uint32_t processes;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"missing", {shard[0], shard[1]}, 3, "ravlek-mpi: shard 2 of the 3 is missing: bad.2\n"},
+      {"left over",
+       {shard[0], shard[1], shard[2]},
+       2,
+       "ravlek-mpi: more shards than the 2 processes: bad.2\n"},
+      {"out of order",
+       {shard[1], shard[0]},
+       2,
+       "ravlek-mpi: the shard's first sample id 0 does not increase over the last of the shard "
+       "before, "},
+      {"dimensions differ",
+       {shard[0], "1 3\n0 1 1\n99999 1 2 3 1\n"},
+       2,
+       "ravlek-mpi: the shard's dimension 3 is not the first shard's 2: bad.1\n"},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t r = 0; r < 3; ++r) std::filesystem::remove(dir.path("bad." + std::to_string(r)));
+    for (size_t r = 0; r < c.shards.size(); ++r) dir.write("bad." + std::to_string(r), c.shards[r]);
+    const ProgramResult refused = runShared(dir, c.processes, {"--shards", "bad", "-k", "7"});
+    EXPECT_EQ(refused.status, 2) << c.what;
+    EXPECT_EQ(refused.err.rfind(c.line, 0), 0u) << c.what << ": " << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << c.what;
+    EXPECT_FALSE(dir.exists("bad.ret")) << c.what;
   }
 }
 
