@@ -64,17 +64,24 @@ bool equalsOneOf(const UTuple& tuple, const std::vector<UTuple>& tuples) {
 }  // namespace
 
 // A share's first samples: their number, each sample, then whether an object without
-// samples ended them, and if so its Failure. A limit of k distinct samples is enough for
-// the first-sample seeding: of the share's first k distinct samples, those equal to a seed
-// of the shares before are at most as many as those seeds, and the others are taken in
-// order until there are k.
+// samples or a fault of the text ended them, and if so its Failure. A limit of k distinct samples
+// is enough for the first-sample seeding: of the share's first k distinct samples, those equal to a
+// seed of the shares before are at most as many as those seeds, and the others are taken in order
+// until there are k.
 std::string firstSamplesOfShare(UData& reader, uint32_t limit) {
   std::vector<UTuple> kept;
   std::optional<Failure> empty;
   UObject object(0, 0, 0, 1.0);
   reader.rewind();
   while (reader.hasNext() && (limit == 0 || kept.size() < limit)) {
-    object = reader.readNext(object);
+    try {
+      object = reader.readNext(object);
+    } catch (const Failure& failure) {
+      // The text of a share that failed to load: seeding meets its fault where a reader of
+      // the whole dataset would, unless it has its seeds before.
+      empty.emplace(failure);
+      break;
+    }
     if (object.getSampleCount() == 0) {
       empty.emplace(Failure::indexOutOfRange, "object without samples cannot give a seed",
                     reader.describeLastObject());

@@ -96,7 +96,8 @@ class Unpacked {
 
 // The first samples of a share's objects in file order, as far as seeding needs them:
 // the first `limit` that differ from every one before them, or (limit 0) every one. An
-// object without samples ends them, with the Failure a reader gives there.
+// object without samples, or text that fails to parse, ends them, with the Failure a reader
+// gives there.
 std::string firstSamplesOfShare(UData& reader, uint32_t limit);
 // The seeds from every share's first samples, in share order: the first-sample seeding's,
 // or with `plusPlus` k-means++'s from `seed`.
@@ -126,6 +127,15 @@ class SharedRun {
  public:
   explicit SharedRun(Link& link) : link(link) {}
 
+  // A run on a dataset of objects asks for clusters: as UKMeans::clusterWith checks it
+  // first, before any object is read.
+  static void rejectRunWithoutClusters(uint32_t k, const UData& reader) {
+    UKMeans(k).rejectRunWithoutClusters(reader);
+  }
+  // The Failure of the share's load, which the run meets after seeding, where a reader of
+  // the whole dataset would (seeding may meet it, or another fault, first).
+  void deferLoadFailure(const Failure& failure) { loadFailure.emplace(failure); }
+
   // As runWithRule (RunVariant.h): with k-means++ and restarts above 1, the restart of
   // lowest total cost.
   template <AssignmentRule Rule>
@@ -154,6 +164,7 @@ class SharedRun {
   std::vector<std::atomic<uint8_t>> arrived;
   std::vector<std::atomic<uint8_t>> continued;
   std::atomic<uint32_t> nextCluster{0};
+  std::optional<Failure> loadFailure;
 };
 
 template <class Link>
@@ -198,6 +209,7 @@ RunReport SharedRun<Link>::clusterWith(UKMeans& run, Rule& rule, UData& reader,
   report.requestedK = run.k;
   run.rejectRunWithoutClusters(reader);
   seed(run, reader, settings);
+  if (loadFailure) throw *loadFailure;
   rule.prepare(reader, std::as_const(run.clusters));
   std::optional<RecordPasses<Rule>> passes;
   if (reader.getObjectCount() > 0) {

@@ -150,8 +150,9 @@ UData::Share shareOf(const std::string& bytes, uint32_t rank) {
 }
 
 // Every process reads the header; the first cuts the shares and sends them out; each
-// process then parses its own share into memory.
-void readShare(UData& reader, MpiLink& link, uint32_t threads) {
+// process then parses its own share into memory. A share whose text fails to parse is left
+// to the run, which meets the fault where a reader of the whole dataset would.
+void readShare(UData& reader, MpiLink& link, uint32_t threads, SharedRun<MpiLink>& shared) {
   if (link.getSize() > 1 && link.getSize() > reader.getDatasetObjectCount()) {
     throw Failure(Failure::badInput,
                   std::to_string(link.getSize()) + " processes for " +
@@ -164,7 +165,12 @@ void readShare(UData& reader, MpiLink& link, uint32_t threads) {
   link.agree();
   link.broadcastFromFirst(shares);
   reader.restrictTo(shareOf(shares, link.getRank()));
-  reader.loadRecords(threads);
+  try {
+    reader.loadRecords(threads);
+  } catch (const Failure& failure) {
+    shared.deferLoadFailure(failure);
+    return;
+  }
   if (reader.getObjectCount() > 0 && reader.records() == nullptr) {
     throw Failure(Failure::badInput,
                   "the share of process " + std::to_string(link.getRank()) + " (" +
@@ -316,10 +322,12 @@ int runShared(MpiLink& link, int argc, char** argv) {
                           {options.clusterCount ? "" : "k", "the cluster count file"},
                           {datasetName, "the dataset"}},
                          {{resultName, "the result file"}});
+  SharedRun<MpiLink> shared(link);
+  SharedRun<MpiLink>::rejectRunWithoutClusters(clusterCount, reader);
   if (options.shards) {
     readOwnShard(reader, link, *options.shards, options.settings.threads);
   } else {
-    readShare(reader, link, options.settings.threads);
+    readShare(reader, link, options.settings.threads, shared);
   }
   // Created before the run, so that a result file that cannot be written costs no run.
   std::optional<OutputFile> resultFile;
@@ -337,7 +345,6 @@ int runShared(MpiLink& link, int argc, char** argv) {
       progress.show(pass.pass, pass.centroidsMoved);
     };
   }
-  SharedRun<MpiLink> shared(link);
   UKMeans run(clusterCount);
   link.takeBytesSent();
   const auto wallStart = std::chrono::steady_clock::now();

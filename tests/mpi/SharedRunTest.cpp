@@ -143,6 +143,15 @@ TEST(SharedRunFaults, EveryProcessStopsWithTheSingleProgramsStatusAndOneLine) {
   // An object id that is not its position, in the last share (variant D needs them to be).
   dir.write("bad-id.data", gridDataset(400, 390));
   dir.write("sound.data", sound);
+  // One-sample objects 0 to 39, object 1 without samples and a bad coordinate in the last:
+  // first-sample seeding meets the empty object before the last share's fault.
+  std::string emptyThenBad = "40 1\n";
+  for (int i = 0; i < 40; ++i) {
+    const std::string x = i == 39 ? "x" : std::to_string(i);
+    emptyThenBad +=
+        std::to_string(i) + (i == 1 ? " 0 1\n" : " 1 1\n" + std::to_string(i) + " " + x + " 1\n");
+  }
+  dir.write("empty-then-bad.data", emptyThenBad);
   dir.write("three.data", "3 1\n0 1 1\n0 1 1\n1 1 1\n1 2 1\n2 1 1\n2 3 1\n");
   struct Case {
     const char* what;
@@ -154,6 +163,11 @@ TEST(SharedRunFaults, EveryProcessStopsWithTheSingleProgramsStatusAndOneLine) {
   const Case cases[] = {
       {"bad input in the last share", {"-o", "old.ret", "bad-last.data"}, 4},
       {"ids not positions", {"-o", "old.ret", "bad-id.data"}, 3},
+      {"k 0 before bad input", {"-k", "0", "-o", "old.ret", "bad-last.data"}, 4},
+      {"seeding meets an empty object first", {"-o", "old.ret", "empty-then-bad.data"}, 4},
+      {"k-means++ meets the fault",
+       {"--init", "kmeans++", "-o", "old.ret", "empty-then-bad.data"},
+       3},
       {"result file in no directory", {"-o", "none/old.ret", "sound.data"}, 3},
       {"full device", {"-o", "/dev/full", "sound.data"}, 3},
       {"more processes than objects",
@@ -164,7 +178,8 @@ TEST(SharedRunFaults, EveryProcessStopsWithTheSingleProgramsStatusAndOneLine) {
   };
   for (const Case& c : cases) {
     dir.write("old.ret", "the earlier result\n");
-    std::vector<std::string> arguments = {"-k", "3", "--no-progress"};
+    std::vector<std::string> arguments = {"--no-progress"};
+    if (c.arguments.front() != "-k") arguments.insert(arguments.end(), {"-k", "3"});
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const ProgramResult run = runShared(dir, c.processes, arguments);
     EXPECT_EQ(dir.read("old.ret"), "the earlier result\n") << c.what;
