@@ -24,25 +24,6 @@ constexpr double squareUnderflow = 0x1p-1000;
 
 // The expected distances of all clusters are summed side by side, sample by sample; each
 // one still adds its samples' terms in sample order, as expectedPowerDistance does.
-uint32_t ObjectAssignment::assign(const UObject& object, std::vector<UCluster>& clusters) {
-  const uint32_t k = static_cast<uint32_t>(clusters.size());
-  if (distances.size() < k) {
-    distances.resize(k);
-    expected.resize(k);
-  }
-  std::fill_n(expected.begin(), k, 0.0);
-  for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
-    const UTuple& sample = object.sample(s);
-    centroidBlock.squaredDistances(coordinatesOf(sample), clusters, distances.data());
-    const double probability = sample.getProbability();
-    for (uint32_t j = 0; j < k; ++j) expected[j] = probability * distances[j] + expected[j];
-  }
-  const uint32_t index = indexOfSmallest(expected.data(), k);
-  clusters[index].addCost(expected[index]);
-  clusters[index].addSamplesOf(object);
-  return index;
-}
-
 uint32_t ObjectAssignment::everyExpectedDistance(const ObjectRecord& object,
                                                  const std::vector<UCluster>& clusters,
                                                  Scratch& scratch) const {
@@ -62,8 +43,8 @@ uint32_t ObjectAssignment::everyExpectedDistance(const ObjectRecord& object,
   return indexOfSmallest(expected, k);
 }
 
-uint32_t ObjectAssignment::assignRecord(const ObjectRecord& object, uint32_t row,
-                                        const std::vector<UCluster>& clusters, Scratch& scratch) {
+uint32_t ObjectAssignment::assign(const ObjectRecord& object, uint32_t row,
+                                  const std::vector<UCluster>& clusters, Scratch& scratch) {
   const bool bounded = row < representatives.size() && representatives[row].mass > 0.0;
   if (!bounded) return everyExpectedDistance(object, clusters, scratch);
   if (bounds.hasBound(row)) {
@@ -255,7 +236,7 @@ void ObjectAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   bounds.reset(objects, static_cast<uint32_t>(clusters.size()), dimension, 2);
 }
 
-double ObjectAssignment::chargeRecord(const ObjectRecord& object, uint32_t, uint32_t cluster,
-                                      const std::vector<UCluster>& clusters) const {
+double ObjectAssignment::charge(const ObjectRecord& object, uint32_t, uint32_t cluster,
+                                const std::vector<UCluster>& clusters) const {
   return expectedSquaredDistance(object, coordinatesOf(clusters[cluster].getCentroid()));
 }

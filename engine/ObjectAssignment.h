@@ -10,7 +10,6 @@
 #include "RunSettings.h"
 #include "UCluster.h"
 #include "UData.h"
-#include "UObject.h"
 
 // Variant B: the whole object goes to the centroid with the smallest expected squared
 // Euclidean distance over its samples, and is charged that expected distance. Needs at
@@ -41,11 +40,8 @@ class ObjectAssignment {
     bounds.beginPass(clusters);
     centroidsInReach = everyCentroidInReach(clusters);
   }
-  // Within a pass, after beginPass.
-  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
   void finish(RunReport&) {}
 
-  // For passes over records held in memory (RecordPasses.h).
   struct Scratch {
     std::vector<double> distances;
     std::vector<double> expected;
@@ -54,10 +50,11 @@ class ObjectAssignment {
     std::vector<double> toPoint;
     std::vector<uint32_t> candidates;
   };
-  uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
-                        const std::vector<UCluster>& clusters, Scratch& scratch);
-  double chargeRecord(const ObjectRecord& object, uint32_t row, uint32_t cluster,
-                      const std::vector<UCluster>& clusters) const;
+  // Within a pass, after beginPass.
+  uint32_t assign(const ObjectRecord& object, uint32_t row, const std::vector<UCluster>& clusters,
+                  Scratch& scratch);
+  double charge(const ObjectRecord& object, uint32_t row, uint32_t cluster,
+                const std::vector<UCluster>& clusters) const;
   void collect(Scratch&) {}
 
  private:
@@ -99,8 +96,4 @@ class ObjectAssignment {
   NearestCentroidBounds bounds;
   CentroidBlock centroidBlock;
   bool centroidsInReach = false;
-  // Per cluster, one sample's squared distance and the object's running expectation;
-  // sized once, reused for every object.
-  std::vector<double> distances;
-  std::vector<double> expected;
 };

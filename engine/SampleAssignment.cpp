@@ -28,19 +28,6 @@ constexpr double largestSlackNeeded = 0x1p200;
 constexpr double smallestBound = 0x1p-200;
 }  // namespace
 
-uint32_t SampleAssignment::assign(const UTuple& sample, std::vector<UCluster>& clusters) {
-  const uint32_t k = static_cast<uint32_t>(clusters.size());
-  if (distances.size() < k) distances.resize(k);
-  centroidBlock.squaredDistances(coordinatesOf(sample), clusters, distances.data());
-  const double probability = sample.getProbability();
-  for (uint32_t j = 0; j < k; ++j) distances[j] = probability * distances[j];
-  const uint32_t index = indexOfSmallest(distances.data(), k);
-  const double best = distances[index];
-  clusters[index].addCost(best);
-  clusters[index].addMember(sample.getId());
-  return index;
-}
-
 void SampleAssignment::prepare(UData& reader, const std::vector<UCluster>& clusters) {
   bounds.reset(0, 0, 0);
   boundedSamples = 0;
@@ -85,7 +72,7 @@ double SampleAssignment::sampleSlack(double probability, double bound, double be
   return bound * (1.0 - 2.0 * slack) - widening(error) * distanceAbove * (1.0 + slack);
 }
 
-void SampleAssignment::closeObjectRecord(uint32_t object, Scratch& scratch) {
+void SampleAssignment::closeObject(uint32_t object, Scratch& scratch) {
   const double least = scratch.objectSlack;
   scratch.objectSlack = std::numeric_limits<double>::infinity();
   if (objectSlacks.empty()) return;
@@ -106,9 +93,8 @@ bool SampleAssignment::keptClusterDecides(double bound, double probability, doub
          probability * best < 0x1p1000;
 }
 
-uint32_t SampleAssignment::assignSampleRecord(const float* sample, double probability,
-                                              uint64_t index, const std::vector<UCluster>& clusters,
-                                              Scratch& scratch) {
+uint32_t SampleAssignment::assignSample(const float* sample, double probability, uint64_t index,
+                                        const std::vector<UCluster>& clusters, Scratch& scratch) {
   const uint32_t k = static_cast<uint32_t>(clusters.size());
   const uint32_t dimension = clusters[0].getCentroid().getDimension();
   const std::span<const float> point(sample, dimension);
@@ -141,9 +127,8 @@ uint32_t SampleAssignment::assignSampleRecord(const float* sample, double probab
   return chosen;
 }
 
-double SampleAssignment::chargeSampleRecord(const float* sample, double probability,
-                                            uint32_t cluster,
-                                            const std::vector<UCluster>& clusters) const {
+double SampleAssignment::chargeSample(const float* sample, double probability, uint32_t cluster,
+                                      const std::vector<UCluster>& clusters) const {
   const std::span<const float> centroid = coordinatesOf(clusters[cluster].getCentroid());
   return probability * powerDistance(centroid, {sample, centroid.size()}, 2);
 }

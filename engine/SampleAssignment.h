@@ -9,7 +9,6 @@
 #include "RunSettings.h"
 #include "UCluster.h"
 #include "UData.h"
-#include "UTuple.h"
 
 // Variant A: every sample on its own goes to the nearest centroid by squared Euclidean
 // distance and is charged its probability times that distance. Needs at least one cluster.
@@ -39,11 +38,8 @@ class SampleAssignment {
   void prepare(UData& reader, const std::vector<UCluster>& clusters);
   // The centroids stay put for a pass: their block is built once per pass.
   void beginPass(const std::vector<UCluster>& clusters);
-  // Within a pass, after beginPass.
-  uint32_t assign(const UTuple& sample, std::vector<UCluster>& clusters);
   void finish(RunReport&) {}
 
-  // For passes over records held in memory (RecordPasses.h).
   struct Scratch {
     std::vector<double> distances;
     std::vector<double> charges;
@@ -51,15 +47,16 @@ class SampleAssignment {
     double objectSlack = std::numeric_limits<double>::infinity();
   };
   // Whether every sample of the object keeps its cluster in this pass without being looked
-  // at; otherwise each is assigned, and closeObjectRecord follows the last.
-  bool keepsObjectRecord(uint32_t object) const {
+  // at; otherwise each is assigned, and closeObject follows the last.
+  bool keepsObject(uint32_t object) const {
     return !objectSlacks.empty() && objectSlacks[object] > slackNeeded;
   }
-  void closeObjectRecord(uint32_t object, Scratch& scratch);
-  uint32_t assignSampleRecord(const float* sample, double probability, uint64_t index,
-                              const std::vector<UCluster>& clusters, Scratch& scratch);
-  double chargeSampleRecord(const float* sample, double probability, uint32_t cluster,
-                            const std::vector<UCluster>& clusters) const;
+  void closeObject(uint32_t object, Scratch& scratch);
+  // Within a pass, after beginPass; `index` is the sample's among all samples.
+  uint32_t assignSample(const float* sample, double probability, uint64_t index,
+                        const std::vector<UCluster>& clusters, Scratch& scratch);
+  double chargeSample(const float* sample, double probability, uint32_t cluster,
+                      const std::vector<UCluster>& clusters) const;
   void collect(Scratch&) {}
 
  private:
@@ -71,8 +68,6 @@ class SampleAssignment {
   NearestCentroidBounds bounds;
   uint64_t boundedSamples = 0;
   CentroidBlock centroidBlock;
-  // The sample's squared distance to every centroid; sized once, reused for every sample.
-  std::vector<double> distances;
   // Per object: its slack when its samples were last looked at plus the slack the moves
   // up to then took, rounded down; 0 for none. Empty without bounds.
   std::vector<float> objectSlacks;

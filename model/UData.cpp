@@ -130,6 +130,38 @@ UObject& UData::readNext(UObject& holder) {
   return holder;
 }
 
+ObjectRecord UData::readNextRecord() {
+  if (holdsEveryRecord()) {
+    stream.setRecord("object", readCount);
+    lastObjectPosition = recordStore.textOffsetOf(readCount);
+    const ObjectRecord record = recordStore.object(readCount);
+    ++readCount;
+    if (readCount == objectCount) requireUnchangedFile();
+    return record;
+  }
+  readNext(recordHolder);
+  const uint32_t count = recordHolder.getSampleCount();
+  recordCoordinates.resize(size_t{count} * dimension);
+  recordSampleIds.resize(count);
+  recordProbabilities.resize(count);
+  for (uint32_t s = 0; s < count; ++s) {
+    const UTuple& sample = recordHolder.sample(s);
+    std::copy_n(sample.coordinateData(), dimension,
+                recordCoordinates.data() + size_t{s} * dimension);
+    recordSampleIds[s] = sample.getId();
+    recordProbabilities[s] = sample.getProbability();
+  }
+  ObjectRecord record;
+  record.id = recordHolder.getId();
+  record.sampleCount = count;
+  record.dimension = dimension;
+  record.probability = recordHolder.getProbability();
+  record.coordinates = recordCoordinates.data();
+  record.sampleIds = recordSampleIds.data();
+  record.sampleProbabilities = recordProbabilities.data();
+  return record;
+}
+
 // Text that is no longer a valid dataset because the file changed under the run is
 // reported as the change it is, not as the bad number or early end it happens to give.
 void UData::readFromTextOfUnchangedFile(UObject& holder) {

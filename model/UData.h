@@ -41,6 +41,10 @@ class UData {
   // Reads the next object into `holder` and returns it, reusing the holder's samples
   // when the sample count is unchanged.
   UObject& readNext(UObject& holder);
+  // Reads the next object and returns a view of it, valid until the next read or rewind:
+  // in place when every record is held, otherwise from a staging buffer the reader reuses
+  // for every object. The values are those readNext gives, bit for bit.
+  ObjectRecord readNextRecord();
 
   uint32_t getObjectCount() const { return objectCount; }
   uint32_t getDimension() const { return dimension; }
@@ -106,6 +110,13 @@ class UData {
   std::vector<uint32_t> stagedIds;
   std::vector<float> stagedCoordinates;
   std::vector<double> stagedProbabilities;
+
+  // The object readNextRecord read last, when the records are not held, and its samples'
+  // values laid out as a record's.
+  UObject recordHolder{0, 0, 0, 1.0};
+  std::vector<float> recordCoordinates;
+  std::vector<uint32_t> recordSampleIds;
+  std::vector<double> recordProbabilities;
 
   SpillFile spill;
   RecordStore recordStore;

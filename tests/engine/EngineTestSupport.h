@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "RecordStore.h"
 #include "ResultWriter.h"
 #include "RunVariant.h"
+#include "StreamedPasses.h"
 #include "UData.h"
 #include "UKMeans.h"
 #include "UObject.h"
@@ -40,11 +42,22 @@ inline RunReport runVariant(const RunVariant& variant, UKMeans& run, UData& data
   return variant.cluster(run, data, RunSettings());
 }
 
-// Assigns `item` through `rule` against the clusters as they are now, the way a pass does.
-template <class Rule, class Item>
-uint32_t assignNow(Rule& rule, const Item& item, UKMeans& run) {
+// Assigns the object at reading position `row` through `rule` against the clusters as
+// they are now, the way a pass over a reader that does not hold its records does: the
+// cluster chosen is charged and gains the object's samples.
+template <class Rule>
+uint32_t assignNow(Rule& rule, UData& data, uint32_t row, UKMeans& run) {
   rule.beginPass(run.getClusters());
-  return rule.assign(item, run.getClusters());
+  data.rewind();
+  uint64_t firstSample = 0;
+  for (uint32_t i = 0; i < row; ++i) firstSample += data.readNextRecord().sampleCount;
+  const ObjectRecord object = data.readNextRecord();
+  typename Rule::Scratch scratch;
+  const uint32_t chosen =
+      StreamedPasses<Rule>::assignObject(rule, object, row, firstSample, run.getClusters(), scratch,
+                                         [](uint32_t, const float*, uint32_t) {});
+  rule.collect(scratch);
+  return chosen;
 }
 
 }  // namespace engine_test
