@@ -11,17 +11,8 @@
 #include "StreamedPasses.h"
 #include "UData.h"
 #include "UKMeans.h"
-#include "UObject.h"
 
 namespace engine_test {
-
-// The object at reading position `index`, read the way a pass reads it.
-inline UObject readObject(UData& data, uint32_t index) {
-  UObject object(0, 0, 0, 1.0);
-  data.rewind();
-  for (uint32_t i = 0; i <= index; ++i) object = data.readNext(object);
-  return object;
-}
 
 inline std::string resultText(const UKMeans& run, UData& data) {
   std::ostringstream text;
