@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CentroidBlock.h"
+#include "Distance.h"
 #include "NearestCentroidBounds.h"
 #include "RunSettings.h"
 #include "UCluster.h"
@@ -61,3 +62,20 @@ class ExpectedPointAssignment {
   std::vector<float> points;  // objectCount x dimension
   std::vector<double> spreads;
 };
+
+inline uint32_t ExpectedPointAssignment::assign(const ObjectRecord&, uint32_t row,
+                                                const std::vector<UCluster>& clusters,
+                                                Scratch& scratch) {
+  const std::span<const float> point = expectedPoint(row);
+  if (bounds.hasBound(row)) {
+    const uint32_t kept = bounds.previousCluster(row);
+    const double distance = powerDistance(point, coordinatesOf(clusters[kept].getCentroid()), 2);
+    if (bounds.stillNearest(row, distance)) return kept;
+  }
+  const uint32_t k = static_cast<uint32_t>(clusters.size());
+  if (scratch.distances.size() < k) scratch.distances.resize(k);
+  centroidBlock.squaredDistances(point, clusters, scratch.distances.data());
+  const uint32_t index = indexOfSmallest(scratch.distances.data(), k);
+  bounds.record(row, index, scratch.distances.data(), k);
+  return index;
+}
