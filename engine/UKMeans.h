@@ -52,7 +52,8 @@ class UKMeans {
   void seed(UData& reader, const RunSettings& settings);
   void rejectRunWithoutClusters(const UData& reader) const;
   void requireClusters(const UData& reader) const;
-  // The passes of a run: over the records in memory when the reader holds them all.
+  // The passes of a run: over the records in memory when the reader holds them all, else
+  // over the reader; on as many threads as the work gives.
   template <AssignmentRule Rule>
   using PassSchedule = std::variant<StreamedPasses<Rule>, InMemoryPasses<Rule>>;
   template <AssignmentRule Rule>
@@ -89,7 +90,7 @@ RunReport UKMeans::clusterWith(Rule& rule, UData& reader, const RunSettings& set
   seed(reader, settings);
   rule.prepare(reader, std::as_const(clusters));
   reader.loadRecords(settings.threads);
-  PassSchedule<Rule> passes(std::in_place_type<StreamedPasses<Rule>>, reader);
+  PassSchedule<Rule> passes(std::in_place_type<StreamedPasses<Rule>>, reader, 1);
   schedulePasses(passes, reader, settings);
   cycleWatch.start(clusters);
   while (true) {
@@ -120,7 +121,11 @@ template <AssignmentRule Rule>
 void UKMeans::schedulePasses(PassSchedule<Rule>& passes, UData& reader,
                              const RunSettings& settings) {
   const RecordStore* records = reader.records();
-  if (records == nullptr) return;
+  if (records == nullptr) {
+    const uint32_t threads = threadsFor(settings, reader.getObjectCount());
+    if (threads > 1) passes.template emplace<StreamedPasses<Rule>>(reader, threads);
+    return;
+  }
   const uint64_t units =
       AssignsSamples<Rule> ? records->getSampleCount() : records->getObjectCount();
   passes.template emplace<InMemoryPasses<Rule>>(*records, k, threadsFor(settings, units));

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "AssignmentRule.h"
 #include "RecordStore.h"
 #include "ResultWriter.h"
 #include "RunVariant.h"
-#include "StreamedPasses.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -44,9 +45,24 @@ uint32_t assignNow(Rule& rule, UData& data, uint32_t row, UKMeans& run) {
   for (uint32_t i = 0; i < row; ++i) firstSample += data.readNextRecord().sampleCount;
   const ObjectRecord object = data.readNextRecord();
   typename Rule::Scratch scratch;
-  const uint32_t chosen =
-      StreamedPasses<Rule>::assignObject(rule, object, row, firstSample, run.getClusters(), scratch,
-                                         [](uint32_t, const float*, uint32_t) {});
+  std::vector<UCluster>& clusters = run.getClusters();
+  uint32_t chosen = 0;
+  if constexpr (AssignsSamples<Rule>) {
+    for (uint32_t s = 0; s < object.sampleCount; ++s) {
+      const double probability = object.sampleProbability(s);
+      chosen = rule.assignSample(object.sample(s), probability, firstSample + s,
+                                 std::as_const(clusters), scratch);
+      clusters[chosen].addCost(
+          rule.chargeSample(object.sample(s), probability, chosen, std::as_const(clusters)));
+      clusters[chosen].addMember(object.sampleId(s));
+    }
+    rule.closeObject(row, scratch);
+  } else {
+    chosen = rule.assign(object, row, std::as_const(clusters), scratch);
+    clusters[chosen].addCost(rule.charge(object, row, chosen, std::as_const(clusters)));
+    for (uint32_t s = 0; s < object.sampleCount; ++s)
+      clusters[chosen].addMember(object.sampleId(s));
+  }
   rule.collect(scratch);
   return chosen;
 }

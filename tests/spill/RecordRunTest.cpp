@@ -33,6 +33,8 @@ struct Mode {
 const Mode textOnly{"text", false, 0, 1};
 const Mode modes[] = {
     {"spill file", true, 0, 1},
+    {"spill file, 3 threads", true, 0, 3},
+    {"text, 4 threads", false, 0, 4},
     {"records, 1 thread", false, 1 << 30, 1},
     {"records, 2 threads", false, 1 << 30, 2},
     {"records, 3 threads", true, 1 << 30, 3},
