@@ -15,9 +15,9 @@
 #include "UTuple.h"
 
 // The passes of a run over a reader that does not hold every record. Each pass rewinds the
-// reader and takes the objects in file order, a block at a time, into a staging block of
-// records; the team assigns and charges the block's units (objects, or samples for a
-// sample-level rule) on every thread, and then, in file order, every unit's charge goes to
+// reader and takes the objects in file order, a block at a time, into the reader's
+// staging buffer of records; the team assigns and charges the block's units (objects, or samples
+// for a sample-level rule) on every thread, and then, in file order, every unit's charge goes to
 // the cost of the cluster it went to, its sample ids to the members and its coordinates to
 // the sums. So members and costs are those of every pass, the last one leaves them in
 // place, and every floating-point sum is formed in file order whatever the thread count.
@@ -44,8 +44,8 @@ class StreamedPasses {
       stageBlock();
       assignBlock(rule, std::as_const(clusters), firstRow, firstSample);
       addBlock(clusters, sums, counts);
-      firstRow += static_cast<uint32_t>(staged.size());
-      firstSample += stagedIds.size();
+      firstRow += static_cast<uint32_t>(firstSamples.size() - 1);
+      firstSample += firstSamples.back();
     }
     for (ThreadState& state : perThread) rule.collect(state.scratch);
   }
@@ -60,51 +60,23 @@ class StreamedPasses {
   // Objects a thread claims at a time.
   static constexpr uint32_t objectsPerClaim = 32;
 
-  // One staged object: its record's fields and where its samples start in the block.
-  struct StagedObject {
-    uint32_t id;
-    uint32_t sampleCount;
-    double probability;
-    uint64_t firstSample;
-  };
-
+  // Stages the block's records in the reader and notes where each object's samples start
+  // among the block's.
   void stageBlock() {
-    staged.clear();
-    stagedCoordinates.clear();
-    stagedIds.clear();
-    stagedProbabilities.clear();
-    while (reader.hasNext() && staged.size() < objectsPerBlock &&
-           stagedIds.size() < samplesPerBlock) {
-      const ObjectRecord object = reader.readNextRecord();
-      staged.push_back({object.id, object.sampleCount, object.probability, stagedIds.size()});
-      stagedCoordinates.insert(stagedCoordinates.end(), object.coordinates,
-                               object.coordinates + size_t{object.sampleCount} * object.dimension);
-      for (uint32_t s = 0; s < object.sampleCount; ++s) {
-        stagedIds.push_back(object.sampleId(s));
-        stagedProbabilities.push_back(object.sampleProbability(s));
-      }
+    const uint32_t objects = reader.stageNextObjects(objectsPerBlock, samplesPerBlock);
+    firstSamples.resize(objects + 1);
+    firstSamples[0] = 0;
+    for (uint32_t object = 0; object < objects; ++object) {
+      firstSamples[object + 1] = firstSamples[object] + reader.stagedRecord(object).sampleCount;
     }
-    const size_t units = bySample ? stagedIds.size() : staged.size();
+    const uint64_t units = bySample ? firstSamples.back() : objects;
     chosen.resize(units);
     charges.resize(units);
   }
 
-  ObjectRecord recordOf(uint32_t object) const {
-    const StagedObject& at = staged[object];
-    ObjectRecord record;
-    record.id = at.id;
-    record.sampleCount = at.sampleCount;
-    record.dimension = reader.getDimension();
-    record.probability = at.probability;
-    record.coordinates = stagedCoordinates.data() + at.firstSample * record.dimension;
-    record.sampleIds = stagedIds.data() + at.firstSample;
-    record.sampleProbabilities = stagedProbabilities.data() + at.firstSample;
-    return record;
-  }
-
   void assignBlock(Rule& rule, const std::vector<UCluster>& clusters, uint32_t firstRow,
                    uint64_t firstSample) {
-    const uint32_t objects = static_cast<uint32_t>(staged.size());
+    const uint32_t objects = static_cast<uint32_t>(firstSamples.size() - 1);
     std::atomic<uint32_t> next{0};
     team.run([&](uint32_t thread) {
       typename Rule::Scratch& scratch = perThread[thread].scratch;
@@ -119,9 +91,9 @@ class StreamedPasses {
 
   void assignObject(Rule& rule, const std::vector<UCluster>& clusters, uint32_t object,
                     uint32_t row, uint64_t firstSample, typename Rule::Scratch& scratch) {
-    const ObjectRecord record = recordOf(object);
+    const ObjectRecord record = reader.stagedRecord(object);
     if constexpr (bySample) {
-      const uint64_t unit = staged[object].firstSample;
+      const uint64_t unit = firstSamples[object];
       for (uint32_t s = 0; s < record.sampleCount; ++s) {
         const float* sample = record.sample(s);
         const double probability = record.sampleProbability(s);
@@ -142,38 +114,39 @@ class StreamedPasses {
   void addBlock(std::vector<UCluster>& clusters, std::vector<UTuple>& sums,
                 std::vector<uint64_t>& counts) const {
     const uint32_t dimension = reader.getDimension();
-    const auto add = [&](uint32_t j, uint64_t first, uint32_t samples) {
-      UTuple& sum = sums[j];
-      coordinatesums::addStretch(sum.coordinateData(), dimension,
-                                 stagedCoordinates.data() + first * dimension, samples);
+    const auto add = [&](uint32_t j, const float* coordinates, uint32_t samples) {
+      coordinatesums::addStretch(sums[j].coordinateData(), dimension, coordinates, samples);
       counts[j] += samples;
     };
-    if constexpr (bySample) {
-      for (uint64_t unit = 0; unit < stagedIds.size(); ++unit) {
-        UCluster& cluster = clusters[chosen[unit]];
-        cluster.addCost(charges[unit]);
-        cluster.addMember(stagedIds[unit]);
-        add(chosen[unit], unit, 1);
-      }
-    } else {
-      for (uint32_t object = 0; object < staged.size(); ++object) {
-        const StagedObject& at = staged[object];
-        UCluster& cluster = clusters[chosen[object]];
-        cluster.addCost(charges[object]);
-        for (uint32_t s = 0; s < at.sampleCount; ++s) {
-          cluster.addMember(stagedIds[at.firstSample + s]);
+    for (uint32_t object = 0; object + 1 < firstSamples.size(); ++object) {
+      const ObjectRecord record = reader.stagedRecord(object);
+      if constexpr (bySample) {
+        const uint32_t* cluster = chosen.data() + firstSamples[object];
+        const double* charge = charges.data() + firstSamples[object];
+        for (uint32_t s = 0; s < record.sampleCount; ++s) {
+          clusters[cluster[s]].addCost(charge[s]);
+          clusters[cluster[s]].addMember(record.sampleId(s));
         }
-        if (at.sampleCount > 0) add(chosen[object], at.firstSample, at.sampleCount);
+        // Samples in a row that went to one cluster are added as one stretch, in the same
+        // order.
+        for (uint32_t s = 0; s < record.sampleCount;) {
+          uint32_t end = s + 1;
+          while (end < record.sampleCount && cluster[end] == cluster[s]) ++end;
+          add(cluster[s], record.sample(s), end - s);
+          s = end;
+        }
+      } else {
+        const uint32_t j = chosen[object];
+        clusters[j].addCost(charges[object]);
+        for (uint32_t s = 0; s < record.sampleCount; ++s) clusters[j].addMember(record.sampleId(s));
+        if (record.sampleCount > 0) add(j, record.coordinates, record.sampleCount);
       }
     }
   }
 
   UData& reader;
-  // The staged block: its objects, and their samples' values laid out as records' are.
-  std::vector<StagedObject> staged;
-  std::vector<float> stagedCoordinates;
-  std::vector<uint32_t> stagedIds;
-  std::vector<double> stagedProbabilities;
+  // Per object of the staged block and its end: where its samples start among the block's.
+  std::vector<uint64_t> firstSamples;
   // Per unit of the block: its cluster and its charge there.
   std::vector<uint32_t> chosen;
   std::vector<double> charges;

@@ -139,26 +139,56 @@ ObjectRecord UData::readNextRecord() {
     if (readCount == objectCount) requireUnchangedFile();
     return record;
   }
-  readNext(recordHolder);
-  const uint32_t count = recordHolder.getSampleCount();
-  recordCoordinates.resize(size_t{count} * dimension);
-  recordSampleIds.resize(count);
-  recordProbabilities.resize(count);
-  for (uint32_t s = 0; s < count; ++s) {
-    const UTuple& sample = recordHolder.sample(s);
-    std::copy_n(sample.coordinateData(), dimension,
-                recordCoordinates.data() + size_t{s} * dimension);
-    recordSampleIds[s] = sample.getId();
-    recordProbabilities[s] = sample.getProbability();
+  stageNextObjects(1, 1);
+  return stagedRecord(0);
+}
+
+uint32_t UData::stageNextObjects(uint32_t maxObjects, uint64_t maxSamples) {
+  stagedObjects.clear();
+  stagedRecordCoordinates.clear();
+  stagedSampleIds.clear();
+  stagedSampleProbabilities.clear();
+  while (hasNext() && stagedObjects.size() < maxObjects && stagedSampleIds.size() < maxSamples) {
+    if (holdsEveryRecord()) {
+      stageRecord(readNextRecord());
+      continue;
+    }
+    readNext(recordHolder);
+    const uint32_t count = recordHolder.getSampleCount();
+    stagedObjects.push_back(
+        {recordHolder.getId(), count, recordHolder.getProbability(), stagedSampleIds.size()});
+    for (uint32_t s = 0; s < count; ++s) {
+      const UTuple& sample = recordHolder.sample(s);
+      stagedRecordCoordinates.insert(stagedRecordCoordinates.end(), sample.coordinateData(),
+                                     sample.coordinateData() + dimension);
+      stagedSampleIds.push_back(sample.getId());
+      stagedSampleProbabilities.push_back(sample.getProbability());
+    }
   }
+  return static_cast<uint32_t>(stagedObjects.size());
+}
+
+void UData::stageRecord(const ObjectRecord& record) {
+  stagedObjects.push_back(
+      {record.id, record.sampleCount, record.probability, stagedSampleIds.size()});
+  stagedRecordCoordinates.insert(stagedRecordCoordinates.end(), record.coordinates,
+                                 record.coordinates + size_t{record.sampleCount} * dimension);
+  for (uint32_t s = 0; s < record.sampleCount; ++s) {
+    stagedSampleIds.push_back(record.sampleId(s));
+    stagedSampleProbabilities.push_back(record.sampleProbability(s));
+  }
+}
+
+ObjectRecord UData::stagedRecord(uint32_t index) const {
+  const StagedObject& staged = stagedObjects[index];
   ObjectRecord record;
-  record.id = recordHolder.getId();
-  record.sampleCount = count;
+  record.id = staged.id;
+  record.sampleCount = staged.sampleCount;
   record.dimension = dimension;
-  record.probability = recordHolder.getProbability();
-  record.coordinates = recordCoordinates.data();
-  record.sampleIds = recordSampleIds.data();
-  record.sampleProbabilities = recordProbabilities.data();
+  record.probability = staged.probability;
+  record.coordinates = stagedRecordCoordinates.data() + staged.firstSample * dimension;
+  record.sampleIds = stagedSampleIds.data() + staged.firstSample;
+  record.sampleProbabilities = stagedSampleProbabilities.data() + staged.firstSample;
   return record;
 }
 

@@ -45,6 +45,12 @@ class UData {
   // in place when every record is held, otherwise from a staging buffer the reader reuses
   // for every object. The values are those readNext gives, bit for bit.
   ObjectRecord readNextRecord();
+  // Reads objects into the staging buffer, replacing what it held: up to `maxObjects`, and
+  // none after the one that brings the samples to `maxSamples`; at least one unless every
+  // object has been read. Returns how many. stagedRecord(i) is the view of the i-th, valid
+  // until the next read or rewind.
+  uint32_t stageNextObjects(uint32_t maxObjects, uint64_t maxSamples);
+  ObjectRecord stagedRecord(uint32_t index) const;
 
   uint32_t getObjectCount() const { return objectCount; }
   uint32_t getDimension() const { return dimension; }
@@ -111,12 +117,19 @@ class UData {
   std::vector<float> stagedCoordinates;
   std::vector<double> stagedProbabilities;
 
-  // The object readNextRecord read last, when the records are not held, and its samples'
-  // values laid out as a record's.
+  // The objects staged last, and their samples' values laid out as records' are.
+  void stageRecord(const ObjectRecord& record);
+  struct StagedObject {
+    uint32_t id;
+    uint32_t sampleCount;
+    double probability;
+    uint64_t firstSample;
+  };
   UObject recordHolder{0, 0, 0, 1.0};
-  std::vector<float> recordCoordinates;
-  std::vector<uint32_t> recordSampleIds;
-  std::vector<double> recordProbabilities;
+  std::vector<StagedObject> stagedObjects;
+  std::vector<float> stagedRecordCoordinates;
+  std::vector<uint32_t> stagedSampleIds;
+  std::vector<double> stagedSampleProbabilities;
 
   SpillFile spill;
   RecordStore recordStore;
