@@ -15,14 +15,14 @@
 #include "UTuple.h"
 
 // The passes of a run over a reader that does not hold every record. Each pass rewinds the
-// reader and takes the objects in file order, a block at a time, into the reader's
-// staging buffer of records; the team assigns and charges the block's units (objects, or samples
-// for a sample-level rule) on every thread, and then, in file order, every unit's charge goes to
-// the cost of the cluster it went to, its sample ids to the members and its coordinates to
-// the sums. So members and costs are those of every pass, the last one leaves them in
-// place, and every floating-point sum is formed in file order whatever the thread count.
-// Without records in memory a rule keeps no slack for a whole object, so every sample of
-// every object is assigned.
+// reader and has it stage the objects in file order, a block at a time, in its staging
+// buffer of records; the team assigns and charges the block's units (objects, or samples
+// for a sample-level rule) on every thread, and then, in file order, every unit's charge
+// goes to the cost of the cluster it went to, its sample ids to the members and its
+// coordinates to the sums. So members and costs are those of every pass, the last one
+// leaves them in place, and every floating-point sum is formed in file order whatever the
+// thread count. Without records in memory a rule keeps no slack for a whole object, so
+// every sample of every object is assigned.
 template <class Rule>
 requires AssignsInPasses<Rule>
 class StreamedPasses {

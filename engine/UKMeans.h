@@ -53,7 +53,7 @@ class UKMeans {
   void rejectRunWithoutClusters(const UData& reader) const;
   void requireClusters(const UData& reader) const;
   // The passes of a run: over the records in memory when the reader holds them all, else
-  // over the reader; on as many threads as the work gives.
+  // over the reader.
   template <AssignmentRule Rule>
   using PassSchedule = std::variant<StreamedPasses<Rule>, InMemoryPasses<Rule>>;
   template <AssignmentRule Rule>
@@ -122,8 +122,13 @@ void UKMeans::schedulePasses(PassSchedule<Rule>& passes, UData& reader,
                              const RunSettings& settings) {
   const RecordStore* records = reader.records();
   if (records == nullptr) {
-    const uint32_t threads = threadsFor(settings, reader.getObjectCount());
-    if (threads > 1) passes.template emplace<StreamedPasses<Rule>>(reader, threads);
+    // The reading stays on one thread, and by default the passes too: on a busy machine
+    // the threads waiting for the next block cost the reading thread more than they save
+    // (at K = 8 on a million objects). A count the user chose is taken.
+    if (settings.threads > 1) {
+      passes.template emplace<StreamedPasses<Rule>>(reader,
+                                                    threadsFor(settings, reader.getObjectCount()));
+    }
     return;
   }
   const uint64_t units =
