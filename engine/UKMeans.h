@@ -45,10 +45,11 @@ concept AssignmentRule = HasRunSteps<Rule> &&(AssignsSamples<Rule> || AssignsObj
 // The state of one clustering run: k clusters, their centroids, members and costs, and the
 // run's total cost. Every variant runs in the same frame: seeding, the rule's preparation,
 // passes until no centroid moves (or the centroids return to an earlier set, or the pass
-// limit is reached), the total cost, the rule's closing step. The run holds no copy of the
-// dataset: each step reads the reader's records in memory when it has them, and otherwise
-// rewinds it and reads the objects one at a time. The engine computes and never prints;
-// the result file is ResultWriter's.
+// limit is reached), the total cost, the rule's closing step. The run takes the reader as
+// the program has loaded it (UData::loadRecords) and makes no copy of the dataset: each step
+// reads the reader's records in place when it holds them all, and otherwise rewinds it and
+// reads the objects one at a time. The engine computes and never prints; the result file
+// is ResultWriter's.
 class UKMeans {
  public:
   // No cluster is created before seeding: k comes from the user and may far exceed what a
@@ -125,14 +126,10 @@ RunReport UKMeans::clusterWith(Rule& rule, UData& reader, const RunSettings& set
   RunReport report;
   report.requestedK = k;
   rejectRunWithoutClusters(reader);
-  // The text parsed on every core, when it is sound, before anything reads it; otherwise
-  // every step meets it as it always has.
-  reader.tryLoadRecords(settings.threads);
   seed(reader, settings);
   rule.prepare(reader, std::as_const(clusters));
   typename InMemoryPasses<Rule>::type inMemory{};
   if constexpr (AssignsRecords<Rule>) {
-    reader.loadRecords(settings.threads);
     if (const RecordStore* records = reader.records()) {
       const uint64_t units =
           AssignsSampleRecords<Rule> ? records->getSampleCount() : records->getObjectCount();

@@ -8,13 +8,10 @@
 #include "Failure.h"
 #include "ParallelRecordLoad.h"
 
-UData::UData(const std::string& fileName)
-    : UData(fileName, SpillFile::Settings::fromEnvironment()) {}
-
-UData::UData(const std::string& fileName, const SpillFile::Settings& spillSettings)
+UData::UData(const std::string& fileName, const Settings& settings)
     : stream(fileName, Failure::cannotOpen),
-      spill(spillSettings),
-      recordStore(spillSettings.recordMemory) {
+      spill(settings.spill),
+      recordStore(settings.recordMemory) {
   readHeader();
 }
 

@@ -1,13 +1,15 @@
 #include "DatasetRun.h"
 
+#include "DatasetLoad.h"
 #include "ResultWriter.h"
 #include "RunNotes.h"
 #include "UCluster.h"
 
 const RunReport& DatasetRun::cluster(const RunVariant& variant, uint32_t clusterCount,
                                      const RunSettings& settings) {
-  clustering.emplace(clusterCount);
   threads = settings.threads;
+  loadDataset(reader, threads);
+  clustering.emplace(clusterCount);
   report = variant.cluster(*clustering, reader, settings);
   return report;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "OutputFile.h"
+#include "ReaderEnvironment.h"
 #include "RunSettings.h"
 #include "RunVariant.h"
 #include "UData.h"
@@ -15,11 +16,13 @@
 // file. The caller owns the output files and when they land.
 class DatasetRun {
  public:
-  // Opens the dataset; a dataset that cannot be opened fails here, before any output.
-  explicit DatasetRun(const std::string& datasetPath) : reader(datasetPath) {}
+  // Opens the dataset with the reader's settings from the environment; a dataset that cannot
+  // be opened, or a bad setting, fails here, before any output.
+  explicit DatasetRun(const std::string& datasetPath)
+      : reader(datasetPath, readerSettingsFromEnvironment()) {}
 
-  // Clusters into `clusterCount` clusters with `variant` and `settings`; the result file is
-  // formatted on the same threads.
+  // Loads the dataset (loadDataset) and clusters it into `clusterCount` clusters with
+  // `variant` and `settings`; the result file is formatted on the same threads.
   const RunReport& cluster(const RunVariant& variant, uint32_t clusterCount,
                            const RunSettings& settings);
 

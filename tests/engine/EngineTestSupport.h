@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DatasetLoad.h"
 #include "ResultWriter.h"
 #include "RunVariant.h"
 #include "UData.h"
@@ -37,6 +38,7 @@ inline std::vector<float> firstCoordinates(const UKMeans& run) {
 
 // A whole run of the variant with the default settings.
 inline RunReport runVariant(const RunVariant& variant, UKMeans& run, UData& data) {
+  loadDataset(data, 0);
   return variant.cluster(run, data, RunSettings());
 }
 
