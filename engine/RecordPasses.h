@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "RecordStore.h"
@@ -85,7 +86,10 @@ class RecordPasses {
  public:
   static constexpr bool bySample = AssignsSampleRecords<Rule>;
 
-  RecordPasses(const RecordStore& store, uint32_t clusterCount, uint32_t threadCount);
+  // The passes take `threadCount` threads (fewer for few objects) of `team`, the run's; for
+  // nullptr, of a team of their own.
+  RecordPasses(const RecordStore& store, uint32_t clusterCount, uint32_t threadCount,
+               ThreadTeam* team = nullptr);
 
   // One pass: assigns every unit and leaves every cluster's coordinate sums in
   // `sums` (dimension set) and its sample count in `counts`.
@@ -173,7 +177,7 @@ class RecordPasses {
   template <class Work>
   void forEachCluster(const Work& work) {
     std::atomic<uint32_t> next{0};
-    team.run([&](uint32_t) {
+    team.run(threads, [&](uint32_t) {
       for (uint32_t j; (j = next.fetch_add(1)) < k;) work(j);
     });
   }
@@ -240,7 +244,8 @@ class RecordPasses {
     typename Rule::Scratch scratch;
   };
   std::vector<ThreadState> perThread;
-  ThreadTeam team;
+  std::optional<ThreadTeam> ownTeam;
+  ThreadTeam& team;
 };
 
 namespace recordpasses {
@@ -403,7 +408,8 @@ inline uint64_t objectsPerBlockFor(uint64_t objects, uint32_t clusters, uint32_t
 template <class Rule>
 requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore& store,
                                                                uint32_t clusterCount,
-                                                               uint32_t threadCount)
+                                                               uint32_t threadCount,
+                                                               ThreadTeam* runTeam)
     : store(store),
       k(clusterCount),
       threads(threadsFor(store.getObjectCount(), threadCount)),
@@ -428,7 +434,7 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
       reorderedIn(blocks, 0),
       copyOutOfDate(blocks, 1),
       perThread(threads),
-      team(threads) {
+      team(runTeam != nullptr ? *runTeam : ownTeam.emplace(threads)) {
   for (ThreadState& state : perThread) state.sortCursors.assign(k, 0);
 }
 
@@ -737,7 +743,7 @@ void RecordPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& cl
     progress[j].store(0, std::memory_order_relaxed);
     resumed[j].summing = false;
   }
-  team.run([&](uint32_t t) { passShare(rule, clusters, t); });
+  team.run(threads, [&](uint32_t t) { passShare(rule, clusters, t); });
   for (ThreadState& state : perThread) rule.collect(state.scratch);
   counts.assign(k, 0);
   for (uint32_t j = 0; j < k; ++j) {

@@ -133,7 +133,7 @@ RunReport UKMeans::clusterWith(Rule& rule, UData& reader, const RunSettings& set
     if (const RecordStore* records = reader.records()) {
       const uint64_t units =
           AssignsSampleRecords<Rule> ? records->getSampleCount() : records->getObjectCount();
-      inMemory.emplace(*records, k, threadsFor(settings, units));
+      inMemory.emplace(*records, k, threadsFor(settings, units), settings.team);
     }
   }
   cycleWatch.start(clusters);

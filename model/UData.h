@@ -9,6 +9,8 @@
 #include "TextReader.h"
 #include "UObject.h"
 
+class ThreadTeam;
+
 // The dataset reader. Hands out the objects of a dataset file one at a time, in file
 // order, into a holder that the caller owns, and goes back to the first object for the
 // next pass. Once loaded (loadRecords) it holds the whole dataset as records (RecordStore)
@@ -73,13 +75,14 @@ class UData {
   // as its size gives work for; at most every core), or as a pass parses it when that
   // comes to 1 or when tryLoadRecords finds anything amiss. The programs call this once,
   // before a run; the engine reads whatever the reader holds.
-  void loadRecords(uint32_t threads);
+  // The threads are of `team` (the run's), or for nullptr of a team made for the parse.
+  void loadRecords(uint32_t threads, ThreadTeam* team = nullptr);
   // Holds every record after parsing the text on `threads` threads (as loadRecords; 1 does
   // nothing), when the reader has parsed no object yet and the text is a valid dataset
   // whose records fit. Otherwise it changes nothing and reports nothing: the passes meet
   // the text as they would without it, and fail where and as they always do. True when
   // every record is held.
-  bool tryLoadRecords(uint32_t threads);
+  bool tryLoadRecords(uint32_t threads, ThreadTeam* team = nullptr);
   // Lets go of the records held in memory, for a reader whose passes are over; a later
   // pass parses the text again.
   void releaseRecords() { recordStore.release(); }

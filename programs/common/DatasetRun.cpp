@@ -3,14 +3,18 @@
 #include "DatasetLoad.h"
 #include "ResultWriter.h"
 #include "RunNotes.h"
+#include "ThreadBudget.h"
 #include "UCluster.h"
 
 const RunReport& DatasetRun::cluster(const RunVariant& variant, uint32_t clusterCount,
                                      const RunSettings& settings) {
   threads = settings.threads;
-  loadDataset(reader, threads);
+  team.emplace(budgetThreads(threads));
+  loadDataset(reader, threads, &*team);
   clustering.emplace(clusterCount);
-  report = variant.cluster(*clustering, reader, settings);
+  RunSettings onTheTeam = settings;
+  onTheTeam.team = &*team;
+  report = variant.cluster(*clustering, reader, onTheTeam);
   return report;
 }
 
@@ -22,9 +26,10 @@ void DatasetRun::noteOutcome(const char* program, const std::string& datasetName
 }
 
 void DatasetRun::writeResult(OutputFile& resultFile) {
-  ResultWriter(*clustering, reader, threads).write(resultFile.stream());
+  ResultWriter(*clustering, reader, threads, team ? &*team : nullptr).write(resultFile.stream());
 }
 
 void DatasetRun::releaseMembers() {
   for (UCluster& cluster : clustering->getClusters()) cluster.releaseMembers();
+  team.reset();
 }

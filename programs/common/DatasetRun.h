@@ -8,6 +8,7 @@
 #include "ReaderEnvironment.h"
 #include "RunSettings.h"
 #include "RunVariant.h"
+#include "ThreadTeam.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -22,7 +23,8 @@ class DatasetRun {
       : reader(datasetPath, readerSettingsFromEnvironment()) {}
 
   // Loads the dataset (loadDataset) and clusters it into `clusterCount` clusters with
-  // `variant` and `settings`; the result file is formatted on the same threads.
+  // `variant` and `settings`. One team of threads, as many as settings.threads allows
+  // (ThreadBudget.h), serves the parse, the passes and the result file's formatting.
   const RunReport& cluster(const RunVariant& variant, uint32_t clusterCount,
                            const RunSettings& settings);
 
@@ -36,7 +38,7 @@ class DatasetRun {
   void writeResult(OutputFile& resultFile);
 
   // The member lists are the most the run holds (4 bytes a sample); once the result file is
-  // written nothing reads them.
+  // written nothing reads them, nor needs the run's threads.
   void releaseMembers();
 
   UData& getReader() { return reader; }
@@ -45,6 +47,7 @@ class DatasetRun {
 
  private:
   UData reader;
+  std::optional<ThreadTeam> team;
   std::optional<UKMeans> clustering;
   RunReport report;
   uint32_t threads = 0;
