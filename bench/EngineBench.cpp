@@ -39,14 +39,15 @@ std::optional<CpuTicks> readCpuTicks() {
 }
 
 // One whole run of a variant (seeding, preparation, every pass) on the benchmark dataset,
-// with the reader opened and loaded outside the timing. Arguments: variant, K.
+// with the reader opened outside the timing. Arguments: variant, K.
 void wholeRun(benchmark::State& state) {
   const RunVariant& variant = runVariants[state.range(0)];
   const uint32_t k = static_cast<uint32_t>(state.range(1));
   UData reader(benchmarkDataset());
-  reader.loadRecords(0);
   uint64_t passes = 0;
   for (auto _ : state) {
+    // As the programs load it, inside the timing: a later iteration finds it loaded.
+    reader.loadRecords(0);
     UKMeans run(k);
     passes += variant.cluster(run, reader, RunSettings()).passes;
     benchmark::DoNotOptimize(run.getTotalCost());
