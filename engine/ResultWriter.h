@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <iosfwd>
 
-class ThreadTeam;
-
 #include "ResultLine.h"
 #include "UData.h"
 #include "UKMeans.h"
+
+class ThreadTeam;
 
 // The result file of a finished run: a header (objects, dimension, K, total cost), one line
 // per cluster (its cost and centroid), then every object and sample of the dataset in file
