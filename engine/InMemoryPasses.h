@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "AssignmentRule.h"
@@ -52,7 +53,10 @@ class InMemoryPasses {
  public:
   static constexpr bool bySample = AssignsSamples<Rule>;
 
-  InMemoryPasses(const RecordStore& store, uint32_t clusterCount, uint32_t threadCount);
+  // The passes take `threadCount` threads (fewer for few objects) of `team`, the run's; for
+  // nullptr, of a team of their own.
+  InMemoryPasses(const RecordStore& store, uint32_t clusterCount, uint32_t threadCount,
+                 ThreadTeam* team = nullptr);
 
   // One pass: assigns every unit and leaves every cluster's coordinate sums in
   // `sums` (dimension set) and its sample count in `counts`.
@@ -140,7 +144,7 @@ class InMemoryPasses {
   template <class Work>
   void forEachCluster(const Work& work) {
     std::atomic<uint32_t> next{0};
-    team.run([&](uint32_t) {
+    team.run(threads, [&](uint32_t) {
       for (uint32_t j; (j = next.fetch_add(1)) < k;) work(j);
     });
   }
@@ -207,7 +211,8 @@ class InMemoryPasses {
     typename Rule::Scratch scratch;
   };
   std::vector<ThreadState> perThread;
-  ThreadTeam team;
+  std::optional<ThreadTeam> ownTeam;
+  ThreadTeam& team;
 };
 
 namespace inmemorypasses {
@@ -226,7 +231,8 @@ inline uint64_t objectsPerBlockFor(uint64_t objects, uint32_t clusters, uint32_t
 template <class Rule>
 requires AssignsInPasses<Rule> InMemoryPasses<Rule>::InMemoryPasses(const RecordStore& store,
                                                                     uint32_t clusterCount,
-                                                                    uint32_t threadCount)
+                                                                    uint32_t threadCount,
+                                                                    ThreadTeam* runTeam)
     : store(store),
       k(clusterCount),
       threads(threadsFor(store.getObjectCount(), threadCount)),
@@ -251,7 +257,7 @@ requires AssignsInPasses<Rule> InMemoryPasses<Rule>::InMemoryPasses(const Record
       reorderedIn(blocks, 0),
       copyOutOfDate(blocks, 1),
       perThread(threads),
-      team(threads) {
+      team(runTeam != nullptr ? *runTeam : ownTeam.emplace(threads)) {
   for (ThreadState& state : perThread) state.sortCursors.assign(k, 0);
 }
 
@@ -560,7 +566,7 @@ void InMemoryPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& 
     progress[j].store(0, std::memory_order_relaxed);
     resumed[j].summing = false;
   }
-  team.run([&](uint32_t t) { passShare(rule, clusters, t); });
+  team.run(threads, [&](uint32_t t) { passShare(rule, clusters, t); });
   for (ThreadState& state : perThread) rule.collect(state.scratch);
   counts.assign(k, 0);
   for (uint32_t j = 0; j < k; ++j) {

@@ -152,8 +152,7 @@ void ObjectAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   points = {};
   bounds.reset(0, 0, 0);
   if (!keepDistanceBounds) return;
-  // UKMeans::clusterWith has offered the text to the threads before seeding.
-  reader.loadRecords(1);
+  // The bounds need every record in memory, as the program's load leaves them when they fit.
   const RecordStore* records = reader.records();
   if (records == nullptr) return;
   const uint32_t objects = records->getObjectCount();

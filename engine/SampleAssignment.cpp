@@ -20,8 +20,7 @@ void SampleAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   objectSlacks = {};
   slackNeeded = std::numeric_limits<double>::infinity();
   if (!keepDistanceBounds) return;
-  // UKMeans::clusterWith has offered the text to the threads before seeding.
-  reader.loadRecords(1);
+  // The bounds need every record in memory, as the program's load leaves them when they fit.
   const RecordStore* records = reader.records();
   if (records == nullptr || records->getSampleCount() > UINT32_MAX) return;
   boundedSamples = records->getSampleCount();

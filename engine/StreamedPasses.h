@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,8 +29,13 @@ class StreamedPasses {
  public:
   static constexpr bool bySample = AssignsSamples<Rule>;
 
-  StreamedPasses(UData& reader, uint32_t threadCount)
-      : reader(reader), perThread(std::max(1u, threadCount)), team(std::max(1u, threadCount)) {}
+  // The passes take `threadCount` threads of `team`, the run's; for nullptr, of a team of
+  // their own.
+  StreamedPasses(UData& reader, uint32_t threadCount, ThreadTeam* runTeam = nullptr)
+      : reader(reader),
+        threads(std::max(1u, threadCount)),
+        perThread(threads),
+        team(runTeam != nullptr ? *runTeam : ownTeam.emplace(threads)) {}
 
   // One pass: assigns every unit and leaves every cluster's coordinate sums in `sums`
   // (dimension set, zero at the start) and its sample count in `counts`.
@@ -106,7 +112,7 @@ class StreamedPasses {
                    uint64_t firstSample) {
     const uint32_t objects = static_cast<uint32_t>(firstSamples.size() - 1);
     std::atomic<uint32_t> next{0};
-    team.run([&](uint32_t thread) {
+    team.run(threads, [&](uint32_t thread) {
       typename Rule::Scratch& scratch = perThread[thread].scratch;
       for (uint32_t from; (from = next.fetch_add(objectsPerClaim)) < objects;) {
         const uint32_t to = std::min(objects, from + objectsPerClaim);
@@ -163,10 +169,12 @@ class StreamedPasses {
   // Per unit of the dataset: its cluster in the last pass; grown by the first pass.
   std::vector<uint32_t> assignment;
   uint32_t firstRowOfBlock = 0;
+  uint32_t threads;
   // On cache lines of its own: a rule writes to its scratch for every unit.
   struct alignas(64) ThreadState {
     typename Rule::Scratch scratch;
   };
   std::vector<ThreadState> perThread;
-  ThreadTeam team;
+  std::optional<ThreadTeam> ownTeam;
+  ThreadTeam& team;
 };

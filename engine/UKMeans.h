@@ -17,10 +17,11 @@
 // The state of one clustering run: k clusters, their centroids, members and costs, and the
 // run's total cost. Every variant runs in the same frame: seeding, the rule's preparation,
 // passes until no centroid moves (or the centroids return to an earlier set, or the pass
-// limit is reached), the total cost, the rule's closing step. The run holds no copy of the
-// dataset: its passes read the reader's records in memory when it has them (InMemoryPasses),
-// and otherwise rewind it and take the objects one at a time (StreamedPasses); either way
-// the rule sees records. The engine computes and never prints; the result file is
+// limit is reached), the total cost, the rule's closing step. The run takes the reader as
+// the program has loaded it (UData::loadRecords) and makes no copy of the dataset: its passes
+// read the reader's records in place when it holds them all (InMemoryPasses), and
+// otherwise rewind it and have it stage a block of records at a time (StreamedPasses);
+// either way the rule sees records. The engine computes and never prints; the result file is
 // ResultWriter's.
 class UKMeans {
  public:
@@ -84,12 +85,8 @@ RunReport UKMeans::clusterWith(Rule& rule, UData& reader, const RunSettings& set
   RunReport report;
   report.requestedK = k;
   rejectRunWithoutClusters(reader);
-  // The text parsed on every core, when it is sound, before anything reads it; otherwise
-  // every step meets it as it always has.
-  reader.tryLoadRecords(settings.threads);
   seed(reader, settings);
   rule.prepare(reader, std::as_const(clusters));
-  reader.loadRecords(settings.threads);
   PassSchedule<Rule> passes(std::in_place_type<StreamedPasses<Rule>>, reader, 1);
   schedulePasses(passes, reader, settings);
   cycleWatch.start(clusters);
@@ -126,14 +123,15 @@ void UKMeans::schedulePasses(PassSchedule<Rule>& passes, UData& reader,
     // the threads waiting for the next block cost the reading thread more than they save
     // (at K = 8 on a million objects). A count the user chose is taken.
     if (settings.threads > 1) {
-      passes.template emplace<StreamedPasses<Rule>>(reader,
-                                                    threadsFor(settings, reader.getObjectCount()));
+      passes.template emplace<StreamedPasses<Rule>>(
+          reader, threadsFor(settings, reader.getObjectCount()), settings.team);
     }
     return;
   }
   const uint64_t units =
       AssignsSamples<Rule> ? records->getSampleCount() : records->getObjectCount();
-  passes.template emplace<InMemoryPasses<Rule>>(*records, k, threadsFor(settings, units));
+  passes.template emplace<InMemoryPasses<Rule>>(*records, k, threadsFor(settings, units),
+                                                settings.team);
 }
 
 // One pass up to the new means: every object is assigned, and every sample adds its

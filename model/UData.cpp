@@ -8,13 +8,10 @@
 #include "Failure.h"
 #include "ParallelRecordLoad.h"
 
-UData::UData(const std::string& fileName)
-    : UData(fileName, SpillFile::Settings::fromEnvironment()) {}
-
-UData::UData(const std::string& fileName, const SpillFile::Settings& spillSettings)
+UData::UData(const std::string& fileName, const Settings& settings)
     : stream(fileName, Failure::cannotOpen),
-      spill(spillSettings),
-      recordStore(spillSettings.recordMemory) {
+      spill(settings.spill),
+      recordStore(settings.recordMemory) {
   readHeader();
 }
 
@@ -74,15 +71,15 @@ const RecordStore* UData::records() const {
   return holdsEveryRecord() ? &recordStore : nullptr;
 }
 
-void UData::loadRecords(uint32_t threads) {
+void UData::loadRecords(uint32_t threads, ThreadTeam* team) {
   if (holdsEveryRecord() || recordStore.isDropped() || objectCount == 0) return;
-  if (tryLoadRecords(threads)) return;
+  if (tryLoadRecords(threads, team)) return;
   UObject holder(0, 0, 0, 1.0);
   rewind();
   while (hasNext()) holder = readNext(holder);
 }
 
-bool UData::tryLoadRecords(uint32_t threads) {
+bool UData::tryLoadRecords(uint32_t threads, ThreadTeam* team) {
   if (holdsEveryRecord()) return true;
   if (recordStore.isDropped() || recordStore.getObjectCount() > 0 || objectCount == 0 ||
       parallelLoadFailed) {
@@ -90,10 +87,10 @@ bool UData::tryLoadRecords(uint32_t threads) {
   }
   const uint64_t textBytes =
       stream.getFileSize() - std::min(firstObjectPosition, stream.getFileSize());
-  const uint32_t team = ParallelRecordLoad::threadsFor(threads, textBytes);
-  if (team < 2) return false;
+  const uint32_t parseThreads = ParallelRecordLoad::threadsFor(threads, textBytes);
+  if (parseThreads < 2) return false;
   ParallelRecordLoad load(stream, {firstObjectPosition, objectCount, dimension});
-  std::optional<RecordStore> loaded = load.load(team, recordStore.getByteLimit());
+  std::optional<RecordStore> loaded = load.load(parseThreads, recordStore.getByteLimit(), team);
   // A change while the threads read is seen here, or else at the next look at the file.
   if (!loaded || !stream.unchanged()) {
     parallelLoadFailed = true;

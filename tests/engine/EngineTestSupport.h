@@ -8,6 +8,7 @@
 
 #include "AssignmentRule.h"
 #include "RecordStore.h"
+#include "DatasetLoad.h"
 #include "ResultWriter.h"
 #include "RunVariant.h"
 #include "UData.h"
@@ -31,6 +32,7 @@ inline std::vector<float> firstCoordinates(const UKMeans& run) {
 
 // A whole run of the variant with the default settings.
 inline RunReport runVariant(const RunVariant& variant, UKMeans& run, UData& data) {
+  loadDataset(data, 0);
   return variant.cluster(run, data, RunSettings());
 }
 

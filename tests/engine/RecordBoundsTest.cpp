@@ -235,8 +235,8 @@ std::string farDataset() {
 }
 
 UData recordsOf(const std::string& file) {
-  SpillFile::Settings settings;
-  settings.enabled = false;
+  UData::Settings settings;
+  settings.spill.enabled = false;
   settings.recordMemory = 1 << 28;
   return UData(file, settings);
 }
@@ -260,6 +260,7 @@ TEST(RecordBounds, ObjectLevelChoicesEqualComputingEveryExpectedDistanceNearTies
     const std::string file = dir.write("ties", fixture.text);
     for (uint32_t k : {2u, 3u, 7u, 16u}) {
       UData reader = recordsOf(file);
+      reader.loadRecords(1);
       std::vector<UCluster> clusters = fixture.centroids(0, k);
       ObjectAssignment bounded, everyDistance(false);
       bounded.prepare(reader, clusters);
@@ -291,6 +292,7 @@ TEST(RecordBounds, SampleLevelChoicesEqualComputingEveryDistanceNearTies) {
     const std::string file = dir.write("ties", fixture.text);
     for (uint32_t k : {5u, 8u}) {
       UData reader = recordsOf(file);
+      reader.loadRecords(1);
       std::vector<UCluster> clusters = fixture.centroids(0, k);
       SampleAssignment bounded, everyDistance(false);
       bounded.prepare(reader, clusters);

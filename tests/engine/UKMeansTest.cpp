@@ -172,6 +172,7 @@ TEST(Run, AnEmptyClusterKeepsItsCentroid) {
 TEST(Run, APassLimitStopsARunThatStillMoves) {
   ScratchDir dir;
   UData data(dir.write("set", fourObjects));
+  data.loadRecords(0);
   RunSettings settings;
   settings.maxPasses = 1;
   std::vector<uint32_t> moved;

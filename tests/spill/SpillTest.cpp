@@ -11,23 +11,24 @@
 
 #include "ExpectFailure.h"
 #include "GeneratedDataset.h"
+#include "ReaderEnvironment.h"
 #include "ScratchDir.h"
 #include "UData.h"
 
 namespace {
 
-SpillFile::Settings spillOff() {
-  SpillFile::Settings settings;
+UData::Settings spillOff() {
+  UData::Settings settings;
   settings.recordMemory = 0;  // the spill file alone
-  settings.enabled = false;
+  settings.spill.enabled = false;
   return settings;
 }
 
-SpillFile::Settings spillWith(size_t bufferSize, uint64_t sizeLimit = ~uint64_t{0}) {
-  SpillFile::Settings settings;
+UData::Settings spillWith(size_t bufferSize, uint64_t sizeLimit = ~uint64_t{0}) {
+  UData::Settings settings;
   settings.recordMemory = 0;  // the spill file alone
-  settings.bufferSize = bufferSize;
-  settings.sizeLimit = sizeLimit;
+  settings.spill.bufferSize = bufferSize;
+  settings.spill.sizeLimit = sizeLimit;
   return settings;
 }
 
@@ -196,11 +197,11 @@ TEST(Spill, WithoutRoomTheReaderParsesTheTextEveryPass) {
   const std::vector<std::string> expected = readPass(text);
   struct Case {
     const char* what;
-    SpillFile::Settings settings;
+    UData::Settings settings;
   };
-  SpillFile::Settings noDirectory;
+  UData::Settings noDirectory;
   noDirectory.recordMemory = 0;  // the spill file alone
-  noDirectory.directory = dir.path("absent");
+  noDirectory.spill.directory = dir.path("absent");
   const Case cases[] = {
       {"cannot create", noDirectory},
       {"no room at all", spillWith(size_t{1} << 20, 0)},
@@ -224,9 +225,9 @@ TEST(Spill, TheFileTakesNoNameInItsDirectory) {
   const std::string file = dir.write("set", generatedDataset(DatasetShape{}));
   const std::string spillDirectory = dir.path("spill");
   std::filesystem::create_directory(spillDirectory);
-  SpillFile::Settings settings;
+  UData::Settings settings;
   settings.recordMemory = 0;  // the spill file alone
-  settings.directory = spillDirectory;
+  settings.spill.directory = spillDirectory;
   UData data(file, settings);
   readPass(data);
   readPass(data);
@@ -282,7 +283,7 @@ TEST(Spill, BadContentPastTheSpilledObjectsStopsWithTheSameMessage) {
 TEST(Spill, AnEmptyHolderFailsOnASpilledObjectAsOnText) {
   ScratchDir dir;
   const std::string file = dir.write("set", "2 1\n0 0 1\n1 1 1 1 1 1\n");
-  for (const SpillFile::Settings& settings : {spillOff(), spillWith(64)}) {
+  for (const UData::Settings& settings : {spillOff(), spillWith(64)}) {
     UData data(file, settings);
     // A holder that has samples takes the object without samples.
     UObject holder(1, 1, 0, 1.0);
@@ -338,7 +339,7 @@ TEST(Spill, CompactRecordsGiveBackTheParsedObjectsThroughTinyBuffers) {
   // Held in memory, where the first object that breaks a compact form turns it into
   // per-sample arrays; and a limit that lets the records go part way through.
   for (uint64_t recordMemory : {uint64_t{1} << 20, uint64_t{300}}) {
-    SpillFile::Settings settings = spillOff();
+    UData::Settings settings = spillOff();
     settings.recordMemory = recordMemory;
     UData data(file, settings);
     for (int pass = 0; pass < 3; ++pass) {
@@ -392,7 +393,7 @@ TEST(Spill, CompactRecordsKeepEveryBitAndStoreOnlyWhatTheHeaderCannotGive) {
     }
   }
   for (size_t bufferSize : {size_t{1}, size_t{13}, size_t{40}, size_t{41}, size_t{1} << 20}) {
-    SpillFile spill(spillWith(bufferSize));
+    SpillFile spill(spillWith(bufferSize).spill);
     uint64_t expectedBytes = 0;
     for (size_t i = 0; i < objects.size(); ++i) {
       spill.append(objects[i], 1000 * i + 7);
@@ -409,7 +410,7 @@ TEST(Spill, CompactRecordsKeepEveryBitAndStoreOnlyWhatTheHeaderCannotGive) {
       EXPECT_EQ(bitsOf(holder), bitsOf(objects[i])) << cases[i].what << ", buffer " << bufferSize;
     }
   }
-  SpillFile spill(spillWith(64));
+  SpillFile spill(spillWith(64).spill);
   // Samples without coordinates, whose ids and probability the header gives: records of
   // no bytes at all.
   UObject flat(0, 2, 1, 1.0);
@@ -466,14 +467,14 @@ TEST(Spill, TheEnvironmentSwitchesItOff) {
   EnvironmentVariable noRecords("RAVLEK_MEMORY_CAP", "0");
   for (const Case& c : {Case{nullptr, 200}, Case{"", 200}, Case{"on", 200}, Case{"off", 0}}) {
     EnvironmentVariable variable("RAVLEK_SPILL", c.value);
-    UData data(file);
+    UData data(file, readerSettingsFromEnvironment());
     EXPECT_EQ(readPass(data), expected);
     EXPECT_EQ(readPass(data), expected);
     EXPECT_EQ(data.getSpilledCount(), c.spilled) << (c.value ? c.value : "unset");
   }
   for (const char* value : {"Off", "no", "0"}) {
     EnvironmentVariable variable("RAVLEK_SPILL", value);
-    expectFailure([&] { UData data(file); }, 2,
+    expectFailure([&] { UData data(file, readerSettingsFromEnvironment()); }, 2,
                   "unknown value '" + std::string(value) +
                       "', expected on or off: environment variable RAVLEK_SPILL");
   }
