@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "Failure.h"
+#include "InMemoryPasses.h"
 #include "KMeansPlusPlusSeeding.h"
-#include "RecordPasses.h"
 #include "RunSettings.h"
 #include "SpinWait.h"
 #include "UKMeans.h"
@@ -146,13 +146,13 @@ class SharedRun {
  private:
   void seed(UKMeans& run, UData& reader, const RunSettings& settings);
   template <class Rule>
-  void sumsOfPass(UKMeans& run, std::optional<RecordPasses<Rule>>& passes);
+  void sumsOfPass(UKMeans& run, std::optional<InMemoryPasses<Rule>>& passes);
   template <class Rule>
-  void continueEverySum(uint32_t k, RecordPasses<Rule>& passes, uint32_t thread);
+  void continueEverySum(uint32_t k, InMemoryPasses<Rule>& passes, uint32_t thread);
   template <class Rule>
-  void continueSum(uint32_t cluster, RecordPasses<Rule>& passes);
+  void continueSum(uint32_t cluster, InMemoryPasses<Rule>& passes);
   template <class Rule>
-  void membersAndCosts(UKMeans& run, const Rule& rule, std::optional<RecordPasses<Rule>>& passes);
+  void membersAndCosts(UKMeans& run, const Rule& rule, std::optional<InMemoryPasses<Rule>>& passes);
 
   Link& link;
   // Per cluster, what this share hands on: its running sums and their sample count (in
@@ -204,14 +204,13 @@ template <class Link>
 template <AssignmentRule Rule>
 RunReport SharedRun<Link>::clusterWith(UKMeans& run, Rule& rule, UData& reader,
                                        const RunSettings& settings) {
-  static_assert(AssignsRecords<Rule>, "a shared run makes its passes over records");
   RunReport report;
   report.requestedK = run.k;
   run.rejectRunWithoutClusters(reader);
   seed(run, reader, settings);
   if (loadFailure) throw *loadFailure;
   rule.prepare(reader, std::as_const(run.clusters));
-  std::optional<RecordPasses<Rule>> passes;
+  std::optional<InMemoryPasses<Rule>> passes;
   if (reader.getObjectCount() > 0) {
     const RecordStore* records = reader.records();
     if (records == nullptr) {
@@ -219,8 +218,8 @@ RunReport SharedRun<Link>::clusterWith(UKMeans& run, Rule& rule, UData& reader,
                     reader.getFileName());
     }
     const uint64_t units =
-        AssignsSampleRecords<Rule> ? records->getSampleCount() : records->getObjectCount();
-    passes.emplace(*records, run.k, UKMeans::threadsFor(settings, units));
+        AssignsSamples<Rule> ? records->getSampleCount() : records->getObjectCount();
+    passes.emplace(*records, run.k, UKMeans::threadsFor(settings, units), settings.team);
   }
   dimension = reader.getDimension();
   carries.assign(size_t{run.k} * (dimension + 2), 0.0f);
@@ -291,7 +290,7 @@ void SharedRun<Link>::seed(UKMeans& run, UData& reader, const RunSettings& setti
 // A carry is the cluster's running sums and their sample count, in dimension + 2 floats.
 template <class Link>
 template <class Rule>
-void SharedRun<Link>::sumsOfPass(UKMeans& run, std::optional<RecordPasses<Rule>>& passes) {
+void SharedRun<Link>::sumsOfPass(UKMeans& run, std::optional<InMemoryPasses<Rule>>& passes) {
   const size_t carryFloats = size_t{dimension} + 2;
   const size_t carrySize = carryFloats * sizeof(float);
   if (!link.isFirst()) link.postCarryReceipts(received.data(), carrySize, run.k);
@@ -325,7 +324,7 @@ void SharedRun<Link>::sumsOfPass(UKMeans& run, std::optional<RecordPasses<Rule>>
 // sends on the continued sums in cluster order, and continues sums itself in between.
 template <class Link>
 template <class Rule>
-void SharedRun<Link>::continueEverySum(uint32_t k, RecordPasses<Rule>& passes, uint32_t thread) {
+void SharedRun<Link>::continueEverySum(uint32_t k, InMemoryPasses<Rule>& passes, uint32_t thread) {
   constexpr auto spinBeforeSleeping = std::chrono::microseconds(200);
   if (thread != 0) {
     for (uint32_t j; (j = nextCluster.fetch_add(1)) < k;) {
@@ -361,7 +360,7 @@ void SharedRun<Link>::continueEverySum(uint32_t k, RecordPasses<Rule>& passes, u
 
 template <class Link>
 template <class Rule>
-void SharedRun<Link>::continueSum(uint32_t cluster, RecordPasses<Rule>& passes) {
+void SharedRun<Link>::continueSum(uint32_t cluster, InMemoryPasses<Rule>& passes) {
   const size_t carryFloats = size_t{dimension} + 2;
   const float* in = received.data() + cluster * carryFloats;
   uint64_t count = 0;
@@ -383,7 +382,7 @@ void SharedRun<Link>::continueSum(uint32_t cluster, RecordPasses<Rule>& passes) 
 template <class Link>
 template <class Rule>
 void SharedRun<Link>::membersAndCosts(UKMeans& run, const Rule& rule,
-                                      std::optional<RecordPasses<Rule>>& passes) {
+                                      std::optional<InMemoryPasses<Rule>>& passes) {
   link.agree();
   std::byte* costs = reinterpret_cast<std::byte*>(carries.data());
   for (uint32_t j = 0; j < run.k; ++j) {

@@ -23,6 +23,7 @@
 #include "OutputPaths.h"
 #include "PassProgress.h"
 #include "ProcessWrapper.h"
+#include "ReaderEnvironment.h"
 #include "ResultWriter.h"
 #include "RunConfiguration.h"
 #include "RunNotes.h"
@@ -30,7 +31,9 @@
 #include "SeedingOptions.h"
 #include "ShareCut.h"
 #include "SharedRun.h"
+#include "ThreadBudget.h"
 #include "ThreadCount.h"
+#include "ThreadTeam.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -152,7 +155,8 @@ UData::Share shareOf(const std::string& bytes, uint32_t rank) {
 // Every process reads the header; the first cuts the shares and sends them out; each
 // process then parses its own share into memory. A share whose text fails to parse is left
 // to the run, which meets the fault where a reader of the whole dataset would.
-void readShare(UData& reader, MpiLink& link, uint32_t threads, SharedRun<MpiLink>& shared) {
+void readShare(UData& reader, MpiLink& link, uint32_t threads, ThreadTeam& team,
+               SharedRun<MpiLink>& shared) {
   if (link.getSize() > 1 && link.getSize() > reader.getDatasetObjectCount()) {
     throw Failure(Failure::badInput,
                   std::to_string(link.getSize()) + " processes for " +
@@ -166,7 +170,7 @@ void readShare(UData& reader, MpiLink& link, uint32_t threads, SharedRun<MpiLink
   link.broadcastFromFirst(shares);
   reader.restrictTo(shareOf(shares, link.getRank()));
   try {
-    reader.loadRecords(threads);
+    reader.loadRecords(threads, &team);
   } catch (const Failure& failure) {
     shared.deferLoadFailure(failure);
     return;
@@ -237,8 +241,9 @@ void checkShardsFitTogether(const std::vector<std::string>& pieces, const std::s
 
 // Process r reads the whole of shard r, numbering its objects from those of the shards
 // before it.
-void readOwnShard(UData& reader, MpiLink& link, const std::string& prefix, uint32_t threads) {
-  reader.loadRecords(threads);
+void readOwnShard(UData& reader, MpiLink& link, const std::string& prefix, uint32_t threads,
+                  ThreadTeam& team) {
+  reader.loadRecords(threads, &team);
   if (reader.getObjectCount() > 0 && reader.records() == nullptr) {
     throw Failure(Failure::badInput,
                   "the shard (" + std::to_string(reader.getObjectCount()) +
@@ -315,7 +320,7 @@ int runShared(MpiLink& link, int argc, char** argv) {
     const NamedOutput outputs[] = {{"-o", resultName}};
     checkOutputPaths(outputs, datasetName);
   }
-  UData reader(datasetName);
+  UData reader(datasetName, readerSettingsFromEnvironment());
   const uint32_t clusterCount =
       options.clusterCount ? *options.clusterCount : readClusterCount("-k");
   requireOutputsDistinct({{options.dataset ? "" : "rundm.ini", "the dataset list"},
@@ -324,10 +329,13 @@ int runShared(MpiLink& link, int argc, char** argv) {
                          {{resultName, "the result file"}});
   SharedRun<MpiLink> shared(link);
   SharedRun<MpiLink>::rejectRunWithoutClusters(clusterCount, reader);
+  // One team of threads for the parse, the passes and the result file, as every program.
+  ThreadTeam team(budgetThreads(options.settings.threads));
+  options.settings.team = &team;
   if (options.shards) {
-    readOwnShard(reader, link, *options.shards, options.settings.threads);
+    readOwnShard(reader, link, *options.shards, options.settings.threads, team);
   } else {
-    readShare(reader, link, options.settings.threads, shared);
+    readShare(reader, link, options.settings.threads, team, shared);
   }
   // Created before the run, so that a result file that cannot be written costs no run.
   std::optional<OutputFile> resultFile;
@@ -376,7 +384,7 @@ int runShared(MpiLink& link, int argc, char** argv) {
       std::cerr << std::endl;
     }
   }
-  writeResult(link, ResultWriter(run, reader, options.settings.threads), resultFile);
+  writeResult(link, ResultWriter(run, reader, options.settings.threads, &team), resultFile);
   link.agree();
   return 0;
 }

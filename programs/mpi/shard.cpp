@@ -39,8 +39,8 @@ const ProgramSpec programSpec{program, "DATASET P", description, 2, options, epi
 
 // Every object read once, with every check a run makes; nothing is kept or spilled.
 void requireValidDataset(const std::string& name) {
-  SpillFile::Settings settings;
-  settings.enabled = false;
+  UData::Settings settings;
+  settings.spill.enabled = false;
   settings.recordMemory = 0;
   UData reader(name, settings);
   UObject object(0, 0, 0, 1.0);
