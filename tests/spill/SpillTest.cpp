@@ -141,14 +141,14 @@ TEST(Spill, RecordViewsHandOutTheParsedObjectsBitForBit) {
   varied.emptyObjects = true;
   varied.maxSamples = 9;
   varied.seed = 4;
-  SpillFile::Settings inMemory;
+  UData::Settings inMemory;
   inMemory.recordMemory = uint64_t{1} << 30;
   ScratchDir dir;
   for (const DatasetShape& shape : {compact, varied}) {
     const std::string file = dir.write("set", generatedDataset(shape));
     UData text(file, spillOff());
     const std::vector<std::string> expected = readPass(text);
-    for (const SpillFile::Settings& settings : {spillOff(), spillWith(64), inMemory}) {
+    for (const UData::Settings& settings : {spillOff(), spillWith(64), inMemory}) {
       UData data(file, settings);
       for (int pass = 0; pass < 3; ++pass) {
         std::vector<std::string> views;
