@@ -147,7 +147,7 @@ UObject& UData::readNext(UObject& holder) {
 
 ObjectRecord UData::readNextRecord() {
   if (holdsEveryRecord()) {
-    stream.setRecord("object", readCount);
+    stream.setRecord("object", share.firstObject + uint64_t{readCount});
     lastObjectPosition = recordStore.textOffsetOf(readCount);
     const ObjectRecord record = recordStore.object(readCount);
     ++readCount;
