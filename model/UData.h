@@ -34,6 +34,10 @@ class UData {
   // The spill file as the environment sets it (RAVLEK_SPILL=off turns it off).
   explicit UData(const std::string& fileName);
   UData(const std::string& fileName, const SpillFile::Settings& spillSettings);
+  // A reader of records already in memory (built from arrays, not parsed from a file),
+  // named `name` in messages; it holds every record from the start and reads no file. The
+  // store holds at least one object.
+  UData(const std::string& name, RecordStore&& records);
   ~UData();
 
   void rewind();
