@@ -94,9 +94,10 @@ class UKMeans:
                     seed=seed or 0, restarts=restarts, maxPasses=passes or 0,
                     threads=threads or 0)
 
-    def fit(self, X, objects=None, sample_weight=None, object_weight=None):
+    def fit(self, X, y=None, *, objects=None, sample_weight=None, object_weight=None):
         """Clusters the objects of X (samples x coordinates, float32 taken as it is; or a
-        list of per-object arrays). objects gives each row's object (equal values form one
+        list of per-object arrays). y is ignored, as scikit-learn's clusterings ignore it
+        (a Pipeline hands it on). objects gives each row's object (equal values form one
         object, numbered in the order of their first rows); without it each row is an
         object of one sample. sample_weight is each row's probability (default 1 / its
         object's sample count), object_weight each object's (default 1)."""
@@ -128,19 +129,20 @@ class UKMeans:
         if self.n_clusters_used_ < fitted["requested_k"]:
             warnings.warn("n_clusters is %d but the data has %d distinct first samples: the "
                           "fit used K = %d" % (fitted["requested_k"], self.n_clusters_used_,
-                                               self.n_clusters_used_), stacklevel=3)
+                                               self.n_clusters_used_), stacklevel=4)
         if fitted["stopped_on_cycle"]:
             warnings.warn("centroids cycle, the run stopped after pass %d" % fitted["passes"],
-                          stacklevel=3)
+                          stacklevel=4)
         if fitted["stopped_at_pass_limit"]:
             warnings.warn("pass limit reached, the run stopped after pass %d"
-                          % fitted["passes"], stacklevel=3)
+                          % fitted["passes"], stacklevel=4)
 
-    def fit_predict(self, X, objects=None, sample_weight=None, object_weight=None):
+    def fit_predict(self, X, y=None, *, objects=None, sample_weight=None, object_weight=None):
         """fit, then labels_: each object's cluster."""
-        return self.fit(X, objects, sample_weight, object_weight).labels_
+        return self.fit(X, objects=objects, sample_weight=sample_weight,
+                        object_weight=object_weight).labels_
 
-    def predict(self, X, objects=None, sample_weight=None, object_weight=None):
+    def predict(self, X, *, objects=None, sample_weight=None, object_weight=None):
         """Each object's nearest cluster by the fitted variant's rule (for variant A each
         sample's, and the object's cluster that holds most of its probability), the
         centroids held still. The arguments are those of fit."""
