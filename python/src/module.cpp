@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "ArrayRecords.h"
 #include "ContingencyTable.h"
 #include "DatasetFiles.h"
+#include "DatasetRun.h"
 #include "Failure.h"
 #include "RunVariant.h"
 #include "UData.h"
@@ -78,8 +80,8 @@ struct ArrayReader {
   }
 
   // Per row, the cluster of its sample.
-  std::vector<int32_t> byRow(const std::vector<int32_t>& bySample) const {
-    if (sampleOfRow.empty()) return bySample;
+  std::vector<int32_t> byRow(std::vector<int32_t>&& bySample) const {
+    if (sampleOfRow.empty()) return std::move(bySample);
     std::vector<int32_t> rows(sampleOfRow.size());
     for (size_t r = 0; r < rows.size(); ++r) rows[r] = bySample[sampleOfRow[r]];
     return rows;
@@ -92,7 +94,7 @@ py::dict describe(FitOutcome&& outcome, const ArrayReader& arrays) {
   fitted["cluster_centers"] = arrayOf(std::move(outcome.centroids), {k, outcome.dimension});
   fitted["cluster_costs"] = arrayOf(std::move(outcome.costs));
   fitted["total_cost"] = outcome.totalCost;
-  fitted["sample_labels"] = arrayOf(arrays.byRow(outcome.sampleClusters));
+  fitted["sample_labels"] = arrayOf(arrays.byRow(std::move(outcome.sampleClusters)));
   fitted["labels"] = arrayOf(std::move(outcome.objectLabels));
   const RunReport& report = outcome.report;
   fitted["passes"] = report.passes;
@@ -218,6 +220,36 @@ py::dict measures(const py::array_t<int64_t, py::array::c_style>& real,
   return result;
 }
 
+// A dataset file's run as the programs make it (DatasetRun), its parse timed apart from the
+// run, for comparing a fit of arrays with the engine's own run (bench/).
+py::dict timeDatasetRun(const std::string& path, char variant, uint32_t clusterCount,
+                        uint32_t threads) {
+  using Clock = std::chrono::steady_clock;
+  RunSettings settings;
+  settings.threads = threads;
+  double parseSeconds = 0, runSeconds = 0;
+  RunReport report;
+  double totalCost = 0;
+  {
+    py::gil_scoped_release released;
+    DatasetRun run(path);
+    const Clock::time_point start = Clock::now();
+    run.getReader().loadRecords(threads);
+    const Clock::time_point parsed = Clock::now();
+    report = run.cluster(runVariantOf(variant), clusterCount, settings);
+    const Clock::time_point ran = Clock::now();
+    parseSeconds = std::chrono::duration<double>(parsed - start).count();
+    runSeconds = std::chrono::duration<double>(ran - parsed).count();
+    totalCost = run.getClustering().getTotalCost();
+  }
+  py::dict timed;
+  timed["parse_seconds"] = parseSeconds;
+  timed["run_seconds"] = runSeconds;
+  timed["passes"] = report.passes;
+  timed["total_cost"] = totalCost;
+  return timed;
+}
+
 py::list variants() {
   py::list table;
   for (const RunVariant& variant : runVariants) {
@@ -257,4 +289,5 @@ PYBIND11_MODULE(_engine, module) {
   module.def("read_result", &readResult);
   module.def("measures", &measures);
   module.def("variants", &variants);
+  module.def("time_dataset_run", &timeDatasetRun);
 }
