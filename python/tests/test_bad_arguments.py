@@ -72,6 +72,9 @@ def test_an_engine_failure_is_raised_with_its_message(tmp_path):
     with pytest.raises(ValueError, match="^text where a number belongs: expected a number for the "
                                          "coordinate, found 'x': .*bad.data: object 0, line 3$"):
         ravlek.read_dataset(bad)
+    huge = np.full((2, 2), 3e38, dtype=np.float32)
+    with pytest.raises(ValueError, match="^the mean is not finite: .*: cluster 0, pass 1$"):
+        ravlek.UKMeans(1).fit(huge)
     with pytest.raises(OSError, match="cannot open: .*: .*missing.data$"):
         ravlek.read_dataset(tmp_path / "missing.data")
     with pytest.raises(OSError, match="is a directory|directory"):
