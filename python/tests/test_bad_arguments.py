@@ -57,8 +57,11 @@ def test_more_clusters_than_distinct_objects_warns_and_lowers_k():
 
 
 def test_predict_before_fit_and_with_other_coordinates():
-    from sklearn.exceptions import NotFittedError
-    assert ravlek.NotFittedError is NotFittedError
+    try:
+        from sklearn.exceptions import NotFittedError
+        assert ravlek.NotFittedError is NotFittedError
+    except ImportError:
+        NotFittedError = ravlek.NotFittedError
     with pytest.raises(NotFittedError, match="call fit before predict"):
         ravlek.UKMeans(2).predict(X)
     model = ravlek.UKMeans(2).fit(X)
