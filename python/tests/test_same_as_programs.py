@@ -1,6 +1,9 @@
 """Fitting the arrays of a dataset gives what the program writes for that dataset."""
 import csv
 import json
+import threading
+import time
+import warnings
 
 import numpy as np
 import pytest
@@ -94,3 +97,26 @@ def test_thread_counts_give_the_same_fit(letter):
         assert other.cluster_centers_.tobytes() == fits[0].cluster_centers_.tobytes()
         assert other.cluster_costs_.tobytes() == fits[0].cluster_costs_.tobytes()
         assert other.n_iter_ == fits[0].n_iter_
+
+
+def test_other_python_threads_run_while_the_engine_fits():
+    X, objects, _ = uneven_samples(objects=20000, seed=2)
+    span = []
+
+    def fit():
+        start = time.perf_counter()
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # the pass limit's note
+            ravlek.UKMeans(16, variant="E", max_iter=4, n_threads=1).fit(X, objects=objects)
+        span.extend([start, time.perf_counter()])
+
+    worker = threading.Thread(target=fit)
+    ticks = []
+    worker.start()
+    while worker.is_alive():
+        ticks.append(time.perf_counter())
+    worker.join()
+    start, end = span
+    third = (end - start) / 3
+    # Holding the interpreter for the whole run would leave no tick in its middle third.
+    assert any(start + third < tick < end - third for tick in ticks)
