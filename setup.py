@@ -2,6 +2,7 @@
 same engine, with the same compiler flags, as the programs'."""
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -33,4 +34,11 @@ class CMakeBuild(build_ext):
         shutil.copyfile(built, target)
 
 
-setup(ext_modules=[Extension("ravlek._engine", sources=[])], cmdclass={"build_ext": CMakeBuild})
+def suite_version():
+    """The version project() sets in CMakeLists.txt, the one every program prints."""
+    text = (SOURCE / "CMakeLists.txt").read_text()
+    return re.search(r"project\(ravlek\b[^)]*\bVERSION\s+([0-9.]+)", text).group(1)
+
+
+setup(version=suite_version(), ext_modules=[Extension("ravlek._engine", sources=[])],
+      cmdclass={"build_ext": CMakeBuild})

@@ -1,5 +1,6 @@
 #include "ArrayFit.h"
 
+#include <chrono>
 #include <utility>
 
 #include "ClusterTables.h"
@@ -36,16 +37,16 @@ void (*assignmentOf(char letter))(UKMeans&, UData&) {
   return nullptr;
 }
 
-// Where the run left every sample and object; `centroidsOf` holds the centroids the
-// outcome reports.
+// Where the run left every sample and object; `reported` holds the centroids the outcome
+// gives.
 FitOutcome outcomeOf(const UKMeans& clustering, UData& reader,
-                     const std::vector<UCluster>& centroidsOf) {
+                     const std::vector<UCluster>& reported) {
   const RecordStore& records = *reader.records();
   FitOutcome outcome;
-  outcome.clusterCount = static_cast<uint32_t>(centroidsOf.size());
+  outcome.clusterCount = static_cast<uint32_t>(reported.size());
   outcome.dimension = reader.getDimension();
   outcome.totalCost = clustering.getTotalCost();
-  for (const UCluster& cluster : centroidsOf) {
+  for (const UCluster& cluster : reported) {
     const float* x = cluster.getCentroid().coordinateData();
     outcome.centroids.insert(outcome.centroids.end(), x, x + outcome.dimension);
     outcome.costs.push_back(cluster.getCost());
@@ -77,9 +78,12 @@ FitOutcome fitRecords(UData& reader, char variant, uint32_t clusterCount,
                       const RunSettings& settings) {
   const RunVariant& run = runVariantOf(variant);
   UKMeans clustering(clusterCount);
+  const auto start = std::chrono::steady_clock::now();
   const RunReport report = run.cluster(clustering, reader, settings);
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   FitOutcome outcome = outcomeOf(clustering, reader, clustering.getClusters());
   outcome.report = report;
+  outcome.runSeconds = seconds.count();
   return outcome;
 }
 

@@ -17,6 +17,8 @@ struct FitOutcome {
   std::vector<double> costs;
   double totalCost = 0.0;
   RunReport report;
+  // Wall seconds of the variant's run alone, without what the outcome takes after it.
+  double runSeconds = 0.0;
   // Per sample of the store, its cluster (-1: none).
   std::vector<int32_t> sampleClusters;
   // Per object, the cluster that holds the most probability mass of its samples (equal

@@ -124,12 +124,28 @@ py::dict fit(const py::array& x, const IdArray& objects, const WeightArray& samp
   const SampleArrays arrays = samplesOf(x, objects, sampleWeights, objectWeights);
   std::optional<ArrayReader> reader;
   FitOutcome outcome;
+  // What the fit adds to the engine's run, for bench/: building the records before it, the
+  // labels and the arrays after it.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point built, ran;
   {
     py::gil_scoped_release released;
     reader.emplace(arrays);
+    built = Clock::now();
     outcome = fitRecords(*reader->reader, variant, clusterCount, settings);
+    ran = Clock::now();
   }
-  return describe(std::move(outcome), *reader);
+  const double runSeconds = outcome.runSeconds;
+  py::dict fitted = describe(std::move(outcome), *reader);
+  const Clock::time_point described = Clock::now();
+  py::dict seconds;
+  seconds["records"] = std::chrono::duration<double>(built - start).count();
+  seconds["run"] = runSeconds;
+  seconds["labels"] = std::chrono::duration<double>(ran - built).count() - runSeconds;
+  seconds["arrays"] = std::chrono::duration<double>(described - ran).count();
+  fitted["seconds"] = seconds;
+  return fitted;
 }
 
 py::dict predict(const py::array& x, const IdArray& objects, const WeightArray& sampleWeights,
