@@ -8,9 +8,11 @@ import sysconfig
 def site_dir(prefix):
     prefix = os.path.realpath(os.path.expanduser(prefix))
     searched = list(site.getsitepackages()) + [site.getusersitepackages()]
-    for candidate in searched:
-        if os.path.realpath(candidate).startswith(prefix + os.sep):
-            return candidate
+    under = [c for c in searched if os.path.realpath(c).startswith(prefix + os.sep)]
+    if under:
+        # /usr holds /usr/local/lib/... too: the one right under the prefix is its own.
+        return min(under, key=lambda c: len(os.path.relpath(os.path.realpath(c), prefix)
+                                            .split(os.sep)))
     return sysconfig.get_path("platlib", "posix_prefix",
                               vars={"platbase": prefix, "base": prefix})
 
