@@ -2,8 +2,6 @@
 
 import warnings
 
-import numpy as np
-
 from . import _engine
 from ._arrays import _fail, check_whole_number, engine_arrays
 
