@@ -104,7 +104,7 @@ class UKMeans:
         s = settings
         fitted = _engine.fit(*arrays, s["variant"], s["clusterCount"], s["kMeansPlusPlus"],
                              s["seed"], s["restarts"], s["maxPasses"], s["threads"])
-        self._fitted_variant = s["variant"]
+        self._fitted_variant, self._fitted_threads = s["variant"], s["threads"]
         self._take(fitted, arrays[0].shape[1])
         return self
 
@@ -150,5 +150,6 @@ class UKMeans:
         if arrays[0].shape[1] != self.n_features_in_:
             _fail("%d coordinates, as fit had" % self.n_features_in_,
                   arrays[0].shape[1], "X")
-        found = _engine.predict(*arrays, self._fitted_variant, self.cluster_centers_)
+        found = _engine.predict(*arrays, self._fitted_variant, self.cluster_centers_,
+                                self._fitted_threads)
         return found["labels"]

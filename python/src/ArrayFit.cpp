@@ -1,58 +1,29 @@
 #include "ArrayFit.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "ClusterTables.h"
-#include "Failure.h"
 #include "RunVariant.h"
 #include "UKMeans.h"
 
 namespace {
 
-// One pass of a fitted variant's rule over new objects, with the centroids held still.
-template <AssignmentRule Rule>
-void assignWithRule(UKMeans& clustering, UData& reader) {
-  Rule rule;
-  rule.prepare(reader, std::as_const(clustering.getClusters()));
-  clustering.iterate(rule, reader);
-}
-
-struct AssigningVariant {
-  char letter;
-  void (*assign)(UKMeans& clustering, UData& reader);
-};
-
-constexpr AssigningVariant assigningVariants[] = {
-#define RUN_VARIANT(letter, program, Rule, label) {letter, &assignWithRule<Rule>},
-#include "RunVariants.def"
-#undef RUN_VARIANT
-};
-
-void (*assignmentOf(char letter))(UKMeans&, UData&) {
-  for (const AssigningVariant& variant : assigningVariants) {
-    if (variant.letter == letter) return variant.assign;
-  }
-  runVariantOf(letter);  // fails, naming the letter
-  return nullptr;
-}
-
-// Where the run left every sample and object; `reported` holds the centroids the outcome
-// gives.
-FitOutcome outcomeOf(const UKMeans& clustering, UData& reader,
-                     const std::vector<UCluster>& reported) {
+// Where the run left its centroids, costs, samples and objects.
+FitOutcome outcomeOf(const UKMeans& clustering, UData& reader) {
+  const std::vector<UCluster>& clusters = clustering.getClusters();
   const RecordStore& records = *reader.records();
   FitOutcome outcome;
-  outcome.clusterCount = static_cast<uint32_t>(reported.size());
+  outcome.clusterCount = static_cast<uint32_t>(clusters.size());
   outcome.dimension = reader.getDimension();
   outcome.totalCost = clustering.getTotalCost();
-  for (const UCluster& cluster : reported) {
+  for (const UCluster& cluster : clusters) {
     const float* x = cluster.getCentroid().coordinateData();
     outcome.centroids.insert(outcome.centroids.end(), x, x + outcome.dimension);
     outcome.costs.push_back(cluster.getCost());
   }
   outcome.sampleClusters.assign(records.getSampleCount(), -1);
-  const std::vector<UCluster>& clusters = clustering.getClusters();
   for (uint32_t j = 0; j < clusters.size(); ++j) {
     for (const uint32_t sample : clusters[j].getMembers()) {
       outcome.sampleClusters[sample] = static_cast<int32_t>(j);
@@ -81,28 +52,25 @@ FitOutcome fitRecords(UData& reader, char variant, uint32_t clusterCount,
   const auto start = std::chrono::steady_clock::now();
   const RunReport report = run.cluster(clustering, reader, settings);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  FitOutcome outcome = outcomeOf(clustering, reader, clustering.getClusters());
+  FitOutcome outcome = outcomeOf(clustering, reader);
   outcome.report = report;
   outcome.runSeconds = seconds.count();
   return outcome;
 }
 
-FitOutcome assignRecords(UData& reader, char variant, const std::vector<float>& centroids) {
+// A run seeded with the centroids that stops after its first pass, before it moves them:
+// the members and costs it leaves are the rule's assignment with those centroids.
+FitOutcome assignRecords(UData& reader, char variant, const std::vector<float>& centroids,
+                         uint32_t threads) {
   const uint32_t dimension = reader.getDimension();
-  const auto assign = assignmentOf(variant);
-  std::vector<UTuple> seeds(centroids.size() / dimension, UTuple(dimension));
-  for (size_t j = 0; j < seeds.size(); ++j) {
-    for (uint32_t l = 0; l < dimension; ++l)
-      seeds[j].setCoordinate(l, centroids[j * dimension + l]);
+  RunSettings settings;
+  settings.seeding = Seeding::given;
+  settings.maxPasses = 1;
+  settings.threads = threads;
+  settings.centroids.assign(centroids.size() / dimension, UTuple(dimension));
+  for (size_t j = 0; j < settings.centroids.size(); ++j) {
+    std::copy_n(centroids.data() + j * dimension, dimension,
+                settings.centroids[j].coordinateData());
   }
-  UKMeans clustering(static_cast<uint32_t>(seeds.size()));
-  clustering.seedWith(seeds);
-  // The pass moves the centroids to the means; the outcome keeps the ones it assigned by.
-  const std::vector<UCluster> held = clustering.getClusters();
-  assign(clustering, reader);
-  FitOutcome outcome = outcomeOf(clustering, reader, held);
-  for (size_t j = 0; j < held.size(); ++j) outcome.costs[j] = clustering.getClusters()[j].getCost();
-  outcome.totalCost = 0.0;
-  for (const double cost : outcome.costs) outcome.totalCost = outcome.totalCost + cost;
-  return outcome;
+  return fitRecords(reader, variant, static_cast<uint32_t>(settings.centroids.size()), settings);
 }

@@ -32,5 +32,6 @@ FitOutcome fitRecords(UData& reader, char variant, uint32_t clusterCount,
 
 // Assigns every object (or, for a variant that assigns samples, every sample) of the reader
 // to the nearest of `centroids` (clusterCount x the reader's dimension) by the variant's
-// rule, as a pass of a run with those centroids does; the centroids do not move.
-FitOutcome assignRecords(UData& reader, char variant, const std::vector<float>& centroids);
+// rule, as the first pass of a run from those centroids does; the centroids do not move.
+FitOutcome assignRecords(UData& reader, char variant, const std::vector<float>& centroids,
+                         uint32_t threads);

@@ -150,7 +150,7 @@ py::dict fit(const py::array& x, const IdArray& objects, const WeightArray& samp
 
 py::dict predict(const py::array& x, const IdArray& objects, const WeightArray& sampleWeights,
                  const WeightArray& objectWeights, char variant,
-                 const py::array_t<float, py::array::c_style>& centroids) {
+                 const py::array_t<float, py::array::c_style>& centroids, uint32_t threads) {
   const SampleArrays arrays = samplesOf(x, objects, sampleWeights, objectWeights);
   const std::vector<float> seeds(centroids.data(), centroids.data() + centroids.size());
   std::optional<ArrayReader> reader;
@@ -158,7 +158,7 @@ py::dict predict(const py::array& x, const IdArray& objects, const WeightArray& 
   {
     py::gil_scoped_release released;
     reader.emplace(arrays);
-    outcome = assignRecords(*reader->reader, variant, seeds);
+    outcome = assignRecords(*reader->reader, variant, seeds, threads);
   }
   return describe(std::move(outcome), *reader);
 }

@@ -102,7 +102,7 @@ TEST(ArrayRecords, TheFitOfADatasetsArraysIsTheRunOfItsFile) {
     const std::vector<float> centroids = fitted.centroids;
     ArrayRecords again(arraysOf(table));
     UData newObjects("X", again.takeStore());
-    EXPECT_EQ(assignRecords(newObjects, variant.letter, centroids).objectLabels,
+    EXPECT_EQ(assignRecords(newObjects, variant.letter, centroids, 0).objectLabels,
               fitted.objectLabels)
         << variant.letter;
   }
