@@ -6,16 +6,15 @@
 #include "ClusterTables.h"
 #include "Failure.h"
 #include "OutputFile.h"
-#include "SpillFile.h"
 #include "TextReader.h"
 #include "UData.h"
 
 namespace {
 
 // The reader keeps every record in memory, however large: the arrays hold them anyway.
-SpillFile::Settings everyRecordInMemory() {
-  SpillFile::Settings settings;
-  settings.enabled = false;
+UData::Settings everyRecordInMemory() {
+  UData::Settings settings;
+  settings.spill.enabled = false;
   settings.recordMemory = std::numeric_limits<uint64_t>::max();
   return settings;
 }
