@@ -15,6 +15,25 @@ UData::UData(const std::string& fileName, const Settings& settings)
   readHeader();
 }
 
+namespace {
+
+SpillFile::Settings noSpill() {
+  SpillFile::Settings settings;
+  settings.enabled = false;
+  return settings;
+}
+
+}  // namespace
+
+UData::UData(const std::string& fileName, RecordStore&& records)
+    : stream(fileName, Failure::cannotOpen), spill(noSpill()), recordStore(0), textBehind(false) {
+  objectCount = records.getObjectCount();
+  dimension = records.getDimension();
+  const ObjectRecord last = records.object(objectCount - 1);
+  takeLoadedRecords(std::move(records),
+                    last.sampleCount > 0 ? last.sampleId(last.sampleCount - 1) : 0);
+}
+
 UData::~UData() = default;
 
 void UData::readHeader() {

@@ -48,6 +48,11 @@ class UData {
 
   explicit UData(const std::string& fileName) : UData(fileName, Settings{}) {}
   UData(const std::string& fileName, const Settings& settings);
+  // A reader of objects read into records by other means (a table read straight into
+  // them): no dataset text lies behind them and no spill file is made; it reads as a
+  // loaded reader does. `fileName` is the file the objects came from, which messages name
+  // and which must stay unchanged while the run reads them. The store holds an object.
+  UData(const std::string& fileName, RecordStore&& records);
   ~UData();
 
   void rewind();
@@ -84,8 +89,11 @@ class UData {
   // every record is held.
   bool tryLoadRecords(uint32_t threads, ThreadTeam* team = nullptr);
   // Lets go of the records held in memory, for a reader whose passes are over; a later
-  // pass parses the text again.
-  void releaseRecords() { recordStore.release(); }
+  // pass parses the text again. A reader of records without text keeps them: nothing
+  // could give them again.
+  void releaseRecords() {
+    if (textBehind) recordStore.release();
+  }
   // A Failure (status 2) when the dataset file changed since it was opened.
   void requireUnchangedFile() const;
 
@@ -126,6 +134,8 @@ class UData {
 
   SpillFile spill;
   RecordStore recordStore;
+  // False for a reader of records read by other means.
+  bool textBehind = true;
   // A parallel load that found anything amiss is not tried again.
   bool parallelLoadFailed = false;
   // Where parsing resumes after the objects the spill file holds.

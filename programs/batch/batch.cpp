@@ -94,7 +94,8 @@ int runBatch(const RunSettings& settings, const TableReading& table) {
     // from rundm.ini is a file's, so - is the file of that name, not standard input.
     dataset.input = std::make_unique<DatasetInput>(names[p], table, program, std::cerr,
                                                    DatasetInput::Dash::fileName);
-    dataset.run = std::make_unique<DatasetRun>(dataset.input->getPath());
+    dataset.run =
+        std::make_unique<DatasetRun>(dataset.input->getPath(), dataset.input->takeRecords());
     dataset.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
     runList.add(dataset.result->getFileName());
     dataset.run->cluster(variant, clusterCount, settings);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "OutputFile.h"
 #include "ReaderEnvironment.h"
@@ -21,6 +22,11 @@ class DatasetRun {
   // be opened, or a bad setting, fails here, before any output.
   explicit DatasetRun(const std::string& datasetPath)
       : reader(datasetPath, readerSettingsFromEnvironment()) {}
+  // The same, for a dataset whose objects may be read into `records` already (a table):
+  // the reader then holds them and reads no text. The settings are checked all the same.
+  DatasetRun(const std::string& datasetPath, std::optional<RecordStore>&& records)
+      : reader(records ? readerOf(datasetPath, std::move(*records))
+                       : UData(datasetPath, readerSettingsFromEnvironment())) {}
 
   // Loads the dataset (loadDataset) and clusters it into `clusterCount` clusters with
   // `variant` and `settings`. One team of threads, as many as settings.threads allows
@@ -46,6 +52,11 @@ class DatasetRun {
   const RunReport& getReport() const { return report; }
 
  private:
+  static UData readerOf(const std::string& path, RecordStore&& records) {
+    readerSettingsFromEnvironment();
+    return UData(path, std::move(records));
+  }
+
   UData reader;
   std::optional<ThreadTeam> team;
   std::optional<UKMeans> clustering;

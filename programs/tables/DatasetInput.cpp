@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "FieldSplitter.h"
+#include "ReaderEnvironment.h"
 #include "TableDataset.h"
 
 namespace {
@@ -46,6 +47,16 @@ bool startsLikeDataset(const std::string& path) {
   return false;
 }
 
+// The memory the reader's records may take; a setting it would refuse leaves the table to
+// the text, so that the reader refuses it where it always has.
+std::optional<uint64_t> recordMemory() {
+  try {
+    return readerSettingsFromEnvironment().recordMemory;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
@@ -83,9 +94,12 @@ DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
     const auto note = [&] { noteLeftOut(dataset, program, shownName, notes); };
     if (!checkedLater) note();
     try {
-      table = std::make_unique<SpooledDataset>();
-      dataset.write([&](std::string_view text) { table->put(text); });
-      table->finish();
+      if (const std::optional<uint64_t> memory = recordMemory()) records = dataset.records(*memory);
+      if (!records) {
+        table = std::make_unique<SpooledDataset>();
+        dataset.write([&](std::string_view text) { table->put(text); });
+        table->finish();
+      }
     } catch (const Failure& failure) {
       if (checkedLater && failure.getStatus() == Failure::cannotWrite) note();
       throw;
@@ -96,7 +110,8 @@ DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
   } catch (const Failure& failure) {
     throw renamed(failure);
   }
-  path = table->getPath();
+  tableRead = true;
+  if (table) path = table->getPath();
 }
 
 Failure DatasetInput::renamed(const Failure& failure) const {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <thread>
 
 #include "AvailableCores.h"
@@ -477,4 +478,70 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
   }
   lines.finish();
   out.flush();
+}
+
+uint64_t TableDataset::getSampleCount() const {
+  if (!bySamples) return objectCount;
+  return std::accumulate(sampleCounts.begin(), sampleCounts.end(), uint64_t{0});
+}
+
+// The rows read again are not those counted: the file changed between the passes.
+void TableDataset::failChangedTable() const {
+  throw Failure(Failure::badInput, "table file changed while it was read", rows->whereFirstRow());
+}
+
+std::optional<RecordStore> TableDataset::records(uint64_t byteLimit) {
+  const uint32_t dimension = getDimension();
+  RecordStore::Shape shape;
+  shape.objects = getObjectCount();
+  shape.samples = getSampleCount();
+  shape.dimension = dimension;
+  // Weights are kept per sample until every one is read; the store then keeps one per
+  // object where every object's weights agree, as it does for the text.
+  shape.probabilityPerSample = hasWeights;
+  RecordStore store(byteLimit);
+  RecordStore::Slots slots{};
+  if (shape.objects == 0 || !store.sizeFor(shape, slots)) return std::nullopt;
+  const auto countOf = [&](uint32_t object) { return bySamples ? sampleCounts[object] : 1u; };
+  for (uint32_t object = 0; object < shape.objects; ++object) {
+    const uint32_t count = countOf(object);
+    slots.sampleStarts[object + 1] = slots.sampleStarts[object] + count;
+    slots.textOffsets[object] = 0;
+    slots.ids[object] = object;
+    slots.probabilities[object] = 1.0;
+    // Sample ids run 0, 1, ... over the dataset in its order.
+    slots.firstSampleIds[object] = static_cast<uint32_t>(slots.sampleStarts[object]);
+    if (!hasWeights) slots.sharedProbabilities[object] = 1.0 / static_cast<double>(count);
+  }
+  // Rows in dataset order fill the samples in turn; rows of an object apart go to the next
+  // free place of their object.
+  const bool inOrder = !bySamples || objectsTogether;
+  std::vector<uint64_t> nextSample;
+  if (!inOrder) {
+    nextSample.assign(slots.sampleStarts, slots.sampleStarts + shape.objects);
+    for (uint32_t o = 0; o < objectNames.size(); ++o) objectNumbers.emplace(objectNames[o], o);
+  }
+  uint64_t sample = 0;
+  uint32_t previous = std::numeric_limits<uint32_t>::max();
+  rows->restart();
+  while (rows->next()) {
+    uint64_t at = sample++;
+    if (inOrder) {
+      if (at >= shape.samples) failChangedTable();
+      if (!surveyed && rows->hasLabel()) objectNames.push_back(rows->label());
+    } else {
+      const uint32_t object = objectNamed(rows->label(), previous);
+      if (object >= shape.objects || nextSample[object] == slots.sampleStarts[object + 1]) {
+        failChangedTable();
+      }
+      at = nextSample[object]++;
+      previous = object;
+    }
+    std::copy_n(scaledRow(), dimension, slots.coordinates + at * dimension);
+    if (hasWeights) slots.sampleProbabilities[at] = rows->weight();
+  }
+  objectNumbers = {};
+  if (sample != shape.samples) failChangedTable();
+  store.shareEqualProbabilities();
+  return store;
 }

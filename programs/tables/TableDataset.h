@@ -4,11 +4,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "RecordStore.h"
 #include "TableReading.h"
 #include "TableRows.h"
 
@@ -58,6 +60,11 @@ class TableDataset {
   // The dataset text, in pieces, numbers in their shortest exact form. Reads the table
   // again; a scratch file that cannot be written is a Failure with status 3.
   void write(const std::function<void(std::string_view)>& emit);
+  // The same objects as records, bit for bit those a reader of write()'s text holds, for
+  // a program that clusters the table without that text; nullopt, reading nothing, when
+  // they would take more than `byteLimit` or than memory gives. Reads the table again, as
+  // write() does, with the same checks.
+  std::optional<RecordStore> records(uint64_t byteLimit);
 
  private:
   // The value that becomes 0 and the one that becomes 1 above it, per coordinate.
@@ -73,6 +80,8 @@ class TableDataset {
   void countSample(std::string_view name);
   uint32_t objectNamed(std::string_view name, uint32_t previous);
   const float* scaledRow();
+  uint64_t getSampleCount() const;
+  [[noreturn]] void failChangedTable() const;
 
   std::unique_ptr<TableRows> rows;
   bool bySamples = false;
