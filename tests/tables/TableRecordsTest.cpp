@@ -27,16 +27,20 @@ const RecordsCase recordsCases[] = {
     {"points, scaled", "3 1\n5 2\n4 0.3\n", TableFormat::points, "", "", Scale::zscore},
     {"samples together", "object,x\na,0.1\na,0.2\nb,7\nc,1\nc,2\nc,3\n", TableFormat::samples,
      "object", "", Scale::none},
-    {"samples apart", "object,x,y\nq,0,0\np,10,10\nq,0,1\nr,1,1\np,11,10\n",
-     TableFormat::samples, "object", "", Scale::none},
+    {"samples apart", "object,x,y\nq,0,0\np,10,10\nq,0,1\nr,1,1\np,11,10\n", TableFormat::samples,
+     "object", "", Scale::none},
     {"weights apart, unequal", "o,x,w\n1,0.5,0.25\n2,3,1\n1,0.7,0.75\n", TableFormat::samples, "o",
      "w", Scale::none},
     {"weights equal within each object", "o,x,w\n1,0.5,0.3\n1,0.7,0.3\n2,3,0.1\n2,4,0.1\n",
      TableFormat::samples, "o", "w", Scale::minmax},
 };
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool sameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TableDataset readTable(const std::string& path, const RecordsCase& c) {
   TableReading reading;
