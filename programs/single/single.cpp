@@ -82,7 +82,8 @@ int runSingle(const CommandLine& line) {
   options.resultFileFor(datasetName);  // standard input without -o fails before it is read
   DatasetInput input(datasetName, options.table, variant.program, std::cerr,
                      options.readsStandardInput() ? DatasetInput::Dash::standardInput
-                                                  : DatasetInput::Dash::fileName);
+                                                  : DatasetInput::Dash::fileName,
+                     options.runSettings().threads);
   try {
     return runOn(input, datasetName, datasetFile, options);
   } catch (const Failure& failure) {

@@ -60,7 +60,7 @@ std::optional<uint64_t> recordMemory() {
 }  // namespace
 
 DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
-                           const char* program, std::ostream& notes, Dash dash)
+                           const char* program, std::ostream& notes, Dash dash, uint32_t threads)
     : shownName(name), path(name) {
   if (isDash(name) && dash == Dash::standardInput) {
     shownName = standardInputName;
@@ -94,7 +94,8 @@ DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
     const auto note = [&] { noteLeftOut(dataset, program, shownName, notes); };
     if (!checkedLater) note();
     try {
-      if (const std::optional<uint64_t> memory = recordMemory()) records = dataset.records(*memory);
+      if (const std::optional<uint64_t> memory = recordMemory())
+        records = dataset.records(*memory, threads);
       if (!records) {
         table = std::make_unique<SpooledDataset>();
         dataset.write([&](std::string_view text) { table->put(text); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -27,8 +28,10 @@ class DatasetInput {
   enum class Dash { standardInput, fileName };
 
   // Notes about the table (columns or rows left out) go to `notes` under `program`.
+  // A table is read on `threads` threads, 0 for as many as its size gives work for (the
+  // run's --threads: ThreadBudget.h).
   DatasetInput(const std::string& name, const TableReading& reading, const char* program,
-               std::ostream& notes, Dash dash = Dash::standardInput);
+               std::ostream& notes, Dash dash = Dash::standardInput, uint32_t threads = 0);
 
   static bool isDash(const std::string& name) { return name == "-"; }
 

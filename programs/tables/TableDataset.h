@@ -30,6 +30,8 @@
 //
 // The text is the same whether a program clusters the table or ravlek-gen --convert writes
 // it as a dataset, so both give the same results.
+class ThreadTeam;
+
 class TableDataset {
  public:
   // When a bad row may be found: by read(), which then reads every row once before
@@ -63,8 +65,11 @@ class TableDataset {
   // The same objects as records, bit for bit those a reader of write()'s text holds, for
   // a program that clusters the table without that text; nullopt, reading nothing, when
   // they would take more than `byteLimit` or than memory gives. Reads the table again, as
-  // write() does, with the same checks.
-  std::optional<RecordStore> records(uint64_t byteLimit);
+  // write() does, with the same checks and the same first failure. Rows in dataset order
+  // are read in pieces on `threads` threads (0: as many as the table's size gives work
+  // for) of `team` (nullptr: a team made for it), each row into its place.
+  std::optional<RecordStore> records(uint64_t byteLimit, uint32_t threads = 1,
+                                     ThreadTeam* team = nullptr);
 
  private:
   // The value that becomes 0 and the one that becomes 1 above it, per coordinate.
@@ -80,6 +85,10 @@ class TableDataset {
   void countSample(std::string_view name);
   uint32_t objectNamed(std::string_view name, uint32_t previous);
   const float* scaledRow();
+  void scaleInto(const float* values, float* into) const;
+  void fillInOrder(const RecordStore::Slots& slots, uint64_t samples);
+  bool fillInPieces(const RecordStore::Slots& slots, uint64_t samples, uint32_t threads,
+                    ThreadTeam* team);
   uint64_t getSampleCount() const;
   [[noreturn]] void failChangedTable() const;
 

@@ -17,7 +17,8 @@ TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice,
     : fileName(fileName),
       layout(DelimitedTableReader::readLayout(fileName, watcher)),
       splitter(layout.separator, FieldSplitter::Quoting::csv),
-      plan(layout.names, layout.numeric, choice, splitter, fileName, classColumnOf(layout)) {
+      plan(layout.names, layout.numeric, choice, splitter, fileName, classColumnOf(layout)),
+      skipsIncomplete(choice.skipIncomplete) {
   restart();
   if (!plan.hasCoordinates()) {
     throw Failure(Failure::badInput, "no column holds numbers", whereFirstRow());
@@ -25,6 +26,19 @@ TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice,
   const PointFile names = plan.emptyFile();
   coordinateNames = names.points.getColumnNames();
   skippedColumns = names.skippedColumns;
+}
+
+TableRows::TableRows(const TableRows& whole, uint64_t begin, uint64_t end, uint64_t linesBefore)
+    : fileName(whole.fileName),
+      layout(whole.layout),
+      splitter(whole.splitter),
+      plan(whole.plan),
+      lines(std::make_unique<LineReader>(fileName, begin, end, linesBefore)),
+      coordinateNames(whole.coordinateNames),
+      skipsIncomplete(whole.skipsIncomplete),
+      firstPass(false) {
+  std::string_view line;
+  if (begin == 0 && layout.header) lines->nextContentLine(line, DelimitedTableReader::commentMark);
 }
 
 void TableRows::restart() {

@@ -23,6 +23,11 @@ class TableRows {
   TableRows(const std::string& fileName, const ColumnChoice& choice,
             const DelimitedTableReader::RowWatcher& watcher = {});
 
+  // The rows of bytes [begin, end) of the table alone, its lines numbered after
+  // `linesBefore`, with the checks and messages of `whole` (which outlives it): a piece of
+  // a table that several threads read at once. Counts nothing.
+  TableRows(const TableRows& whole, uint64_t begin, uint64_t end, uint64_t linesBefore);
+
   // Back to the first data row.
   void restart();
   // The next row that holds every chosen value; false at the end of the table.
@@ -34,6 +39,10 @@ class TableRows {
   const std::string& label() const { return rowLabel; }
   double weight() const { return rowWeight; }
   bool hasLabel() const { return plan.labelColumn() != ColumnPlan::noColumn; }
+  // Rows with a missing value are left out, not refused.
+  bool leavesOutIncomplete() const { return skipsIncomplete; }
+  bool hasHeader() const { return layout.header; }
+  const std::string& getFileName() const { return fileName; }
 
   // Data rows of the table, complete or not, as its layout counted them.
   uint64_t getDataRows() const { return layout.dataRows; }
@@ -58,6 +67,7 @@ class TableRows {
   std::vector<std::string> skippedColumns;
   std::string rowLabel;
   double rowWeight = 0;
+  bool skipsIncomplete = false;
   bool firstPass = true;
   uint64_t completeRows = 0;
   uint64_t incompleteRows = 0;
