@@ -21,6 +21,7 @@
 #include "DelimitedTableReader.h"
 #include "Failure.h"
 #include "FieldSplitter.h"
+#include "FilePieces.h"
 #include "ParallelRecordLoad.h"
 #include "ReaderEnvironment.h"
 #include "SpillFile.h"
@@ -570,120 +571,60 @@ void TableDataset::fillInOrder(const RecordStore::Slots& slots, uint64_t samples
   if (sample != samples) failChangedTable();
 }
 
-namespace {
-
-// A piece of a table's file: whole lines, the lines before it and the data rows before it.
-struct TablePiece {
-  uint64_t begin = 0;
-  uint64_t end = 0;
-  uint64_t linesBefore = 0;
-  uint64_t rowsBefore = 0;
-  uint64_t lines = 0;  // its own, once counted
-  uint64_t rows = 0;
-  std::optional<Failure> failure;
-  std::vector<std::string> labels;
-};
-
-// The first line boundary at or after `at`: 0, or just past a line feed.
-uint64_t lineStartFrom(int descriptor, uint64_t at, uint64_t size) {
-  if (at == 0) return 0;
-  char block[1 << 16];
-  for (uint64_t from = at - 1; from < size;) {
-    const ssize_t got = ::pread(descriptor, block, sizeof block, static_cast<off_t>(from));
-    if (got <= 0) return size;
-    if (const void* found = std::memchr(block, '\n', static_cast<size_t>(got))) {
-      return from + static_cast<uint64_t>(static_cast<const char*>(found) - block) + 1;
-    }
-    from += static_cast<uint64_t>(got);
-  }
-  return size;
-}
-
-std::vector<TablePiece> cutAtLines(const std::string& fileName, uint64_t count) {
-  const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (descriptor < 0) return {};
-  struct stat status;
-  std::vector<TablePiece> pieces;
-  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-    const uint64_t size = static_cast<uint64_t>(status.st_size);
-    uint64_t begin = 0;
-    for (uint64_t p = 1; p <= count && begin < size; ++p) {
-      const uint64_t end = p == count ? size : lineStartFrom(descriptor, size / count * p, size);
-      if (end <= begin) continue;
-      pieces.push_back({});
-      pieces.back().begin = begin;
-      pieces.back().end = end;
-      begin = end;
-    }
-  }
-  ::close(descriptor);
-  return pieces;
-}
-
-}  // namespace
-
-// Rows in dataset order, on several threads: the table is cut into pieces of whole lines;
-// a first step counts each piece's lines and data rows, so that each piece knows the line
-// numbers its messages give and the samples its rows fill; a second reads the pieces' rows
-// into their places. The first failure in the file's order is the one a reading row by row
-// meets. False, having filled nothing, where the rows cannot be read so: rows of an object
-// apart, rows left out, or one thread.
+// Rows in dataset order, on several threads: the table is cut into pieces of whole lines
+// whose lines and data rows are counted first, so that each piece knows the line numbers its
+// messages give and the samples its rows fill; then each piece's rows go to their places.
+// The first failure in the file's order is the one a reading row by row meets. False,
+// having filled nothing, where the rows cannot be read so: rows of an object apart, rows left
+// out, or one thread.
 bool TableDataset::fillInPieces(const RecordStore::Slots& slots, uint64_t samples, uint32_t threads,
                                 ThreadTeam* team) {
   if ((bySamples && !objectsTogether) || rows->leavesOutIncomplete()) return false;
-  std::vector<TablePiece> pieces;
-  {
-    struct stat status;
-    if (::stat(rows->getFileName().c_str(), &status) != 0) return false;
-    threads = ParallelRecordLoad::threadsFor(threads, static_cast<uint64_t>(status.st_size));
-    if (threads < 2) return false;
-    pieces = cutAtLines(rows->getFileName(), uint64_t{threads} * 4);
-  }
-  if (pieces.size() < 2) return false;
+  const std::string& fileName = rows->getFileName();
+  threads = ParallelRecordLoad::threadsFor(threads, FilePieces::sizeOf(fileName));
+  if (threads < 2) return false;
   std::optional<ThreadTeam> ownTeam;
   ThreadTeam& workers = team != nullptr ? *team : ownTeam.emplace(threads);
-  const auto onPieces = [&](const std::function<void(TablePiece&)>& work) {
-    std::atomic<size_t> next{0};
-    workers.run(threads, [&](uint32_t) {
-      for (size_t p; (p = next.fetch_add(1)) < pieces.size();) work(pieces[p]);
-    });
-  };
-  const std::string& fileName = rows->getFileName();
-  onPieces([&](TablePiece& piece) {
-    LineReader lines(fileName, piece.begin, piece.end, 0);
-    std::string_view line;
-    while (lines.nextContentLine(line, DelimitedTableReader::commentMark)) ++piece.rows;
-    piece.lines = lines.getLineNumber();
-  });
-  if (rows->hasHeader()) --pieces.front().rows;
-  for (size_t p = 1; p < pieces.size(); ++p) {
-    pieces[p].linesBefore = pieces[p - 1].linesBefore + pieces[p - 1].lines;
-    pieces[p].rowsBefore = pieces[p - 1].rowsBefore + pieces[p - 1].rows;
+  FilePieces cut(fileName, 0, uint64_t{threads} * 4, 0, 0, DelimitedTableReader::commentMark,
+                 threads, workers);
+  std::vector<FilePieces::Piece>& pieces = cut.pieces();
+  if (pieces.size() < 2) return false;
+  // The header is the file's first content line, which is no data row.
+  size_t headerPiece = pieces.size();
+  if (rows->hasHeader()) {
+    headerPiece = 0;
+    while (headerPiece < pieces.size() && pieces[headerPiece].rows == 0) ++headerPiece;
+    if (headerPiece == pieces.size()) return false;
+    --pieces[headerPiece].rows;
+    for (size_t p = headerPiece + 1; p < pieces.size(); ++p) --pieces[p].rowsBefore;
   }
   // Rows other than counted: the file changed since; the reading row by row tells how.
-  if (pieces.back().rowsBefore + pieces.back().rows != samples) return false;
+  if (cut.getRows() != samples) return false;
   const uint32_t dimension = getDimension();
   const bool keepLabels = !surveyed && rows->hasLabel();
-  onPieces([&](TablePiece& piece) {
+  std::vector<std::optional<Failure>> failures(pieces.size());
+  std::vector<std::vector<std::string>> labels(pieces.size());
+  cut.forEach([&](size_t p) {
+    const FilePieces::Piece& piece = pieces[p];
     try {
-      TableRows pieceRows(*rows, piece.begin, piece.end, piece.linesBefore);
+      TableRows pieceRows(*rows, piece.begin, piece.end, piece.linesBefore, p == headerPiece);
       uint64_t at = piece.rowsBefore;
       const uint64_t end = piece.rowsBefore + piece.rows;
       while (pieceRows.next()) {
         if (at == end) failChangedTable();
         scaleInto(pieceRows.coordinates(), slots.coordinates + at * dimension);
         if (hasWeights) slots.sampleProbabilities[at] = pieceRows.weight();
-        if (keepLabels) piece.labels.push_back(pieceRows.label());
+        if (keepLabels) labels[p].push_back(pieceRows.label());
         ++at;
       }
       if (at != end) failChangedTable();
     } catch (const Failure& failure) {
-      piece.failure = failure;
+      failures[p] = failure;
     }
   });
-  for (TablePiece& piece : pieces) {
-    if (piece.failure) throw *piece.failure;
-    for (std::string& label : piece.labels) objectNames.push_back(std::move(label));
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    if (failures[p]) throw *failures[p];
+    for (std::string& label : labels[p]) objectNames.push_back(std::move(label));
   }
   return true;
 }

@@ -28,7 +28,8 @@ TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice,
   skippedColumns = names.skippedColumns;
 }
 
-TableRows::TableRows(const TableRows& whole, uint64_t begin, uint64_t end, uint64_t linesBefore)
+TableRows::TableRows(const TableRows& whole, uint64_t begin, uint64_t end, uint64_t linesBefore,
+                     bool holdsHeader)
     : fileName(whole.fileName),
       layout(whole.layout),
       splitter(whole.splitter),
@@ -38,7 +39,7 @@ TableRows::TableRows(const TableRows& whole, uint64_t begin, uint64_t end, uint6
       skipsIncomplete(whole.skipsIncomplete),
       firstPass(false) {
   std::string_view line;
-  if (begin == 0 && layout.header) lines->nextContentLine(line, DelimitedTableReader::commentMark);
+  if (holdsHeader) lines->nextContentLine(line, DelimitedTableReader::commentMark);
 }
 
 void TableRows::restart() {

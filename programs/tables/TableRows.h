@@ -25,8 +25,10 @@ class TableRows {
 
   // The rows of bytes [begin, end) of the table alone, its lines numbered after
   // `linesBefore`, with the checks and messages of `whole` (which outlives it): a piece of
-  // a table that several threads read at once. Counts nothing.
-  TableRows(const TableRows& whole, uint64_t begin, uint64_t end, uint64_t linesBefore);
+  // a table that several threads read at once, which holds the header if `holdsHeader`.
+  // Counts nothing.
+  TableRows(const TableRows& whole, uint64_t begin, uint64_t end, uint64_t linesBefore,
+            bool holdsHeader);
 
   // Back to the first data row.
   void restart();
