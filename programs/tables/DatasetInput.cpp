@@ -9,6 +9,8 @@
 #include "FieldSplitter.h"
 #include "ReaderEnvironment.h"
 #include "TableDataset.h"
+#include "ThreadBudget.h"
+#include "ThreadTeam.h"
 
 namespace {
 
@@ -86,8 +88,10 @@ DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
   try {
     // The copy is temporary, so a bad row may be found while it is written, which spares
     // a pass over the table.
-    TableDataset dataset =
-        TableDataset::read(path, reading, format, shownName, TableDataset::RowChecks::inWrite);
+    // The table is read on threads of its own: the run's team comes with the run.
+    ThreadTeam team(budgetThreads(threads));
+    TableDataset dataset = TableDataset::read(path, reading, format, shownName,
+                                              TableDataset::RowChecks::inWrite, threads, &team);
     // The notes come where they came when read() checked the rows: before the copy is
     // begun, and only for a table without a bad row.
     const bool checkedLater = dataset.checksDeferred();
@@ -95,7 +99,7 @@ DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
     if (!checkedLater) note();
     try {
       if (const std::optional<uint64_t> memory = recordMemory())
-        records = dataset.records(*memory, threads);
+        records = dataset.records(*memory, threads, &team);
       if (!records) {
         table = std::make_unique<SpooledDataset>();
         dataset.write([&](std::string_view text) { table->put(text); });

@@ -26,6 +26,8 @@ class LineReader {
   // The next line that holds something other than blanks and tabs and does not start
   // (after them) with `comment`.
   bool nextContentLine(std::string_view& line, char comment);
+  // File offset of the first byte not yet handed out.
+  uint64_t offset() const { return readOffset - (end - start); }
   // Number of the line read last, from 1.
   uint64_t getLineNumber() const { return lines; }
   const std::string& getFileName() const { return name; }

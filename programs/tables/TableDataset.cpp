@@ -260,8 +260,8 @@ void LineBlock::finish() {
 }  // namespace
 
 TableDataset TableDataset::read(const std::string& fileName, const TableReading& reading,
-                                TableFormat format, const std::string& shownName,
-                                RowChecks checks) {
+                                TableFormat format, const std::string& shownName, RowChecks checks,
+                                uint32_t threads, ThreadTeam* team) {
   ColumnChoice choice = reading.columns;
   if (choice.label.empty() && format != TableFormat::points) {
     choice.label = findObjectColumn(DelimitedTableReader::columnNames(fileName));
@@ -279,10 +279,13 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
   table.bySamples = format == TableFormat::samples;
   const bool plainRows = reading.scale == Scale::none && !choice.skipIncomplete;
   if (table.bySamples && plainRows && checks == RowChecks::inWrite) {
-    table.countObjectsWithLayout(fileName, choice);
+    table.countObjectsWithLayout(fileName, choice, threads, team);
     return table;
   }
-  table.rows = std::make_unique<TableRows>(fileName, choice);
+  table.rows = team != nullptr
+                   ? std::make_unique<TableRows>(fileName, choice,
+                                                 DelimitedTableReader::ValueRuns{}, threads, *team)
+                   : std::make_unique<TableRows>(fileName, choice);
   // Points need no pass before the writing one, unless for the scaling or for rows left
   // out: every row is an object, and the layout has counted them.
   if (table.bySamples || !plainRows) {
@@ -298,19 +301,27 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
 // pass), so the layout's pass can count the objects. Rows of an object apart are written
 // through a scratch copy, which must not be begun for a table with a bad row: those
 // objects are counted again by a pass that checks every row.
-void TableDataset::countObjectsWithLayout(const std::string& fileName, const ColumnChoice& choice) {
-  size_t labelColumn = ColumnPlan::noColumn;
-  bool resolved = false;
-  const auto countRow = [&](const DelimitedTableReader::Layout& layout,
-                            const std::vector<std::string_view>& fields) {
-    if (!resolved) labelColumn = ColumnPlan::findColumn(layout.names, choice.label);
-    resolved = true;
-    // Without the column, the rows' plan refuses the choice once the layout is read.
-    if (labelColumn == ColumnPlan::noColumn) return;
-    countSample(
-        FieldSplitter(layout.separator, FieldSplitter::Quoting::csv).unquote(fields[labelColumn]));
-  };
-  rows = std::make_unique<TableRows>(fileName, choice, countRow);
+void TableDataset::countObjectsWithLayout(const std::string& fileName, const ColumnChoice& choice,
+                                          uint32_t threads, ThreadTeam* team) {
+  if (team != nullptr) {
+    const DelimitedTableReader::ValueRuns runs{
+        choice.label, [&](std::string_view name, uint64_t count) { countSamples(name, count); }};
+    rows = std::make_unique<TableRows>(fileName, choice, runs, threads, *team);
+  } else {
+    size_t labelColumn = ColumnPlan::noColumn;
+    bool resolved = false;
+    const auto countRow = [&](const DelimitedTableReader::Layout& layout,
+                              const std::vector<std::string_view>& fields) {
+      if (!resolved) labelColumn = ColumnPlan::findColumn(layout.names, choice.label);
+      resolved = true;
+      // Without the column, the rows' plan refuses the choice once the layout is read.
+      if (labelColumn == ColumnPlan::noColumn) return;
+      countSamples(
+          FieldSplitter(layout.separator, FieldSplitter::Quoting::csv).unquote(fields[labelColumn]),
+          1);
+    };
+    rows = std::make_unique<TableRows>(fileName, choice, countRow);
+  }
   objectNumbers = {};
   if (!objectsTogether) {
     objectNames.clear();
@@ -339,15 +350,15 @@ uint32_t TableDataset::objectNamed(std::string_view name, uint32_t previous) {
   return at->second;
 }
 
-// One more sample of the object `name` names, in the rows' order.
-void TableDataset::countSample(std::string_view name) {
+// `count` more samples of the object `name` names, in the rows' order.
+void TableDataset::countSamples(std::string_view name, uint64_t count) {
   const uint32_t object = objectNamed(name, lastObject);
   if (object == sampleCounts.size()) {
     sampleCounts.push_back(0);
   } else if (object != lastObject) {
     objectsTogether = false;
   }
-  ++sampleCounts[object];
+  sampleCounts[object] += static_cast<uint32_t>(count);
   lastObject = object;
 }
 
@@ -373,7 +384,7 @@ void TableDataset::surveyRows(Scale scale) {
       if (rows->hasLabel()) objectNames.push_back(rows->label());
       continue;
     }
-    countSample(rows->label());
+    countSamples(rows->label(), 1);
   }
   if (bySamples) objectCount = static_cast<uint32_t>(sampleCounts.size());
   objectNumbers = {};

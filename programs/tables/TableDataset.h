@@ -44,9 +44,12 @@ class TableDataset {
   // column; `shownName` is how messages name the file, `fileName` where it is read.
   // `format` is points, samples or automatic (samples when an object column is named or
   // found or a weight column named, points otherwise).
+  // With a `team`, the layout's pass over the rows runs on `threads` of its threads where
+  // the table's size gives them work.
   static TableDataset read(const std::string& fileName, const TableReading& reading,
                            TableFormat format, const std::string& shownName,
-                           RowChecks checks = RowChecks::beforeWrite);
+                           RowChecks checks = RowChecks::beforeWrite, uint32_t threads = 1,
+                           ThreadTeam* team = nullptr);
   // Whether read() left to write() a check of the rows it makes with beforeWrite.
   bool checksDeferred() const { return deferred; }
 
@@ -79,10 +82,11 @@ class TableDataset {
   };
 
   TableDataset() = default;
-  void countObjectsWithLayout(const std::string& fileName, const ColumnChoice& choice);
+  void countObjectsWithLayout(const std::string& fileName, const ColumnChoice& choice,
+                              uint32_t threads, ThreadTeam* team);
   void surveyRows(Scale scale);
   void finishScaling(Scale scale);
-  void countSample(std::string_view name);
+  void countSamples(std::string_view name, uint64_t count);
   uint32_t objectNamed(std::string_view name, uint32_t previous);
   const float* scaledRow();
   void scaleInto(const float* values, float* into) const;

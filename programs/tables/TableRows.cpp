@@ -1,6 +1,7 @@
 #include "TableRows.h"
 
 #include <limits>
+#include <utility>
 
 #include "Failure.h"
 
@@ -14,8 +15,18 @@ size_t classColumnOf(const DelimitedTableReader::Layout& layout) {
 
 TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice,
                      const DelimitedTableReader::RowWatcher& watcher)
+    : TableRows(fileName, choice, DelimitedTableReader::readLayout(fileName, watcher)) {}
+
+TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice,
+                     const DelimitedTableReader::ValueRuns& runs, uint32_t threads,
+                     ThreadTeam& team)
+    : TableRows(fileName, choice, DelimitedTableReader::readLayout(fileName, runs, threads, team)) {
+}
+
+TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice,
+                     DelimitedTableReader::Layout&& read)
     : fileName(fileName),
-      layout(DelimitedTableReader::readLayout(fileName, watcher)),
+      layout(std::move(read)),
       splitter(layout.separator, FieldSplitter::Quoting::csv),
       plan(layout.names, layout.numeric, choice, splitter, fileName, classColumnOf(layout)),
       skipsIncomplete(choice.skipIncomplete) {

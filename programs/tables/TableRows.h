@@ -22,6 +22,10 @@ class TableRows {
   // status 2.
   TableRows(const std::string& fileName, const ColumnChoice& choice,
             const DelimitedTableReader::RowWatcher& watcher = {});
+  // The same with the layout's pass on `threads` threads of `team` where the table's size
+  // gives them work, showing `runs` a column's values on the way.
+  TableRows(const std::string& fileName, const ColumnChoice& choice,
+            const DelimitedTableReader::ValueRuns& runs, uint32_t threads, ThreadTeam& team);
 
   // The rows of bytes [begin, end) of the table alone, its lines numbered after
   // `linesBefore`, with the checks and messages of `whole` (which outlives it): a piece of
@@ -59,6 +63,9 @@ class TableRows {
   std::string whereFirstRow() const { return lines->where(layout.firstLine); }
 
  private:
+  TableRows(const std::string& fileName, const ColumnChoice& choice,
+            DelimitedTableReader::Layout&& read);
+
   std::string fileName;
   DelimitedTableReader::Layout layout;
   FieldSplitter splitter;
