@@ -146,6 +146,68 @@ UObject& UData::readNext(UObject& holder) {
   return holder;
 }
 
+ObjectRecord UData::readNextRecord() {
+  if (holdsEveryRecord()) {
+    stream.setRecord("object", readCount);
+    lastObjectPosition = recordStore.textOffsetOf(readCount);
+    const ObjectRecord record = recordStore.object(readCount);
+    ++readCount;
+    if (readCount == objectCount) requireUnchangedFile();
+    return record;
+  }
+  stageNextObjects(1, 1);
+  return stagedRecord(0);
+}
+
+uint32_t UData::stageNextObjects(uint32_t maxObjects, uint64_t maxSamples) {
+  stagedObjects.clear();
+  stagedRecordCoordinates.clear();
+  stagedSampleIds.clear();
+  stagedSampleProbabilities.clear();
+  while (hasNext() && stagedObjects.size() < maxObjects && stagedSampleIds.size() < maxSamples) {
+    if (holdsEveryRecord()) {
+      stageRecord(readNextRecord());
+      continue;
+    }
+    readNext(recordHolder);
+    const uint32_t count = recordHolder.getSampleCount();
+    stagedObjects.push_back(
+        {recordHolder.getId(), count, recordHolder.getProbability(), stagedSampleIds.size()});
+    for (uint32_t s = 0; s < count; ++s) {
+      const UTuple& sample = recordHolder.sample(s);
+      stagedRecordCoordinates.insert(stagedRecordCoordinates.end(), sample.coordinateData(),
+                                     sample.coordinateData() + dimension);
+      stagedSampleIds.push_back(sample.getId());
+      stagedSampleProbabilities.push_back(sample.getProbability());
+    }
+  }
+  return static_cast<uint32_t>(stagedObjects.size());
+}
+
+void UData::stageRecord(const ObjectRecord& record) {
+  stagedObjects.push_back(
+      {record.id, record.sampleCount, record.probability, stagedSampleIds.size()});
+  stagedRecordCoordinates.insert(stagedRecordCoordinates.end(), record.coordinates,
+                                 record.coordinates + size_t{record.sampleCount} * dimension);
+  for (uint32_t s = 0; s < record.sampleCount; ++s) {
+    stagedSampleIds.push_back(record.sampleId(s));
+    stagedSampleProbabilities.push_back(record.sampleProbability(s));
+  }
+}
+
+ObjectRecord UData::stagedRecord(uint32_t index) const {
+  const StagedObject& staged = stagedObjects[index];
+  ObjectRecord record;
+  record.id = staged.id;
+  record.sampleCount = staged.sampleCount;
+  record.dimension = dimension;
+  record.probability = staged.probability;
+  record.coordinates = stagedRecordCoordinates.data() + staged.firstSample * dimension;
+  record.sampleIds = stagedSampleIds.data() + staged.firstSample;
+  record.sampleProbabilities = stagedSampleProbabilities.data() + staged.firstSample;
+  return record;
+}
+
 // Text that is no longer a valid dataset because the file changed under the run is
 // reported as the change it is, not as the bad number or early end it happens to give.
 void UData::readFromTextOfUnchangedFile(UObject& holder) {

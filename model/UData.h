@@ -60,6 +60,16 @@ class UData {
   // Reads the next object into `holder` and returns it, reusing the holder's samples
   // when the sample count is unchanged.
   UObject& readNext(UObject& holder);
+  // Reads the next object and returns a view of it, valid until the next read or rewind:
+  // in place when every record is held, otherwise from a staging buffer the reader reuses
+  // for every object. The values are those readNext gives, bit for bit.
+  ObjectRecord readNextRecord();
+  // Reads objects into the staging buffer, replacing what it held: up to `maxObjects`, and
+  // none after the one that brings the samples to `maxSamples`; at least one unless every
+  // object has been read. Returns how many. stagedRecord(i) is the view of the i-th, valid
+  // until the next read or rewind.
+  uint32_t stageNextObjects(uint32_t maxObjects, uint64_t maxSamples);
+  ObjectRecord stagedRecord(uint32_t index) const;
 
   uint32_t getObjectCount() const { return objectCount; }
   uint32_t getDimension() const { return dimension; }
@@ -131,6 +141,20 @@ class UData {
   std::vector<uint32_t> stagedIds;
   std::vector<float> stagedCoordinates;
   std::vector<double> stagedProbabilities;
+
+  // The objects staged last, and their samples' values laid out as records' are.
+  void stageRecord(const ObjectRecord& record);
+  struct StagedObject {
+    uint32_t id;
+    uint32_t sampleCount;
+    double probability;
+    uint64_t firstSample;
+  };
+  UObject recordHolder{0, 0, 0, 1.0};
+  std::vector<StagedObject> stagedObjects;
+  std::vector<float> stagedRecordCoordinates;
+  std::vector<uint32_t> stagedSampleIds;
+  std::vector<double> stagedSampleProbabilities;
 
   SpillFile spill;
   RecordStore recordStore;

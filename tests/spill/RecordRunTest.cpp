@@ -14,8 +14,8 @@
 #include "DatasetLoad.h"
 #include "Failure.h"
 #include "GeneratedDataset.h"
+#include "InMemoryPasses.h"
 #include "ReaderEnvironment.h"
-#include "RecordPasses.h"
 #include "ResultWriter.h"
 #include "RunVariant.h"
 #include "ScratchDir.h"
@@ -38,6 +38,8 @@ const Mode textOnly{"text, not loaded", false, 0, 1, false};
 const Mode modes[] = {
     {"text", false, 0, 1},
     {"spill file", true, 0, 1},
+    {"spill file, 3 threads", true, 0, 3},
+    {"text, 4 threads", false, 0, 4},
     {"records, 1 thread", false, 1 << 30, 1},
     {"records, 2 threads", false, 1 << 30, 2},
     {"records, 3 threads", true, 1 << 30, 3},
@@ -165,10 +167,10 @@ TEST(RecordRun, FaultyDatasetsFailAlikeForAnyThreadCount) {
 struct ScriptedRule {
   struct Scratch {};
   const std::vector<uint32_t>* script = nullptr;
-  uint32_t assignRecord(const ObjectRecord&, uint32_t row, const std::vector<UCluster>&, Scratch&) {
+  uint32_t assign(const ObjectRecord&, uint32_t row, const std::vector<UCluster>&, Scratch&) {
     return (*script)[row];
   }
-  double chargeRecord(const ObjectRecord&, uint32_t, uint32_t, const std::vector<UCluster>&) const {
+  double charge(const ObjectRecord&, uint32_t, uint32_t, const std::vector<UCluster>&) const {
     return 0.0;
   }
   void collect(Scratch&) {}
@@ -227,7 +229,7 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
     }
     ScriptedRule rule{&script};
     for (uint32_t threads : {1u, 3u, 4u, 16u}) {
-      RecordPasses<ScriptedRule> passes(*store, k, threads);
+      InMemoryPasses<ScriptedRule> passes(*store, k, threads);
       const std::vector<uint32_t> original = script;
       // Pass 0 assigns the script; each later one moves one object: a member of cluster 0
       // to cluster 1 first, last and in the middle of its list, then one back and one of
@@ -261,10 +263,10 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
 // A rule that fails at one object, as a rule does whose tables do not fit the run.
 struct FailingRule : ScriptedRule {
   uint32_t failAt = 0;
-  uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
-                        const std::vector<UCluster>& clusters, Scratch& scratch) {
+  uint32_t assign(const ObjectRecord& object, uint32_t row, const std::vector<UCluster>& clusters,
+                  Scratch& scratch) {
     if (row == failAt) throw std::runtime_error("object " + std::to_string(row));
-    return ScriptedRule::assignRecord(object, row, clusters, scratch);
+    return ScriptedRule::assign(object, row, clusters, scratch);
   }
 };
 
@@ -286,7 +288,7 @@ TEST(RecordRun, AFailureInAPassReachesTheCallerWhateverTheThreadsWaitFor) {
       FailingRule rule;
       rule.script = &script;
       rule.failAt = shape.objects;
-      RecordPasses<FailingRule> passes(*reader.records(), k, threads);
+      InMemoryPasses<FailingRule> passes(*reader.records(), k, threads);
       passes.computeSums(rule, clusters, sums, counts);
       // A later pass, with every block changing again, fails in one block only.
       std::rotate(script.begin(), script.begin() + 1, script.end());

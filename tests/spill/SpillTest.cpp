@@ -55,6 +55,22 @@ std::string bitsOf(const UObject& object) {
   return out;
 }
 
+// The same bits for a record view, sample by sample as a holder gives them.
+std::string bitsOf(const ObjectRecord& object) {
+  std::string out;
+  appendBits(out, object.id);
+  appendBits(out, object.sampleCount);
+  appendBits(out, object.dimension);
+  appendBits(out, object.probability);
+  for (uint32_t s = 0; s < object.sampleCount; ++s) {
+    appendBits(out, object.sampleId(s));
+    appendBits(out, object.dimension);
+    out.append(reinterpret_cast<const char*>(object.sample(s)), object.dimension * sizeof(float));
+    appendBits(out, object.sampleProbability(s));
+  }
+  return out;
+}
+
 constexpr size_t wholePass = ~size_t{0};
 
 // A pass of the usual shape that stops after `limit` objects, as seeding does.
@@ -112,6 +128,35 @@ TEST(Spill, PassesHandOutTheParsedObjectsBitForBit) {
             << "dimension " << shape.dimension << ", buffer " << bufferSize << ", pass " << pass;
       }
       EXPECT_EQ(data.getSpilledCount(), shape.objects);
+    }
+  }
+}
+
+// The record view is the holder's objects, from the text, from the spill file, and from
+// the records in memory, in the compact form and with ids and probabilities per sample.
+TEST(Spill, RecordViewsHandOutTheParsedObjectsBitForBit) {
+  DatasetShape compact;
+  compact.plain = true;
+  DatasetShape varied;
+  varied.emptyObjects = true;
+  varied.maxSamples = 9;
+  varied.seed = 4;
+  UData::Settings inMemory;
+  inMemory.recordMemory = uint64_t{1} << 30;
+  ScratchDir dir;
+  for (const DatasetShape& shape : {compact, varied}) {
+    const std::string file = dir.write("set", generatedDataset(shape));
+    UData text(file, spillOff());
+    const std::vector<std::string> expected = readPass(text);
+    for (const UData::Settings& settings : {spillOff(), spillWith(64), inMemory}) {
+      UData data(file, settings);
+      for (int pass = 0; pass < 3; ++pass) {
+        std::vector<std::string> views;
+        data.rewind();
+        while (data.hasNext()) views.push_back(bitsOf(data.readNextRecord()));
+        EXPECT_EQ(views, expected) << "pass " << pass;
+      }
+      EXPECT_EQ(data.records() != nullptr, settings.recordMemory > 0);
     }
   }
 }
