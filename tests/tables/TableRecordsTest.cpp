@@ -3,10 +3,14 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Failure.h"
 #include "RecordStore.h"
 #include "ScratchDir.h"
 #include "TableDataset.h"
+#include "ThreadTeam.h"
 #include "UData.h"
 
 namespace {
@@ -42,19 +46,30 @@ bool sameBits(float a, float b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-TableDataset readTable(const std::string& path, const RecordsCase& c) {
+TableDataset readTable(const std::string& path, const RecordsCase& c, uint32_t threads = 1,
+                       ThreadTeam* team = nullptr) {
   TableReading reading;
   reading.columns.label = c.objectColumn;
   reading.columns.weight = c.weightColumn;
   reading.scale = c.scale;
-  return TableDataset::read(path, reading, c.format, path, TableDataset::RowChecks::inWrite);
+  return TableDataset::read(path, reading, c.format, path, TableDataset::RowChecks::inWrite,
+                            threads, team);
 }
 
 // The records a table is read into are those the dataset reader holds after parsing the
-// text the same table is written as: value for value, bit for bit, and in the same form.
+// text the same table is written as: value for value, bit for bit, and in the same form,
+// whether the table is read row by row or in pieces on several threads (a small table
+// still makes pieces of a line or two when the threads are asked for).
 TEST(TableRecords, AreTheRecordsOfTheTablesDatasetText) {
-  for (const RecordsCase& c : recordsCases) {
-    SCOPED_TRACE(c.what);
+  ThreadTeam team(4);
+  for (const auto& [c, threads] : [] {
+         std::vector<std::pair<RecordsCase, uint32_t>> runs;
+         for (const RecordsCase& c : recordsCases) {
+           for (const uint32_t threads : {1u, 4u}) runs.emplace_back(c, threads);
+         }
+         return runs;
+       }()) {
+    SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
     ScratchDir dir;
     dir.write("t.csv", c.table);
     std::string text;
@@ -64,7 +79,8 @@ TEST(TableRecords, AreTheRecordsOfTheTablesDatasetText) {
     fromText.loadRecords(1);
     const RecordStore* expected = fromText.records();
     ASSERT_NE(expected, nullptr);
-    std::optional<RecordStore> direct = readTable(dir.path("t.csv"), c).records(1 << 20);
+    std::optional<RecordStore> direct =
+        readTable(dir.path("t.csv"), c, threads, &team).records(1 << 20, threads, &team);
     ASSERT_TRUE(direct.has_value());
     UData fromTable(dir.path("t.csv"), std::move(*direct));
     const RecordStore* actual = fromTable.records();
@@ -88,6 +104,46 @@ TEST(TableRecords, AreTheRecordsOfTheTablesDatasetText) {
         }
       }
     }
+  }
+}
+
+// A bad row stops the reading in pieces with the message of the reading row by row: the
+// first bad row in the file's order, its line counted over comments and blank lines.
+TEST(TableRecords, InPiecesFailAtTheFirstBadRowAsRowByRow) {
+  struct BadRow {
+    const char* what;
+    const char* row;
+  };
+  const BadRow badRows[] = {
+      {"a word for a number", "7,x,0.5"},
+      {"a ragged row", "7,1"},
+      {"a quote not closed", "7,\"1,0.5"},
+      {"a negative weight", "7,1,-0.5"},
+  };
+  const RecordsCase samples{"", "", TableFormat::samples, "object", "w", Scale::none};
+  ThreadTeam team(4);
+  for (const BadRow& bad : badRows) {
+    SCOPED_TRACE(bad.what);
+    std::string table = "object,x,w\n";
+    for (int row = 0; row < 300; ++row) {
+      if (row % 17 == 3) table += "# a comment\n\n";
+      // The bad row late, and a second one later still: the first one is told.
+      table += row == 240 || row == 280 ? std::string(bad.row) : std::to_string(row / 3) + ",1,0.5";
+      table += "\n";
+    }
+    ScratchDir dir;
+    const std::string path = dir.write("t.csv", table);
+    const auto messageOf = [&](uint32_t threads, ThreadTeam* on) -> std::string {
+      try {
+        readTable(path, samples, threads, on).records(1 << 20, threads, on);
+      } catch (const Failure& failure) {
+        return failure.what();
+      }
+      return "no failure";
+    };
+    const std::string rowByRow = messageOf(1, nullptr);
+    EXPECT_NE(rowByRow.find("line 2"), std::string::npos) << rowByRow;
+    EXPECT_EQ(messageOf(4, &team), rowByRow);
   }
 }
 
