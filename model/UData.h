@@ -104,6 +104,8 @@ class UData {
   void releaseRecords() {
     if (textBehind) recordStore.release();
   }
+  // Lets go of the records for good, with or without text: for a reader nothing reads again.
+  void releaseEveryRecord() { recordStore.release(); }
   // A Failure (status 2) when the dataset file changed since it was opened.
   void requireUnchangedFile() const;
 

@@ -44,7 +44,8 @@ class DatasetRun {
   void writeResult(OutputFile& resultFile);
 
   // The member lists are the most the run holds (4 bytes a sample); once the result file is
-  // written nothing reads them, nor needs the run's threads.
+  // written nothing reads them, nor the reader's records (a table's, which the result file
+  // leaves held), nor needs the run's threads.
   void releaseMembers();
 
   UData& getReader() { return reader; }
