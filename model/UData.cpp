@@ -16,22 +16,21 @@ UData::UData(const std::string& fileName, const Settings& settings)
 }
 
 namespace {
-
-SpillFile::Settings noSpill() {
+SpillFile::Settings noSpillFile() {
   SpillFile::Settings settings;
   settings.enabled = false;
   return settings;
 }
-
 }  // namespace
 
-UData::UData(const std::string& fileName, RecordStore&& records)
-    : stream(fileName, Failure::cannotOpen), spill(noSpill()), recordStore(0), textBehind(false) {
-  objectCount = records.getObjectCount();
-  dimension = records.getDimension();
-  const ObjectRecord last = records.object(objectCount - 1);
-  takeLoadedRecords(std::move(records),
-                    last.sampleCount > 0 ? last.sampleId(last.sampleCount - 1) : 0);
+UData::UData(const std::string& name, RecordStore&& records)
+    : stream(name, TextReader::NoFile{}),
+      objectCount(records.getObjectCount()),
+      dimension(records.getDimension()),
+      spill(noSpillFile()),
+      recordStore(0),
+      textBehind(false) {
+  takeLoadedRecords(std::move(records), 0);
 }
 
 UData::~UData() = default;

@@ -48,11 +48,10 @@ class UData {
 
   explicit UData(const std::string& fileName) : UData(fileName, Settings{}) {}
   UData(const std::string& fileName, const Settings& settings);
-  // A reader of objects read into records by other means (a table read straight into
-  // them): no dataset text lies behind them and no spill file is made; it reads as a
-  // loaded reader does. `fileName` is the file the objects came from, which messages name
-  // and which must stay unchanged while the run reads them. The store holds an object.
-  UData(const std::string& fileName, RecordStore&& records);
+  // A reader of records already in memory (built from arrays, not parsed from a file),
+  // named `name` in messages; it holds every record from the start and reads no file. The
+  // store holds at least one object. A table's records come this way, named by the table.
+  UData(const std::string& name, RecordStore&& records);
   ~UData();
 
   void rewind();
