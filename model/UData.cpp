@@ -43,7 +43,6 @@ void UData::readHeader() {
     stream.failAtLastItem("dimension 0 in the header: every sample needs a coordinate");
   }
   firstObjectPosition = stream.offset();
-  datasetObjectCount = objectCount;
   // Each object record holds at least three items, each item one byte and a separator.
   checkCountFits(objectCount, 6, "object count");
   recordStore.expect(objectCount);
@@ -62,8 +61,8 @@ void UData::checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* wh
 void UData::restrictTo(const Share& part) {
   share = part;
   shared = true;
+  datasetObjectCount = part.datasetObjectCount != 0 ? part.datasetObjectCount : objectCount;
   objectCount = part.objectCount;
-  if (part.datasetObjectCount != 0) datasetObjectCount = part.datasetObjectCount;
   firstObjectPosition = part.startOffset;
   recordStore.expect(objectCount);
   rewind();

@@ -91,7 +91,7 @@ class UData {
 
   uint32_t getObjectCount() const { return objectCount; }
   // The object count of the header: getObjectCount() unless the reader holds one share.
-  uint32_t getDatasetObjectCount() const { return datasetObjectCount; }
+  uint32_t getDatasetObjectCount() const { return shared ? datasetObjectCount : objectCount; }
   // The position in the file of the first object handed out: 0 unless it holds one share.
   uint32_t getFirstObject() const { return share.firstObject; }
   uint32_t getDimension() const { return dimension; }
@@ -153,6 +153,7 @@ class UData {
 
   TextReader stream;
   uint32_t objectCount = 0;
+  // Set by restrictTo: the whole dataset's object count beside the share's.
   uint32_t datasetObjectCount = 0;
   // The whole dataset, or the share that restrictTo gave.
   Share share;
