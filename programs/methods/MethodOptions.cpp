@@ -28,8 +28,6 @@ MethodOptions MethodOptions::from(const CommandLine& line) {
   if (const auto columns = line.text("columns"))
     o.table.columns.coordinates = parseColumnList(*columns);
   o.table.columns.skipIncomplete = line.has("skip-incomplete");
-  if (const auto mib = line.unsignedValue("distance-memory"))
-    o.distanceMemory = uint64_t{*mib} << 20;
   o.writesStandardOutput();
   return o;
 }
@@ -89,12 +87,25 @@ std::string shortest(double value) {
 }  // namespace
 
 std::optional<double> positiveNumber(const CommandLine& line, const char* name, double most) {
-  const std::optional<double> value = line.numberValue(name, -DBL_MAX, DBL_MAX);
-  if (value && !(*value > 0.0 && *value <= most)) {
-    const std::string range = most == DBL_MAX ? std::string("a number above 0")
-                                              : "a number above 0 and at most " + shortest(most);
+  const std::string range = most == DBL_MAX ? std::string("a number above 0")
+                                            : "a number above 0 and at most " + shortest(most);
+  const auto fail = [&] {
     throw Failure(Failure::badInput, "expected " + range + ", found '" + *line.text(name) + "'",
                   std::string("--") + name);
+  };
+  std::optional<double> value;
+  try {
+    value = line.numberValue(name, -DBL_MAX, DBL_MAX);
+  } catch (const Failure& failure) {
+    if (failure.getStatus() != Failure::badInput) throw;
+    fail();
   }
+  if (value && !(*value > 0.0 && *value <= most)) fail();
   return value;
+}
+
+void takeDistanceMemory(const CommandLine& line, MethodOptions& options) {
+  if (const auto mib = line.unsignedValue("distance-memory")) {
+    options.distanceMemory = uint64_t{*mib} << 20;
+  }
 }

@@ -56,3 +56,5 @@ inline constexpr OptionSpec distanceMemoryOption{
 // Reads an option's value as a finite number above 0 (and at most `most`): a value of 0 or
 // below is a Failure with status 2 naming the option and the value.
 std::optional<double> positiveNumber(const CommandLine& line, const char* name, double most);
+// --distance-memory, for the programs that have it.
+void takeDistanceMemory(const CommandLine& line, MethodOptions& options);

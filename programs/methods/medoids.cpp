@@ -61,7 +61,8 @@ const ProgramSpec spec{
 
 int run(const CommandLine& line) {
   if (line.answeredHelpOrVersion(std::cout)) return 0;
-  const MethodOptions common = MethodOptions::from(line);
+  MethodOptions common = MethodOptions::from(line);
+  takeDistanceMemory(line, common);
   const std::optional<uint32_t> givenK = line.unsignedValue("clusters", 1);
   const ObjectDistanceKind kind =
       line.choiceValue("distance", {"expected", "expected-squared"}).value_or(0) == 0
