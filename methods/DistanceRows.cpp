@@ -1,7 +1,11 @@
 #include "DistanceRows.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 #include "ThreadTeam.h"
 
@@ -14,8 +18,18 @@ uint64_t DistanceRows::tableBytesFor(uint32_t count) {
   return uint64_t{count} * (count == 0 ? 0 : count - 1) / 2 * sizeof(double);
 }
 
+void DistanceRows::Release::operator()(double* table) const {
+  std::free(table);
+}
+
 void DistanceRows::fillTable(ThreadTeam& team) {
-  lower.resize(offsetOf(count));
+  constexpr size_t largePage = size_t{1} << 21;
+  const size_t bytes = (offsetOf(count) * sizeof(double) + largePage - 1) / largePage * largePage;
+  lower.reset(static_cast<double*>(std::aligned_alloc(largePage, bytes)));
+  if (!lower) return;  // computed when needed instead
+#ifdef MADV_HUGEPAGE
+  ::madvise(lower.get(), bytes, MADV_HUGEPAGE);  // a hint: refused, nothing changes
+#endif
   std::atomic<uint32_t> next{1};
   team.run([&](uint32_t) {
     // Rows from the longest down would balance better; rows in small blocks do well enough.
@@ -23,7 +37,7 @@ void DistanceRows::fillTable(ThreadTeam& team) {
     for (uint32_t from; (from = next.fetch_add(block)) < count;) {
       const uint32_t to = std::min(count, from + block);
       for (uint32_t i = from; i < to; ++i) {
-        double* out = lower.data() + offsetOf(i);
+        double* out = lower.get() + offsetOf(i);
         for (uint32_t j = 0; j < i; ++j) out[j] = distance(i, j);
       }
     }
@@ -42,8 +56,28 @@ void DistanceRows::row(uint32_t i, double* out) const {
     for (uint32_t j = 0; j < count; ++j) out[j] = j == i ? 0.0 : distance(i, j);
     return;
   }
-  const double* own = lower.data() + offsetOf(i);
+  const double* own = lower.get() + offsetOf(i);
   for (uint32_t j = 0; j < i; ++j) out[j] = own[j];
   out[i] = 0.0;
   for (uint32_t j = i + 1; j < count; ++j) out[j] = lower[offsetOf(j) + i];
+}
+
+void DistanceRows::rowBlock(uint32_t first, uint32_t rowCount, double* out) const {
+  const uint32_t last = first + rowCount;  // one past
+  if (!tabled) {
+    for (uint32_t j = 0; j < count; ++j) {
+      for (uint32_t r = 0; r < rowCount; ++r) {
+        const uint32_t i = first + r;
+        out[size_t{j} * rowCount + r] = i == j ? 0.0 : distance(i, j);
+      }
+    }
+    return;
+  }
+  for (uint32_t j = 0; j < last && j < count; ++j) {
+    for (uint32_t r = 0; r < rowCount; ++r) out[size_t{j} * rowCount + r] = at(first + r, j);
+  }
+  for (uint32_t j = last; j < count; ++j) {
+    std::memcpy(out + size_t{j} * rowCount, lower.get() + offsetOf(j) + first,
+                rowCount * sizeof(double));
+  }
 }

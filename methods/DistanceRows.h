@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class ThreadTeam;
@@ -21,6 +22,15 @@ class DistanceRows {
   bool isTabled() const { return tabled; }
   // out[j] = d(i, j) for every j; safe on several threads at once.
   void row(uint32_t i, double* out) const;
+  // The rows of items first .. first + count - 1 side by side: out[j * count + r] =
+  // d(first + r, j). From the table, the distances to every later item j are one run of
+  // row j, copied whole, rather than one strided value per row.
+  void rowBlock(uint32_t first, uint32_t count, double* out) const;
+  // The same distances, item by item: visit(j, d) with d[r] = d(first + r, j), for j from 0
+  // up; `scratch` holds count values. From the table, d points into it wherever the
+  // distances lie side by side there, so nothing is copied.
+  template <class Visit>
+  void visitBlock(uint32_t first, uint32_t count, double* scratch, Visit visit) const;
   double at(uint32_t i, uint32_t j) const;
 
   // The bytes a table of n items takes.
@@ -33,6 +43,35 @@ class DistanceRows {
   uint32_t count;
   Distance distance;
   bool tabled = false;
-  // Row i holds d(i, j) for j < i.
-  std::vector<double> lower;
+  // Row i holds d(i, j) for j < i; in memory that the system may map in large pages, as
+  // every pass reads all of it.
+  struct Release {
+    void operator()(double* table) const;
+  };
+  std::unique_ptr<double[], Release> lower;
 };
+
+template <class Visit>
+void DistanceRows::visitBlock(uint32_t first, uint32_t rowCount, double* scratch,
+                              Visit visit) const {
+  const uint32_t last = first + rowCount;  // one past
+  if (!tabled) {
+    for (uint32_t j = 0; j < count; ++j) {
+      for (uint32_t r = 0; r < rowCount; ++r) {
+        scratch[r] = first + r == j ? 0.0 : distance(first + r, j);
+      }
+      visit(j, static_cast<const double*>(scratch));
+    }
+    return;
+  }
+  const double* table = lower.get();
+  for (uint32_t j = 0; j < first; ++j) {
+    for (uint32_t r = 0; r < rowCount; ++r) scratch[r] = table[offsetOf(first + r) + j];
+    visit(j, static_cast<const double*>(scratch));
+  }
+  for (uint32_t j = first; j < last && j < count; ++j) {
+    for (uint32_t r = 0; r < rowCount; ++r) scratch[r] = at(first + r, j);
+    visit(j, static_cast<const double*>(scratch));
+  }
+  for (uint32_t j = last; j < count; ++j) visit(j, table + offsetOf(j) + first);
+}

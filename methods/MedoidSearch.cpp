@@ -9,6 +9,8 @@
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// Candidates a thread takes at a time, their rows read together.
+constexpr uint32_t rowBlock = 16;
 
 // The best value found and where; the lower place wins a tie, so the outcome does not
 // depend on which thread saw what first.
@@ -33,11 +35,12 @@ struct Nearest {
 class Search {
  public:
   Search(const DistanceRows& distances, uint32_t k, ThreadTeam& team, uint32_t teamSize)
-      : distances(distances), k(k), team(team), rows(teamSize), changes(teamSize) {
+      : distances(distances), k(k), team(team), scratch(teamSize), changes(teamSize) {
     const uint32_t n = distances.size();
-    for (auto& row : rows) row.resize(n);
-    for (auto& change : changes) change.resize(k);
+    for (auto& values : scratch) values.resize(rowBlock);
+    for (auto& change : changes) change.resize(size_t{rowBlock} * (k + 1));
     isMedoid.assign(n, false);
+    nearestRow.resize(n);
     nearest.slot.assign(n, 0);
     nearest.first.assign(n, infinity);
     nearest.second.assign(n, infinity);
@@ -77,13 +80,22 @@ class Search {
  private:
   // The build: each step adds the non-medoid after which the total is least.
   void build() {
-    const uint32_t n = distances.size();
     while (medoids.size() < k) {
-      const Best chosen = overCandidates([&](uint32_t c, const double* row, uint32_t) {
-        double total = 0.0;
-        for (uint32_t j = 0; j < n; ++j) total = total + std::min(row[j], nearest.first[j]);
-        return Best{total, c, 0};
-      });
+      const Best chosen =
+          overCandidates([&](uint32_t first, uint32_t count, double* scratch, uint32_t t) {
+            double* total = changes[t].data();
+            std::fill_n(total, count, 0.0);
+            distances.visitBlock(first, count, scratch, [&](uint32_t j, const double* d) {
+              const double dn = nearest.first[j];
+              for (uint32_t r = 0; r < count; ++r) total[r] = total[r] + std::min(d[r], dn);
+            });
+            Best best;
+            for (uint32_t r = 0; r < count; ++r) {
+              const Best here{total[r], first + r, 0};
+              if (!isMedoid[first + r] && here.beats(best)) best = here;
+            }
+            return best;
+          });
       medoids.push_back(chosen.item);
       isMedoid[chosen.item] = true;
       findNearest();
@@ -92,32 +104,39 @@ class Search {
 
   // The swap of least change of the total, over every non-medoid and every medoid.
   Best bestSwap() {
-    const uint32_t n = distances.size();
-    return overCandidates([&](uint32_t h, const double* row, uint32_t t) {
+    return overCandidates([&](uint32_t first, uint32_t count, double* scratch, uint32_t t) {
       // Item j, nearest medoid m at dn, second at ds, d from the candidate h: removing any
       // medoid but m, j moves to h when h is nearer; removing m, j goes to h or to its
-      // second. The first part is the same for every medoid and is summed once.
-      std::vector<double>& change = changes[t];
-      std::fill(change.begin(), change.end(), 0.0);
-      double shared = 0.0;
-      for (uint32_t j = 0; j < n; ++j) {
-        const double d = row[j];
+      // second. The first part is the same for every medoid and is summed once. Each
+      // candidate sums over the items in their order.
+      double* shared = changes[t].data();
+      double* change = shared + count;
+      std::fill_n(shared, size_t{count} * (k + 1), 0.0);
+      distances.visitBlock(first, count, scratch, [&](uint32_t j, const double* d) {
         const double dn = nearest.first[j];
-        const double toCandidate = std::min(d - dn, 0.0);
-        shared = shared + toCandidate;
+        const double ds = nearest.second[j];
         const uint32_t m = nearest.slot[j];
-        change[m] = change[m] + ((std::min(d, nearest.second[j]) - dn) - toCandidate);
-      }
+        for (uint32_t r = 0; r < count; ++r) {
+          const double toCandidate = std::min(d[r] - dn, 0.0);
+          shared[r] = shared[r] + toCandidate;
+          double& own = change[size_t{r} * k + m];
+          own = own + ((std::min(d[r], ds) - dn) - toCandidate);
+        }
+      });
       Best best;
-      for (uint32_t m = 0; m < k; ++m) {
-        const Best here{shared + change[m], h, m};
-        if (here.beats(best)) best = here;
+      for (uint32_t r = 0; r < count; ++r) {
+        if (isMedoid[first + r]) continue;
+        for (uint32_t m = 0; m < k; ++m) {
+          const Best here{shared[r] + change[size_t{r} * k + m], first + r, m};
+          if (here.beats(best)) best = here;
+        }
       }
       return best;
     });
   }
 
-  // The best of `evaluate` over every non-medoid, each given its row of distances.
+  // The best of `evaluate` over every block of candidates, with room for the block's
+  // distances to one item.
   template <class Evaluate>
   Best overCandidates(Evaluate evaluate) {
     const uint32_t n = distances.size();
@@ -126,15 +145,13 @@ class Search {
     Best best;
     team.run([&](uint32_t t) {
       Best own;
-      constexpr uint32_t block = 8;
-      for (uint32_t from; (from = next.fetch_add(block)) < n;) {
-        const uint32_t to = std::min(n, from + block);
-        for (uint32_t c = from; c < to; ++c) {
-          if (isMedoid[c]) continue;
-          distances.row(c, rows[t].data());
-          const Best found = evaluate(c, rows[t].data(), t);
-          if (found.beats(own)) own = found;
-        }
+      for (uint32_t from; (from = next.fetch_add(rowBlock)) < n;) {
+        const uint32_t count = std::min(n - from, rowBlock);
+        bool anyCandidate = false;
+        for (uint32_t c = from; c < from + count; ++c) anyCandidate = anyCandidate || !isMedoid[c];
+        if (!anyCandidate) continue;
+        const Best found = evaluate(from, count, scratch[t].data(), t);
+        if (found.beats(own)) own = found;
       }
       const std::lock_guard<std::mutex> lock(mutex);
       if (own.beats(best)) best = own;
@@ -148,7 +165,7 @@ class Search {
     std::fill(nearest.first.begin(), nearest.first.end(), infinity);
     std::fill(nearest.second.begin(), nearest.second.end(), infinity);
     std::fill(nearest.slot.begin(), nearest.slot.end(), 0);
-    std::vector<double>& row = rows[0];
+    std::vector<double>& row = nearestRow;
     for (uint32_t m = 0; m < medoids.size(); ++m) {
       distances.row(medoids[m], row.data());
       for (uint32_t j = 0; j < n; ++j) {
@@ -173,10 +190,11 @@ class Search {
   const DistanceRows& distances;
   uint32_t k;
   ThreadTeam& team;
-  std::vector<std::vector<double>> rows;
+  std::vector<std::vector<double>> scratch;
   std::vector<std::vector<double>> changes;
   std::vector<uint32_t> medoids;
   std::vector<bool> isMedoid;
+  std::vector<double> nearestRow;
   Nearest nearest;
 };
 

@@ -1,5 +1,6 @@
 #include "ObjectDistance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -17,18 +18,29 @@ double ObjectDistance::expectedDistance(uint32_t a, uint32_t b) const {
   const uint64_t firstB = objects.firstSampleOf(b);
   const uint32_t countA = objects.samplesOf(a);
   const uint32_t countB = objects.samplesOf(b);
+  // The distances to a run of b's samples are independent of each other and worked out
+  // side by side; they are then summed one after the other, in sample order.
+  constexpr uint32_t run = 16;
+  double distances[run];
   double total = 0.0;
   for (uint32_t s = 0; s < countA; ++s) {
     const float* x = objects.sample(firstA + s);
     double inner = 0.0;
-    for (uint32_t t = 0; t < countB; ++t) {
-      const float* y = objects.sample(firstB + t);
-      double squared = 0.0;
+    for (uint32_t from = 0; from < countB; from += run) {
+      const uint32_t length = std::min(run, countB - from);
+      const float* y = objects.sample(firstB + from);
+      for (uint32_t t = 0; t < length; ++t) distances[t] = 0.0;
       for (uint32_t l = 0; l < dimension; ++l) {
-        const double d = static_cast<double>(x[l]) - static_cast<double>(y[l]);
-        squared = squared + d * d;
+        const double xl = x[l];
+        for (uint32_t t = 0; t < length; ++t) {
+          const double d = xl - static_cast<double>(y[size_t{t} * dimension + l]);
+          distances[t] = distances[t] + d * d;
+        }
       }
-      inner = inner + objects.weight(firstB + t) * std::sqrt(squared);
+      for (uint32_t t = 0; t < length; ++t) distances[t] = std::sqrt(distances[t]);
+      for (uint32_t t = 0; t < length; ++t) {
+        inner = inner + objects.weight(firstB + from + t) * distances[t];
+      }
     }
     total = total + objects.weight(firstA + s) * inner;
   }
