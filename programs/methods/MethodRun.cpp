@@ -8,7 +8,6 @@
 #include "DistinctOutputs.h"
 #include "OutputGroup.h"
 #include "OutputPaths.h"
-#include "ResultLine.h"
 #include "UCluster.h"
 #include "UObject.h"
 
@@ -79,42 +78,6 @@ std::string jsonNumber(double value) {
   return std::string(text, end);
 }
 
-ObjectClustering ObjectClustering::aroundMeans(const UncertainObjects& objects,
-                                               std::vector<uint32_t> clusterOf,
-                                               uint32_t clusterCount) {
-  ObjectClustering clustering;
-  const uint32_t dimension = objects.getDimension();
-  clustering.clusterCount = clusterCount;
-  clustering.centres.assign(size_t{clusterCount} * dimension, 0.0);
-  clustering.costs.assign(clusterCount, 0.0);
-  std::vector<uint64_t> sizes(clusterCount, 0);
-  for (uint32_t i = 0; i < objects.size(); ++i) {
-    double* centre = clustering.centres.data() + size_t{clusterOf[i]} * dimension;
-    const double* x = objects.expectedPoint(i);
-    for (uint32_t l = 0; l < dimension; ++l) centre[l] = centre[l] + x[l];
-    ++sizes[clusterOf[i]];
-  }
-  for (uint32_t c = 0; c < clusterCount; ++c) {
-    for (uint32_t l = 0; l < dimension && sizes[c] > 0; ++l) {
-      clustering.centres[size_t{c} * dimension + l] /= static_cast<double>(sizes[c]);
-    }
-  }
-  for (uint32_t i = 0; i < objects.size(); ++i) {
-    const double* centre = clustering.centres.data() + size_t{clusterOf[i]} * dimension;
-    const double* x = objects.expectedPoint(i);
-    double squared = 0.0;
-    for (uint32_t l = 0; l < dimension; ++l) {
-      const double d = x[l] - centre[l];
-      squared = squared + d * d;
-    }
-    double& cost = clustering.costs[clusterOf[i]];
-    cost = cost + (squared + objects.spread(i));
-  }
-  for (const double cost : clustering.costs) clustering.totalCost = clustering.totalCost + cost;
-  clustering.clusterOf = std::move(clusterOf);
-  return clustering;
-}
-
 MethodRun::MethodRun(const char* program, const MethodOptions& options)
     : program(program), options(options) {
   givenName = options.datasetName(program);
@@ -171,37 +134,7 @@ const UncertainObjects& MethodRun::readObjects() {
 }
 
 void MethodRun::writeResult(OutputFile& out, const ObjectClustering& clustering) {
-  const uint32_t dimension = reader->getDimension();
-  ResultLine line;
-  std::ostream& stream = out.stream();
-  line.number(uint64_t{reader->getObjectCount()}).text('\t').number(uint64_t{dimension});
-  line.text('\t').number(uint64_t{clustering.clusterCount}).text('\t');
-  line.number(clustering.totalCost).writeTo(stream);
-  for (uint32_t c = 0; c < clustering.clusterCount; ++c) {
-    line.text('C').number(uint64_t{c}).text('\t').number(clustering.costs[c]).text('\t');
-    for (uint32_t l = 0; l < dimension; ++l) {
-      const float coordinate = static_cast<float>(clustering.centres[size_t{c} * dimension + l]);
-      line.number(static_cast<double>(coordinate)).text('\t');
-    }
-    line.writeTo(stream);
-  }
-  UObject object(0, 0, 0, 1.0);
-  reader->rewind();
-  for (uint32_t i = 0; reader->hasNext(); ++i) {
-    reader->readNext(object);
-    line.number(uint64_t{object.getId()}).text('\t').number(uint64_t{object.getSampleCount()});
-    line.text('\t').number(object.getProbability()).keepLine();
-    for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
-      const UTuple& sample = object.sample(s);
-      line.text('\t').number(uint64_t{clustering.clusterOf[i]}).text('\t');
-      line.number(uint64_t{sample.getId()}).text('\t');
-      for (uint32_t l = 0; l < dimension; ++l) {
-        line.number(static_cast<double>(sample.coordinate(l))).text('\t');
-      }
-      line.number(sample.getProbability()).keepLine();
-    }
-    line.writeKeptTo(stream);
-  }
+  writeClusteringResult(out.stream(), *reader, clustering);
 }
 
 void MethodRun::finish(const ObjectClustering& clustering, const std::string& method,

@@ -7,26 +7,11 @@
 #include <vector>
 
 #include "DatasetInput.h"
+#include "MethodClusterings.h"
 #include "MethodOptions.h"
 #include "OutputFile.h"
 #include "UData.h"
 #include "UncertainObjects.h"
-
-// A finished clustering of the objects, as the outputs write it: every object whole in
-// one cluster (all its samples in it), each cluster with its centre and cost.
-struct ObjectClustering {
-  std::vector<uint32_t> clusterOf;  // per object, below clusterCount
-  uint32_t clusterCount = 0;
-  // clusterCount x dimension
-  std::vector<double> centres;
-  std::vector<double> costs;
-  double totalCost = 0.0;
-
-  // Centres at the mean of the clusters' expected points and costs of the expected squared
-  // distance of their objects to them: for clusterings that have no centre of their own.
-  static ObjectClustering aroundMeans(const UncertainObjects& objects,
-                                      std::vector<uint32_t> clusterOf, uint32_t clusterCount);
-};
 
 // What a method adds to the summary, as "name":value pairs already in JSON.
 using SummaryFields = std::vector<std::pair<std::string, std::string>>;

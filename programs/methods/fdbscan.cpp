@@ -5,13 +5,10 @@
 #include <chrono>
 #include <iostream>
 
-#include "DensityClustering.h"
 #include "MethodOptions.h"
 #include "MethodRun.h"
 #include "ProcessWrapper.h"
-#include "ThreadBudget.h"
 #include "ThreadCount.h"
-#include "ThreadTeam.h"
 
 namespace {
 
@@ -74,16 +71,9 @@ int run(const CommandLine& line) {
   method.createOutputs();
   const auto start = std::chrono::steady_clock::now();
   const UncertainObjects& objects = method.readObjects();
-  const uint32_t threads = threadsForWork(common.threads, objects.sampleCount(), 1024);
-  ThreadTeam team(threads);
-  const DensityClustering found = findDensityClusters(objects, settings, team, threads);
-  std::vector<uint32_t> clusterOf = found.clusterOf;
-  for (uint32_t& c : clusterOf) {
-    if (c == DensityClustering::noise) c = found.clusterCount;
-  }
-  const uint32_t clusterCount = found.clusterCount + (found.noiseCount > 0 ? 1 : 0);
-  const ObjectClustering clustering =
-      ObjectClustering::aroundMeans(objects, std::move(clusterOf), clusterCount);
+  const DensityRun density = clusterByDensity(objects, settings, common.threads);
+  const DensityClustering& found = density.found;
+  const ObjectClustering& clustering = density.clustering;
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   if (common.verbose) {
     std::cerr << program << ": " << method.getDatasetName() << ": " << seconds.count() << " s, "

@@ -4,17 +4,12 @@
 #include <chrono>
 #include <iostream>
 
-#include "DistanceRows.h"
 #include "Failure.h"
-#include "MedoidSearch.h"
 #include "MethodOptions.h"
 #include "MethodRun.h"
-#include "ObjectDistance.h"
 #include "ProcessWrapper.h"
 #include "RunConfiguration.h"
-#include "ThreadBudget.h"
 #include "ThreadCount.h"
-#include "ThreadTeam.h"
 
 namespace {
 
@@ -79,28 +74,10 @@ int run(const CommandLine& line) {
   method.createOutputs();
   const auto start = std::chrono::steady_clock::now();
   const UncertainObjects& objects = method.readObjects();
-  const uint32_t threads = threadsForWork(common.threads, objects.sampleCount(), 1024);
-  ThreadTeam team(threads);
-  const ObjectDistance distance(objects, kind);
-  const DistanceRows distances(
-      objects.size(), [&](uint32_t a, uint32_t b) { return distance(a, b); },
-      common.distanceTableBytes(), team);
-  const MedoidClustering found = findMedoids(distances, k, team, threads);
-
-  ObjectClustering clustering;
-  const uint32_t dimension = objects.getDimension();
-  clustering.clusterCount = k;
-  clustering.clusterOf = found.clusterOf;
-  clustering.costs.assign(k, 0.0);
-  for (uint32_t i = 0; i < objects.size(); ++i) {
-    double& cost = clustering.costs[found.clusterOf[i]];
-    cost = cost + found.distanceToMedoid[i];
-  }
-  for (const uint32_t medoid : found.medoids) {
-    const double* x = objects.expectedPoint(medoid);
-    clustering.centres.insert(clustering.centres.end(), x, x + dimension);
-  }
-  clustering.totalCost = found.totalDistance;
+  const MedoidsRun medoids =
+      clusterAroundMedoids(objects, k, kind, common.distanceTableBytes(), common.threads);
+  const MedoidClustering& found = medoids.found;
+  const ObjectClustering& clustering = medoids.clustering;
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
   std::string medoidList = "[";
@@ -113,15 +90,14 @@ int run(const CommandLine& line) {
     std::cerr << program << ": " << method.getDatasetName() << ": " << seconds.count() << " s, k "
               << k << ", total distance " << found.totalDistance << ", swaps " << found.swaps
               << ", medoids (objects from 0) " << medoidList
-              << (distances.isTabled() ? ", distances tabled" : ", distances on demand")
-              << std::endl;
+              << (medoids.tabled ? ", distances tabled" : ", distances on demand") << std::endl;
   }
   method.finish(clustering, "uk-medoids",
                 {{"distance",
                   jsonText(kind == ObjectDistanceKind::expected ? "expected" : "expected-squared")},
                  {"medoids", medoidList},
                  {"swaps", std::to_string(found.swaps)},
-                 {"distances_tabled", distances.isTabled() ? "true" : "false"}},
+                 {"distances_tabled", medoids.tabled ? "true" : "false"}},
                 seconds.count());
   return 0;
 }

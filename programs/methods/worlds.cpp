@@ -7,12 +7,9 @@
 #include "Failure.h"
 #include "MethodOptions.h"
 #include "MethodRun.h"
-#include "PossibleWorlds.h"
 #include "ProcessWrapper.h"
 #include "RunConfiguration.h"
-#include "ThreadBudget.h"
 #include "ThreadCount.h"
-#include "ThreadTeam.h"
 
 namespace {
 
@@ -130,16 +127,10 @@ int run(const CommandLine& line) {
   method.createOutputs(further);
   const auto start = std::chrono::steady_clock::now();
   const UncertainObjects& objects = method.readObjects();
-  const uint32_t threads = threadsForWork(common.threads, settings.worlds, 1);
-  ThreadTeam team(threads);
   settings.tableBytes = uint64_t{1} << 30;
-  const RepresentativeClusterings found = clusterPossibleWorlds(objects, settings, team, threads);
-  std::vector<ObjectClustering> clusterings;
-  for (const Representative& representative : found.representatives) {
-    const WorldClustering& world = found.worlds[representative.world];
-    clusterings.push_back(
-        ObjectClustering::aroundMeans(objects, world.clusterOf, world.clusterCount));
-  }
+  const WorldsRun worlds = clusterWorlds(objects, settings, common.threads);
+  const RepresentativeClusterings& found = worlds.found;
+  const std::vector<ObjectClustering>& clusterings = worlds.clusterings;
   for (size_t r = 0; r < further.size(); ++r) {
     method.writeResult(method.furtherOutput(r), clusterings[r]);
   }
