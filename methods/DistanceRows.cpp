@@ -61,23 +61,3 @@ void DistanceRows::row(uint32_t i, double* out) const {
   out[i] = 0.0;
   for (uint32_t j = i + 1; j < count; ++j) out[j] = lower[offsetOf(j) + i];
 }
-
-void DistanceRows::rowBlock(uint32_t first, uint32_t rowCount, double* out) const {
-  const uint32_t last = first + rowCount;  // one past
-  if (!tabled) {
-    for (uint32_t j = 0; j < count; ++j) {
-      for (uint32_t r = 0; r < rowCount; ++r) {
-        const uint32_t i = first + r;
-        out[size_t{j} * rowCount + r] = i == j ? 0.0 : distance(i, j);
-      }
-    }
-    return;
-  }
-  for (uint32_t j = 0; j < last && j < count; ++j) {
-    for (uint32_t r = 0; r < rowCount; ++r) out[size_t{j} * rowCount + r] = at(first + r, j);
-  }
-  for (uint32_t j = last; j < count; ++j) {
-    std::memcpy(out + size_t{j} * rowCount, lower.get() + offsetOf(j) + first,
-                rowCount * sizeof(double));
-  }
-}

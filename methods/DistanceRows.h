@@ -22,13 +22,10 @@ class DistanceRows {
   bool isTabled() const { return tabled; }
   // out[j] = d(i, j) for every j; safe on several threads at once.
   void row(uint32_t i, double* out) const;
-  // The rows of items first .. first + count - 1 side by side: out[j * count + r] =
-  // d(first + r, j). From the table, the distances to every later item j are one run of
-  // row j, copied whole, rather than one strided value per row.
-  void rowBlock(uint32_t first, uint32_t count, double* out) const;
-  // The same distances, item by item: visit(j, d) with d[r] = d(first + r, j), for j from 0
-  // up; `scratch` holds count values. From the table, d points into it wherever the
-  // distances lie side by side there, so nothing is copied.
+  // The distances of items first .. first + count - 1 to every item, item by item:
+  // visit(j, d) with d[r] = d(first + r, j), for j from 0 up; `scratch` holds count
+  // values. From the table, d points into it wherever the distances lie side by side
+  // there (row j, for every later j), so nothing is copied.
   template <class Visit>
   void visitBlock(uint32_t first, uint32_t count, double* scratch, Visit visit) const;
   double at(uint32_t i, uint32_t j) const;

@@ -13,11 +13,12 @@
 
 namespace {
 
-uint64_t worldSeed(uint64_t seed, uint32_t world) {
+// World w's seed: the w-th number of the stream of the run's seed.
+std::vector<uint64_t> worldSeeds(uint64_t seed, uint32_t worlds) {
   RandomEngine engine(seed);
-  uint64_t value = 0;
-  for (uint32_t w = 0; w <= world; ++w) value = engine.next();
-  return value;
+  std::vector<uint64_t> seeds(worlds);
+  for (uint64_t& s : seeds) s = engine.next();
+  return seeds;
 }
 
 std::vector<float> worldPoints(const UncertainObjects& objects,
@@ -33,8 +34,8 @@ std::vector<float> worldPoints(const UncertainObjects& objects,
 }
 
 WorldClustering clusterWorld(const UncertainObjects& objects, const WorldsSettings& settings,
-                             uint64_t seed, uint32_t world) {
-  const std::vector<float> points = worldPoints(objects, drawWorld(objects, seed, world));
+                             uint64_t worldSeed) {
+  const std::vector<float> points = worldPoints(objects, drawWorld(objects, worldSeed));
   WorldClustering clustering;
   if (settings.base == WorldBase::kMeans) {
     PointClustering run =
@@ -56,8 +57,8 @@ WorldClustering clusterWorld(const UncertainObjects& objects, const WorldsSettin
 
 }  // namespace
 
-std::vector<uint32_t> drawWorld(const UncertainObjects& objects, uint64_t seed, uint32_t world) {
-  RandomEngine engine(worldSeed(seed, world));
+std::vector<uint32_t> drawWorld(const UncertainObjects& objects, uint64_t worldSeed) {
+  RandomEngine engine(worldSeed);
   std::vector<uint32_t> drawn(objects.size());
   for (uint32_t i = 0; i < objects.size(); ++i) {
     const uint32_t count = objects.samplesOf(i);
@@ -101,10 +102,11 @@ RepresentativeClusterings clusterPossibleWorlds(const UncertainObjects& objects,
   RepresentativeClusterings result;
   const uint32_t m = settings.worlds;
   result.worlds.resize(m);
+  const std::vector<uint64_t> seeds = worldSeeds(settings.seed, m);
   std::atomic<uint32_t> next{0};
   team.run([&](uint32_t) {
     for (uint32_t w; (w = next.fetch_add(1)) < m;) {
-      result.worlds[w] = clusterWorld(objects, settings, settings.seed, w);
+      result.worlds[w] = clusterWorld(objects, settings, seeds[w]);
     }
   });
 

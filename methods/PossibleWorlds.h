@@ -52,8 +52,9 @@ RepresentativeClusterings clusterPossibleWorlds(const UncertainObjects& objects,
                                                 const WorldsSettings& settings, ThreadTeam& team,
                                                 uint32_t teamSize);
 
-// The sample each object takes in world `world` (indices among the object's samples).
-std::vector<uint32_t> drawWorld(const UncertainObjects& objects, uint64_t seed, uint32_t world);
+// The sample each object takes in the world of that seed (indices among the object's
+// samples): the first whose cumulated weight exceeds a uniform draw in [0, 1).
+std::vector<uint32_t> drawWorld(const UncertainObjects& objects, uint64_t worldSeed);
 
 // The adjusted Rand index of two labellings of the same objects.
 double adjustedRandIndexOf(const WorldClustering& a, const WorldClustering& b);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "Failure.h"
 #include "UData.h"
 #include "UObject.h"
 
@@ -15,6 +17,12 @@ UncertainObjects UncertainObjects::readFrom(UData& reader) {
   reader.rewind();
   while (reader.hasNext()) {
     reader.readNext(object);
+    if (object.getSampleCount() == 0) {
+      throw Failure(Failure::badInput,
+                    "object without samples has no distance to another and no sample to take "
+                    "in a world",
+                    reader.describeLastObject());
+    }
     sampleCoordinates.clear();
     probabilities.clear();
     for (uint32_t s = 0; s < object.getSampleCount(); ++s) {

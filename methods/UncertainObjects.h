@@ -15,7 +15,8 @@ class UData;
 class UncertainObjects {
  public:
   UncertainObjects() = default;
-  // Reads every object of the reader once, from the start.
+  // Reads every object of the reader once, from the start. An object without samples is a
+  // Failure with status 2.
   static UncertainObjects readFrom(UData& reader);
   // Objects of one sample each at the given points (row after row), for the worlds.
   static UncertainObjects ofPoints(uint32_t dimension, std::span<const float> points);

@@ -175,4 +175,23 @@ TEST(MethodPrograms, BadInputStopsBeforeAnyOutput) {
   }
 }
 
+TEST(MethodPrograms, AnObjectWithoutSamplesStopsTheRunAndLeavesNoOutput) {
+  const std::vector<std::vector<std::string>> runs = {
+      {RAVLEK_MEDOIDS, "-k", "2"}, {RAVLEK_FDBSCAN, "--eps", "1"}, {RAVLEK_WORLDS, "-k", "2"}};
+  for (const auto& command : runs) {
+    ScratchDir dir;
+    dir.write("set.txt", "3 1\n0 1 1\n0 1 1\n1 0 1\n2 1 1\n2 5 1\n");
+    const DirectorySnapshot before(dir.root());
+    std::vector<std::string> arguments(command.begin() + 1, command.end());
+    arguments.insert(arguments.end(), {"set.txt", "--labels", "l.csv"});
+    const ProgramResult run = runProgram(command.front(), dir.root(), arguments);
+    const std::string program = std::filesystem::path(command.front()).filename().string();
+    EXPECT_EQ(run.status, 2) << program;
+    EXPECT_EQ(run.err, program +
+                           ": object without samples has no distance to another and no sample "
+                           "to take in a world: set.txt: object 1, line 4\n");
+    EXPECT_EQ(DirectorySnapshot(dir.root()), before) << program;
+  }
+}
+
 }  // namespace
