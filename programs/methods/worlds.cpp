@@ -49,16 +49,16 @@ const OptionSpec options[] = {
 const ProgramSpec spec{
     program,
     "[DATASET]",
-    "Representative clustering of possible worlds (Zuefle, Emrich, Schmid, Mamoulis,\n"
-    "Zimek and Renz, 2014): draws M possible worlds of the uncertain objects of\n"
-    "DATASET (without it, of the first dataset that rundm.ini names), each object\n"
-    "taking one of its samples by its probability, clusters each world with the base\n"
-    "method (k-means seeded with the first k distinct points, or density-based, noise\n"
-    "last), compares the M clusterings by 1 - their adjusted Rand index and picks R\n"
-    "representatives among them by k-medoids. A representative's representativeness\n"
-    "is the share of the worlds it stands for. The most representative one is the\n"
-    "result file (every sample in its object's cluster of that world); standard\n"
-    "output lists every representative: its world, representativeness and file.\n",
+    "Representative clustering of possible worlds (Zuefle et al., 2014): draws M\n"
+    "possible worlds of the uncertain objects of DATASET (without it, of the first\n"
+    "dataset that rundm.ini names), each object taking one of its samples by its\n"
+    "probability, clusters each world with the base method (k-means seeded with the\n"
+    "first k distinct points, or density-based, noise last), compares the M\n"
+    "clusterings by 1 - their adjusted Rand index and picks R representatives among\n"
+    "them by k-medoids. A representative's representativeness is the share of the\n"
+    "worlds it stands for. The most representative one is the result file (every\n"
+    "sample in its object's cluster of that world); standard output lists every\n"
+    "representative: its world, representativeness and file.\n",
     1,
     options,
     "Exit status: 0 done; 2 bad input or options; 3 an output could not be written.\n"};
