@@ -44,6 +44,7 @@ std::vector<uint32_t> gridAxes(const UncertainObjects& objects) {
   return axes;
 }
 
+// The objects sorted by their cell; a cell's objects are one run of that order.
 class Grid {
  public:
   Grid(const UncertainObjects& objects, double width) : objects(objects), width(width) {
@@ -53,13 +54,22 @@ class Grid {
     std::sort(entries.begin(), entries.end());
   }
 
-  // The objects in the cells next to the object's own and in it, in ascending order.
-  void candidatesOf(uint32_t object, std::vector<uint32_t>& out) const {
-    out.clear();
-    const CellKey own = cellOf(object);
-    const uint32_t around = 1;
+  // The objects in cell order: order[i] is the object at place i.
+  std::vector<uint32_t> order() const {
+    std::vector<uint32_t> objectsInOrder;
+    objectsInOrder.reserve(entries.size());
+    for (const GridEntry& entry : entries) objectsInOrder.push_back(entry.object);
+    return objectsInOrder;
+  }
+  uint32_t placeCount() const { return static_cast<uint32_t>(entries.size()); }
+
+  // The places (in cell order) of the objects in the cells next to that of the object at
+  // `place` and in it, as runs [from, to).
+  void runsAround(uint32_t place, std::vector<std::pair<uint32_t, uint32_t>>& runs) const {
+    runs.clear();
+    const CellKey own = entries[place].cell;
     uint32_t combinations = 1;
-    for (size_t a = 0; a < axes.size(); ++a) combinations *= 2 * around + 1;
+    for (size_t a = 0; a < axes.size(); ++a) combinations *= 3;
     for (uint32_t c = 0; c < combinations; ++c) {
       CellKey cell = own;
       uint32_t rest = c;
@@ -67,10 +77,14 @@ class Grid {
         cell[a] = cell[a] + static_cast<int64_t>(rest % 3) - 1;
         rest /= 3;
       }
-      auto first = std::lower_bound(entries.begin(), entries.end(), GridEntry{cell, 0});
-      for (; first != entries.end() && first->cell == cell; ++first) out.push_back(first->object);
+      const auto first = std::lower_bound(entries.begin(), entries.end(), GridEntry{cell, 0});
+      auto last = first;
+      while (last != entries.end() && last->cell == cell) ++last;
+      if (first != last) {
+        runs.push_back({static_cast<uint32_t>(first - entries.begin()),
+                        static_cast<uint32_t>(last - entries.begin())});
+      }
     }
-    std::sort(out.begin(), out.end());
   }
 
  private:
@@ -91,11 +105,11 @@ class Grid {
   std::vector<GridEntry> entries;
 };
 
-// The weight of the sample pairs of a and b within epsilon of each other.
+// The weight of the sample pairs of a and b within epsilon of each other; a's samples are
+// the outer loop, so the caller puts first the object that comes first in the dataset,
+// and the value is the same bit for bit in both directions.
 double neighbourProbability(const UncertainObjects& objects, uint32_t a, uint32_t b,
                             double squaredEpsilon) {
-  // One order for both directions, so that the value is the same bit for bit.
-  if (b < a) std::swap(a, b);
   const uint32_t dimension = objects.getDimension();
   const uint64_t firstA = objects.firstSampleOf(a);
   const uint64_t firstB = objects.firstSampleOf(b);
@@ -136,12 +150,17 @@ struct Neighbourhoods {
   uint64_t pairsCompared = 0;
 };
 
-Neighbourhoods findNeighbourhoods(const UncertainObjects& objects, const DensitySettings& settings,
+// The objects are visited, and their samples read, in the grid's cell order, so that the
+// candidates of an object lie side by side in memory; every sum still runs in dataset
+// order (the candidates sorted by their place in the dataset).
+Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const DensitySettings& settings,
                                   ThreadTeam& team, uint32_t teamSize) {
-  const uint32_t n = objects.size();
+  const uint32_t n = dataset.size();
   double largestRadius = 0.0;
-  for (uint32_t i = 0; i < n; ++i) largestRadius = std::max(largestRadius, objects.radius(i));
-  const Grid grid(objects, (settings.epsilon + 2.0 * largestRadius) * (1.0 + boundMargin));
+  for (uint32_t i = 0; i < n; ++i) largestRadius = std::max(largestRadius, dataset.radius(i));
+  const Grid grid(dataset, (settings.epsilon + 2.0 * largestRadius) * (1.0 + boundMargin));
+  const std::vector<uint32_t> original = grid.order();
+  const UncertainObjects objects = dataset.reordered(original);
   const double squaredEpsilon = settings.epsilon * settings.epsilon;
 
   Neighbourhoods result;
@@ -150,32 +169,41 @@ Neighbourhoods findNeighbourhoods(const UncertainObjects& objects, const Density
   std::vector<uint64_t> compared(teamSize, 0);
   std::atomic<uint32_t> next{0};
   team.run([&](uint32_t t) {
-    std::vector<uint32_t> candidates;
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    std::vector<std::pair<uint32_t, double>> found;  // (object in the dataset, probability)
     std::vector<uint32_t> near;
     std::vector<double> probabilities;
     constexpr uint32_t block = 64;
     for (uint32_t from; (from = next.fetch_add(block)) < n;) {
       const uint32_t to = std::min(n, from + block);
       for (uint32_t a = from; a < to; ++a) {
-        grid.candidatesOf(a, candidates);
+        grid.runsAround(a, runs);
+        found.clear();
+        for (const auto& [first, last] : runs) {
+          for (uint32_t b = first; b < last; ++b) {
+            if (b == a) continue;
+            const double reach =
+                (settings.epsilon + objects.radius(a) + objects.radius(b)) * (1.0 + boundMargin);
+            if (expectedPointDistance(objects, a, b) > reach) continue;
+            ++compared[t];
+            const double p = original[a] < original[b]
+                                 ? neighbourProbability(objects, a, b, squaredEpsilon)
+                                 : neighbourProbability(objects, b, a, squaredEpsilon);
+            if (p > 0.0) found.push_back({original[b], p});
+          }
+        }
+        std::sort(found.begin(), found.end());
         near.clear();
         probabilities.clear();
-        for (const uint32_t b : candidates) {
-          if (b == a) continue;
-          const double reach =
-              (settings.epsilon + objects.radius(a) + objects.radius(b)) * (1.0 + boundMargin);
-          if (expectedPointDistance(objects, a, b) > reach) continue;
-          ++compared[t];
-          const double p = neighbourProbability(objects, a, b, squaredEpsilon);
-          if (p <= 0.0) continue;
+        for (const auto& [b, p] : found) {
           probabilities.push_back(p);
           if (p >= settings.threshold) near.push_back(b);
         }
         // The object is its own neighbour for certain.
         const uint32_t others = settings.minPoints - 1;
         if (probabilityOfAtLeast(probabilities, others) >= settings.threshold) {
-          result.core[a] = 1;
-          result.reachable[a] = near;
+          result.core[original[a]] = 1;
+          result.reachable[original[a]] = near;
         }
       }
     }

@@ -48,6 +48,27 @@ UncertainObjects UncertainObjects::ofPoints(uint32_t dimension, std::span<const 
   return objects;
 }
 
+UncertainObjects UncertainObjects::reordered(std::span<const uint32_t> order) const {
+  UncertainObjects objects;
+  objects.dimension = dimension;
+  objects.sampleStarts.reserve(order.size() + 1);
+  objects.coordinates.reserve(coordinates.size());
+  objects.weights.reserve(weights.size());
+  for (const uint32_t i : order) {
+    const uint64_t first = sampleStarts[i];
+    const uint64_t last = sampleStarts[i + 1];
+    objects.sampleStarts.push_back(objects.sampleStarts.back() + (last - first));
+    objects.coordinates.insert(objects.coordinates.end(), coordinates.begin() + first * dimension,
+                               coordinates.begin() + last * dimension);
+    objects.weights.insert(objects.weights.end(), weights.begin() + first, weights.begin() + last);
+    objects.expected.insert(objects.expected.end(), expected.begin() + size_t{i} * dimension,
+                            expected.begin() + size_t{i + 1} * dimension);
+    objects.spreads.push_back(spreads[i]);
+    objects.radii.push_back(radii[i]);
+  }
+  return objects;
+}
+
 void UncertainObjects::append(std::span<const float> sampleCoordinates,
                               std::span<const double> probabilities) {
   const size_t count = probabilities.size();

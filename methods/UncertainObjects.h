@@ -21,6 +21,9 @@ class UncertainObjects {
   // Objects of one sample each at the given points (row after row), for the worlds.
   static UncertainObjects ofPoints(uint32_t dimension, std::span<const float> points);
 
+  // The same objects in the order given (order[i]: the object that becomes object i).
+  UncertainObjects reordered(std::span<const uint32_t> order) const;
+
   uint32_t size() const { return static_cast<uint32_t>(sampleStarts.size() - 1); }
   uint32_t getDimension() const { return dimension; }
   uint64_t sampleCount() const { return sampleStarts.back(); }
