@@ -35,7 +35,10 @@ std::vector<UCluster> clustersOf(const ObjectClustering& clustering, UData& read
   reader.rewind();
   for (uint32_t i = 0; reader.hasNext(); ++i) {
     reader.readNext(object);
-    clusters[clustering.clusterOf[i]].addSamplesOf(object);
+    UCluster& cluster = clusters[clustering.clusterOf[i]];
+    for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
+      cluster.addMember(object.sample(s).getId());
+    }
   }
   return clusters;
 }
