@@ -108,14 +108,44 @@ class Grid {
 // The weight of the sample pairs of a and b within epsilon of each other; a's samples are
 // the outer loop, so the caller puts first the object that comes first in the dataset,
 // and the value is the same bit for bit in both directions.
+// What a sample of a tells of b's samples at once: none within epsilon when it lies further
+// than epsilon plus b's radius from b's expected point, all of them when it lies within
+// epsilon minus that radius. `tolerance` keeps both tests clear of the rounding of the
+// expected points, radii and distances, so that a sample they decide would have been
+// decided alike pair by pair, and the sum is the same bit for bit.
+struct SampleReach {
+  double epsilon;
+  double squaredEpsilon;
+  double tolerance;
+};
+
+double distanceToExpectedPoint(const UncertainObjects& objects, const float* x, uint32_t object) {
+  const double* centre = objects.expectedPoint(object);
+  double squared = 0.0;
+  for (uint32_t l = 0; l < objects.getDimension(); ++l) {
+    const double d = static_cast<double>(x[l]) - centre[l];
+    squared = squared + d * d;
+  }
+  return std::sqrt(squared);
+}
+
 double neighbourProbability(const UncertainObjects& objects, uint32_t a, uint32_t b,
-                            double squaredEpsilon) {
+                            const SampleReach& reach) {
   const uint32_t dimension = objects.getDimension();
   const uint64_t firstA = objects.firstSampleOf(a);
   const uint64_t firstB = objects.firstSampleOf(b);
+  const double radiusB = objects.radius(b);
   double total = 0.0;
   for (uint32_t s = 0; s < objects.samplesOf(a); ++s) {
     const float* x = objects.sample(firstA + s);
+    if (radiusB > 0.0) {
+      const double apart = distanceToExpectedPoint(objects, x, b);
+      if (apart > reach.epsilon + radiusB + reach.tolerance) continue;  // adds nothing
+      if (apart + radiusB + reach.tolerance <= reach.epsilon) {
+        total = total + objects.weight(firstA + s) * objects.weightSum(b);
+        continue;
+      }
+    }
     double inner = 0.0;
     for (uint32_t t = 0; t < objects.samplesOf(b); ++t) {
       const float* y = objects.sample(firstB + t);
@@ -124,7 +154,7 @@ double neighbourProbability(const UncertainObjects& objects, uint32_t a, uint32_
         const double d = static_cast<double>(x[l]) - static_cast<double>(y[l]);
         squared = squared + d * d;
       }
-      if (squared <= squaredEpsilon) inner = inner + objects.weight(firstB + t);
+      if (squared <= reach.squaredEpsilon) inner = inner + objects.weight(firstB + t);
     }
     total = total + objects.weight(firstA + s) * inner;
   }
@@ -161,7 +191,10 @@ Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const Density
   const Grid grid(dataset, (settings.epsilon + 2.0 * largestRadius) * (1.0 + boundMargin));
   const std::vector<uint32_t> original = grid.order();
   const UncertainObjects objects = dataset.reordered(original);
-  const double squaredEpsilon = settings.epsilon * settings.epsilon;
+  // Far above the rounding of a distance between coordinates of this size, far below any
+  // distance that matters.
+  const SampleReach sampleReach{settings.epsilon, settings.epsilon * settings.epsilon,
+                                0x1p-36 * (dataset.largestMagnitude() + settings.epsilon)};
 
   Neighbourhoods result;
   result.core.assign(n, 0);
@@ -187,8 +220,8 @@ Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const Density
             if (expectedPointDistance(objects, a, b) > reach) continue;
             ++compared[t];
             const double p = original[a] < original[b]
-                                 ? neighbourProbability(objects, a, b, squaredEpsilon)
-                                 : neighbourProbability(objects, b, a, squaredEpsilon);
+                                 ? neighbourProbability(objects, a, b, sampleReach)
+                                 : neighbourProbability(objects, b, a, sampleReach);
             if (p > 0.0) found.push_back({original[b], p});
           }
         }

@@ -65,7 +65,9 @@ UncertainObjects UncertainObjects::reordered(std::span<const uint32_t> order) co
                             expected.begin() + size_t{i + 1} * dimension);
     objects.spreads.push_back(spreads[i]);
     objects.radii.push_back(radii[i]);
+    objects.weightSums.push_back(weightSums[i]);
   }
+  objects.magnitude = magnitude;
   return objects;
 }
 
@@ -103,4 +105,10 @@ void UncertainObjects::append(std::span<const float> sampleCoordinates,
   }
   spreads.push_back(spread);
   radii.push_back(radius);
+  double sum = 0.0;
+  for (size_t s = 0; s < count; ++s) sum = sum + weights[firstWeight + s];
+  weightSums.push_back(sum);
+  for (const float x : sampleCoordinates) {
+    magnitude = std::max(magnitude, std::abs(static_cast<double>(x)));
+  }
 }

@@ -39,6 +39,10 @@ class UncertainObjects {
   }
   double spread(uint32_t object) const { return spreads[object]; }
   double radius(uint32_t object) const { return radii[object]; }
+  // The object's weights summed in sample order.
+  double weightSum(uint32_t object) const { return weightSums[object]; }
+  // The largest absolute value of any coordinate.
+  double largestMagnitude() const { return magnitude; }
 
  private:
   void append(std::span<const float> sampleCoordinates, std::span<const double> probabilities);
@@ -50,4 +54,6 @@ class UncertainObjects {
   std::vector<double> expected;
   std::vector<double> spreads;
   std::vector<double> radii;
+  std::vector<double> weightSums;
+  double magnitude = 0.0;
 };
