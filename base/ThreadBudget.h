@@ -8,8 +8,14 @@
 //   0  not chosen: the whole budget is every core (availableCores), and a step whose work
 //      can be counted takes one thread per so many units of it, at least one, at most that;
 //   N  chosen: N threads, for every step alike.
-// A step whose work gives a thread too little to do still takes fewer (the passes: one per
-// 256 objects), and the parse never more than the cores. The results never depend on it.
+// A run has one ThreadTeam of budgetThreads(threads) threads (programs/common's DatasetRun),
+// and each step takes at most its own count of them, by one rule, threadsForWork, bounded
+// only where a step cannot use more:
+//   the parse:   threadsForWork(threads, text bytes, 2 MB), never more than the cores;
+//   the passes:  threadsForWork(threads, objects or samples, 8000), never more than one
+//                per 256 objects;
+//   the writing: budgetThreads(threads), the records formatted in chunks.
+// The results never depend on it.
 
 // The budget: `threads`, or every core for 0.
 uint32_t budgetThreads(uint32_t threads);

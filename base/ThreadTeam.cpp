@@ -1,5 +1,6 @@
 #include "ThreadTeam.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "SpinWait.h"
@@ -14,13 +15,21 @@ namespace {
 constexpr auto spinTime = std::chrono::microseconds(250);
 }  // namespace
 
-ThreadTeam::ThreadTeam(uint32_t size) {
+ThreadTeam::ThreadTeam(uint32_t size) : size(size > 0 ? size : 1) {}
+
+// Only between pieces of work, so that no offer is open while a thread starts.
+void ThreadTeam::startWorkers(uint32_t count) {
+  if (startRefused) return;
   try {
-    workers.reserve(size > 0 ? size - 1 : 0);
-    for (uint32_t t = 1; t < size; ++t) workers.emplace_back([this, t] { work(t); });
+    workers.reserve(count);
+    const uint32_t generation = generationOf(offer.load());
+    while (workers.size() < count) {
+      workers.emplace_back([this, generation] { work(generation); });
+    }
   } catch (const std::exception&) {
     // A machine that starts no more threads: the ones started share the work (a task
     // claims it from shared counters), and the caller alone would do all of it.
+    startRefused = true;
   }
 }
 
@@ -37,8 +46,10 @@ void ThreadTeam::keep(std::exception_ptr failure) {
   if (!firstFailure) firstFailure = failure;
 }
 
-void ThreadTeam::run(const std::function<void(uint32_t)>& task) {
-  if (workers.empty()) {
+void ThreadTeam::run(uint32_t threads, const std::function<void(uint32_t)>& task) {
+  const uint32_t helpers = std::min(std::max(threads, 1u), size) - 1;
+  startWorkers(helpers);
+  if (helpers == 0 || workers.empty()) {
     task(0);
     return;
   }
@@ -46,6 +57,7 @@ void ThreadTeam::run(const std::function<void(uint32_t)>& task) {
   current = &task;
   firstFailure = nullptr;
   finished.store(0, std::memory_order_relaxed);
+  joinLimit.store(helpers, std::memory_order_relaxed);
   // Release: a thread that joins sees the task and the counts above.
   offer.store(uint64_t{generationOf(offer.load(std::memory_order_relaxed)) + 1u} << 32,
               std::memory_order_release);
@@ -82,16 +94,21 @@ uint64_t ThreadTeam::awaitNewOffer(uint32_t seen) const {
   return now;
 }
 
-void ThreadTeam::work(uint32_t index) {
-  uint32_t seen = 0;
+void ThreadTeam::work(uint32_t seenGeneration) {
+  uint32_t seen = seenGeneration;
   for (;;) {
     uint64_t now = awaitNewOffer(seen);
     if (stopping.load()) return;
     seen = generationOf(now);
-    // Joins the offer it saw while it is open; one that closed, or was followed by a newer
-    // one meanwhile, is left alone.
+    // Joins the offer it saw while it is open and short of its threads, taking the next
+    // index; one that closed, was followed by a newer one meanwhile, or has its threads,
+    // is left alone. The limit read after the offer is that offer's: the next is written
+    // only once this one has closed, and then the exchange fails.
     bool joined = false;
-    while (!joined && !(now & closedBit) && generationOf(now) == seen) {
+    uint32_t index = 0;
+    while (!joined && !(now & closedBit) && generationOf(now) == seen &&
+           joinedOf(now) < joinLimit.load(std::memory_order_relaxed)) {
+      index = joinedOf(now) + 1;
       joined = offer.compare_exchange_weak(now, now + 1, std::memory_order_acq_rel,
                                            std::memory_order_acquire);
     }

@@ -8,14 +8,15 @@
 #include <thread>
 #include <vector>
 
-// A fixed team of threads for the passes of one run: started once, woken for every piece
-// of work. Between pieces a thread looks for work for a moment and then sleeps: spinning
-// for long matters on a machine that other processes share, where a thread that spins
-// takes a core from one that has work.
+// The threads of one run, shared by its steps (the parse, the passes, the result writing):
+// each thread is started the first time a piece of work asks for it and then woken for
+// every piece. Between pieces a thread looks for work for a moment and then sleeps:
+// spinning for long matters on a machine that other processes share, where a thread that
+// spins takes a core from one that has work.
 class ThreadTeam {
  public:
-  // `size` threads in all, the caller's included; at least one. Fewer when the machine
-  // starts no more: the ones started share the work.
+  // At most `size` threads in all, the caller's included; at least one. None is started
+  // here. Fewer when the machine starts no more: the ones started share the work.
   explicit ThreadTeam(uint32_t size);
   ThreadTeam(const ThreadTeam&) = delete;
   ThreadTeam& operator=(const ThreadTeam&) = delete;
@@ -26,10 +27,14 @@ class ThreadTeam {
   // one that joined has finished. A task therefore claims its work from shared counters,
   // so that the caller alone would do all of it. An exception of a task is thrown here,
   // after every call has finished.
-  void run(const std::function<void(uint32_t)>& task);
+  void run(const std::function<void(uint32_t)>& task) { run(size, task); }
+  // The same with at most `threads` of the team (caller included, at least the caller),
+  // each t below that count: a step that gives fewer threads work takes fewer.
+  void run(uint32_t threads, const std::function<void(uint32_t)>& task);
 
  private:
-  void work(uint32_t index);
+  void startWorkers(uint32_t count);
+  void work(uint32_t seenGeneration);
   void keep(std::exception_ptr failure);
   // The offer of a generation other than `seen`, once there is one: looked for for a
   // moment, then slept on.
@@ -45,7 +50,12 @@ class ThreadTeam {
     return static_cast<uint32_t>(offer & (closedBit - 1));
   }
 
+  uint32_t size;
   std::vector<std::thread> workers;
+  // Whether the machine refused a thread: no more are tried.
+  bool startRefused = false;
+  // The threads besides the caller that may join the current offer; written before it.
+  std::atomic<uint32_t> joinLimit{0};
   // The task of the current offer; written before the offer is made.
   const std::function<void(uint32_t)>* current = nullptr;
   std::atomic<uint64_t> offer{0};

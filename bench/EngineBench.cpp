@@ -46,6 +46,8 @@ void wholeRun(benchmark::State& state) {
   UData reader(benchmarkDataset());
   uint64_t passes = 0;
   for (auto _ : state) {
+    // As the programs load it, inside the timing: a later iteration finds it loaded.
+    reader.loadRecords(0);
     UKMeans run(k);
     passes += variant.cluster(run, reader, RunSettings()).passes;
     benchmark::DoNotOptimize(run.getTotalCost());

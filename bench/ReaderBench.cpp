@@ -16,9 +16,9 @@ void setBytesProcessed(benchmark::State& state, const std::string& path) {
                           static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
-SpillFile::Settings spillOff() {
-  SpillFile::Settings settings;
-  settings.enabled = false;
+UData::Settings spillOff() {
+  UData::Settings settings;
+  settings.spill.enabled = false;
   return settings;
 }
 
@@ -46,7 +46,7 @@ void textPass(benchmark::State& state) {
 void firstPassWritingSpill(benchmark::State& state) {
   const std::string path = benchmarkDataset();
   for (auto _ : state) {
-    UData data(path, SpillFile::Settings{});
+    UData data(path, UData::Settings{});
     UObject object(0, 0, 0, 1.0);
     benchmark::DoNotOptimize(fullPass(data, object));
     data.rewind();  // includes writing out what is still buffered
@@ -57,7 +57,7 @@ void firstPassWritingSpill(benchmark::State& state) {
 // Every pass after the first, read back from the spill file.
 void passFromSpill(benchmark::State& state) {
   const std::string path = benchmarkDataset();
-  UData data(path, SpillFile::Settings{});
+  UData data(path, UData::Settings{});
   UObject object(0, 0, 0, 1.0);
   fullPass(data, object);
   if (data.getSpilledCount() != data.getObjectCount()) {
@@ -72,7 +72,7 @@ void passFromSpill(benchmark::State& state) {
 // reader's pass, on more the parallel load.
 void loadRecords(benchmark::State& state) {
   const std::string path = benchmarkDataset();
-  SpillFile::Settings settings = spillOff();
+  UData::Settings settings = spillOff();
   settings.recordMemory = uint64_t{1} << 30;
   for (auto _ : state) {
     UData data(path, settings);
@@ -148,7 +148,7 @@ void tableFirstPass(benchmark::State& state) {
   std::ostringstream notes;
   for (auto _ : state) {
     const DatasetInput input(path, reading, "bench", notes);
-    UData data(input.getPath(), SpillFile::Settings{});
+    UData data(input.getPath(), UData::Settings{});
     UObject object(0, 0, 0, 1.0);
     benchmark::DoNotOptimize(fullPass(data, object));
     data.rewind();

@@ -11,9 +11,9 @@
 
 namespace {
 
-SpillFile::Settings spillSetting(bool enabled) {
-  SpillFile::Settings settings;
-  settings.enabled = enabled;
+UData::Settings spillSetting(bool enabled) {
+  UData::Settings settings;
+  settings.spill.enabled = enabled;
   return settings;
 }
 
@@ -25,6 +25,7 @@ void clusteringRunD(benchmark::State& state) {
   uint32_t passes = 0;
   for (auto _ : state) {
     UData reader(path, spillSetting(state.range(1) != 0));
+    reader.loadRecords(0);
     UKMeans run(k);
     passes = runVariantOf('D').cluster(run, reader, RunSettings()).passes;
     benchmark::DoNotOptimize(run.getTotalCost());
@@ -41,6 +42,7 @@ void wholeRunD(benchmark::State& state) {
   const uint32_t k = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
     UData reader(path, spillSetting(state.range(1) != 0));
+    reader.loadRecords(0);
     UKMeans run(k);
     runVariantOf('D').cluster(run, reader, RunSettings());
     std::ofstream result(resultPath, std::ios::trunc);

@@ -27,23 +27,9 @@ uint32_t nearest(uint32_t clusterCount, DistanceTo distance, double& bestDistanc
 
 }  // namespace
 
-uint32_t ExpectedDistanceAssignment::assign(const UObject& object,
-                                            std::vector<UCluster>& clusters) {
-  const uint32_t clusterCount = static_cast<uint32_t>(clusters.size());
-  double bestDistance = noDistance;
-  const uint32_t best = nearest(
-      clusterCount,
-      [&](uint32_t j) { return expectedMinkowskiDistance(object, clusters[j].getCentroid(), 2); },
-      bestDistance);
-  expectedDistances += clusterCount;
-  clusters[best].addCost(bestDistance);
-  clusters[best].addSamplesOf(object);
-  return best;
-}
-
-uint32_t ExpectedDistanceAssignment::assignRecord(const ObjectRecord& object, uint32_t,
-                                                  const std::vector<UCluster>& clusters,
-                                                  Scratch& scratch) {
+uint32_t ExpectedDistanceAssignment::assign(const ObjectRecord& object, uint32_t,
+                                            const std::vector<UCluster>& clusters,
+                                            Scratch& scratch) {
   const uint32_t clusterCount = static_cast<uint32_t>(clusters.size());
   double bestDistance = noDistance;
   const uint32_t best = nearest(
@@ -56,9 +42,8 @@ uint32_t ExpectedDistanceAssignment::assignRecord(const ObjectRecord& object, ui
   return best;
 }
 
-double ExpectedDistanceAssignment::chargeRecord(const ObjectRecord& object, uint32_t,
-                                                uint32_t cluster,
-                                                const std::vector<UCluster>& clusters) const {
+double ExpectedDistanceAssignment::charge(const ObjectRecord& object, uint32_t, uint32_t cluster,
+                                          const std::vector<UCluster>& clusters) const {
   const double e =
       expectedEuclideanDistance(object, coordinatesOf(clusters[cluster].getCentroid()));
   // What the choice was charged: nothing below the starting value means that value.

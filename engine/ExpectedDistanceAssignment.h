@@ -7,7 +7,6 @@
 #include "RunSettings.h"
 #include "UCluster.h"
 #include "UData.h"
-#include "UObject.h"
 
 // Variant E: the object goes to the centroid with the smallest expected Euclidean distance
 // (the root taken per sample), computed for every cluster in every pass, and is charged that
@@ -18,19 +17,17 @@ class ExpectedDistanceAssignment {
  public:
   void prepare(UData&, const std::vector<UCluster>&) { expectedDistances = 0; }
   void beginPass(const std::vector<UCluster>&) {}
-  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
   // Reports the count of expected distances computed to decide assignments.
   void finish(RunReport& report) { report.expectedDistances = expectedDistances; }
 
-  // For passes over records held in memory (RecordPasses.h); each thread counts its own
-  // distances, which collect adds up after the pass.
+  // Each thread counts its own distances, which collect adds up after the pass.
   struct Scratch {
     uint64_t expectedDistances = 0;
   };
-  uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
-                        const std::vector<UCluster>& clusters, Scratch& scratch);
-  double chargeRecord(const ObjectRecord& object, uint32_t row, uint32_t cluster,
-                      const std::vector<UCluster>& clusters) const;
+  uint32_t assign(const ObjectRecord& object, uint32_t row, const std::vector<UCluster>& clusters,
+                  Scratch& scratch);
+  double charge(const ObjectRecord& object, uint32_t row, uint32_t cluster,
+                const std::vector<UCluster>& clusters) const;
   void collect(Scratch& scratch) {
     expectedDistances += scratch.expectedDistances;
     scratch.expectedDistances = 0;

@@ -53,64 +53,8 @@ void ExpectedPointAssignment::beginPass(const std::vector<UCluster>& clusters) {
   bounds.beginPass(clusters);
 }
 
-uint32_t ExpectedPointAssignment::assign(const UObject& object, std::vector<UCluster>& clusters) {
-  const uint32_t row = tableRowOf(object, objectCount);
-  const std::span<const float> point = expectedPoint(row);
-  if (bounds.hasBound(row)) {
-    const uint32_t kept = bounds.previousCluster(row);
-    const double distance = powerDistance(point, coordinatesOf(clusters[kept].getCentroid()), 2);
-    if (bounds.stillNearest(row, distance)) return charge(object, row, kept, distance, clusters);
-  }
-  const uint32_t index = nearestByEveryDistance(point, clusters);
-  bounds.record(row, index, distances.data(), static_cast<uint32_t>(clusters.size()));
-  return charge(object, row, index, distances[index], clusters);
-}
-
-uint32_t ExpectedPointAssignment::assign(const UObject& object,
-                                         std::vector<UCluster>& clusters) const {
-  const uint32_t row = tableRowOf(object, objectCount);
-  const uint32_t k = static_cast<uint32_t>(clusters.size());
-  std::vector<double> fresh(k);
-  squaredDistancesToCentroids(expectedPoint(row), clusters, fresh.data());
-  const uint32_t index = indexOfSmallest(fresh.data(), k);
-  return charge(object, row, index, fresh[index], clusters);
-}
-
-uint32_t ExpectedPointAssignment::nearestByEveryDistance(std::span<const float> point,
-                                                         const std::vector<UCluster>& clusters) {
-  const uint32_t k = static_cast<uint32_t>(clusters.size());
-  if (distances.size() < k) distances.resize(k);
-  centroidBlock.squaredDistances(point, clusters, distances.data());
-  return indexOfSmallest(distances.data(), k);
-}
-
-uint32_t ExpectedPointAssignment::charge(const UObject& object, uint32_t row, uint32_t cluster,
-                                         double distance, std::vector<UCluster>& clusters) const {
-  clusters[cluster].addCost(object.getProbability() * distance + spreads[row]);
-  clusters[cluster].addSamplesOf(object);
-  return cluster;
-}
-
-uint32_t ExpectedPointAssignment::assignRecord(const ObjectRecord&, uint32_t row,
-                                               const std::vector<UCluster>& clusters,
-                                               Scratch& scratch) {
-  const std::span<const float> point = expectedPoint(row);
-  if (bounds.hasBound(row)) {
-    const uint32_t kept = bounds.previousCluster(row);
-    const double distance = powerDistance(point, coordinatesOf(clusters[kept].getCentroid()), 2);
-    if (bounds.stillNearest(row, distance)) return kept;
-  }
-  const uint32_t k = static_cast<uint32_t>(clusters.size());
-  if (scratch.distances.size() < k) scratch.distances.resize(k);
-  centroidBlock.squaredDistances(point, clusters, scratch.distances.data());
-  const uint32_t index = indexOfSmallest(scratch.distances.data(), k);
-  bounds.record(row, index, scratch.distances.data(), k);
-  return index;
-}
-
-double ExpectedPointAssignment::chargeRecord(const ObjectRecord& object, uint32_t row,
-                                             uint32_t cluster,
-                                             const std::vector<UCluster>& clusters) const {
+double ExpectedPointAssignment::charge(const ObjectRecord& object, uint32_t row, uint32_t cluster,
+                                       const std::vector<UCluster>& clusters) const {
   const double distance =
       powerDistance(expectedPoint(row), coordinatesOf(clusters[cluster].getCentroid()), 2);
   return object.probability * distance + spreads[row];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CentroidBlock.h"
+#include "Distance.h"
 #include "NearestCentroidBounds.h"
 #include "RunSettings.h"
 #include "UCluster.h"
@@ -19,10 +20,9 @@
 //
 // Within a run the expected points stay where they are and only the centroids move, so
 // the run's passes keep distance bounds (NearestCentroidBounds) and skip the clusters that
-// cannot be nearest. The choices and charges are the same bit for bit as computing every
-// distance, which is what assigning through a const rule does.
+// cannot be nearest. The choices are the same bit for bit as computing every distance.
 //
-// The const assign reads nothing that belongs to a pass (neither the centroid block nor the
+// The charge reads nothing that belongs to a pass (neither the centroid block nor the
 // bounds), so it answers for the centroids as they are whenever it is called.
 class ExpectedPointAssignment {
  public:
@@ -35,22 +35,17 @@ class ExpectedPointAssignment {
   // The centroids stay put for a pass: their block is built once per pass, and the bounds
   // learn how far each moved.
   void beginPass(const std::vector<UCluster>& clusters);
-  // Within a run's passes: every object of the dataset once per pass, after beginPass.
-  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
-  // On its own, at any time after prepare: computes every cluster's distance from the
-  // centroids as they are.
-  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters) const;
   void finish(RunReport&) {}
 
-  // For passes over records held in memory (RecordPasses.h): the expected points are in
-  // memory already, so an assignment reads no sample at all.
+  // The expected points are in memory already, so an assignment reads no sample at all.
   struct Scratch {
     std::vector<double> distances;
   };
-  uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
-                        const std::vector<UCluster>& clusters, Scratch& scratch);
-  double chargeRecord(const ObjectRecord& object, uint32_t row, uint32_t cluster,
-                      const std::vector<UCluster>& clusters) const;
+  // Within a run's passes: every object of the dataset once per pass, after beginPass.
+  uint32_t assign(const ObjectRecord& object, uint32_t row, const std::vector<UCluster>& clusters,
+                  Scratch& scratch);
+  double charge(const ObjectRecord& object, uint32_t row, uint32_t cluster,
+                const std::vector<UCluster>& clusters) const;
   void collect(Scratch&) {}
 
   std::span<const float> expectedPoint(uint32_t object) const {
@@ -59,11 +54,6 @@ class ExpectedPointAssignment {
   double spread(uint32_t object) const { return spreads[object]; }
 
  private:
-  uint32_t nearestByEveryDistance(std::span<const float> point,
-                                  const std::vector<UCluster>& clusters);
-  uint32_t charge(const UObject& object, uint32_t row, uint32_t cluster, double distance,
-                  std::vector<UCluster>& clusters) const;
-
   bool keepDistanceBounds;
   CentroidBlock centroidBlock;
   NearestCentroidBounds bounds;
@@ -71,6 +61,21 @@ class ExpectedPointAssignment {
   uint32_t dimension = 0;
   std::vector<float> points;  // objectCount x dimension
   std::vector<double> spreads;
-  // The expected point's squared distance to every centroid, reused for every object.
-  std::vector<double> distances;
 };
+
+inline uint32_t ExpectedPointAssignment::assign(const ObjectRecord&, uint32_t row,
+                                                const std::vector<UCluster>& clusters,
+                                                Scratch& scratch) {
+  const std::span<const float> point = expectedPoint(row);
+  if (bounds.hasBound(row)) {
+    const uint32_t kept = bounds.previousCluster(row);
+    const double distance = powerDistance(point, coordinatesOf(clusters[kept].getCentroid()), 2);
+    if (bounds.stillNearest(row, distance)) return kept;
+  }
+  const uint32_t k = static_cast<uint32_t>(clusters.size());
+  if (scratch.distances.size() < k) scratch.distances.resize(k);
+  centroidBlock.squaredDistances(point, clusters, scratch.distances.data());
+  const uint32_t index = indexOfSmallest(scratch.distances.data(), k);
+  bounds.record(row, index, scratch.distances.data(), k);
+  return index;
+}

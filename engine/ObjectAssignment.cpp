@@ -6,43 +6,8 @@
 #include "Distance.h"
 #include "ObjectTables.h"
 
-namespace {
-
-// The relative error of a computed expected distance over n samples: the coordinate
-// differences in single precision, the sums of their squares, the products with the
-// probabilities and the sum over the samples.
-double expectedDistanceError(uint32_t dimension, uint32_t sampleCount) {
-  return 0x1p-22 + (static_cast<double>(dimension) + sampleCount + 8.0) * 0x1p-51;
-}
-
-// What underflow may take off a computed squared distance: under 2^-1074 per coordinate,
-// in fewer than 2^32 coordinates. Rounded up to a normal number, which costs no margin
-// that matters and keeps subnormal operands, slow on some processors, out of every pass.
-constexpr double squareUnderflow = 0x1p-1000;
-
-}  // namespace
-
 // The expected distances of all clusters are summed side by side, sample by sample; each
 // one still adds its samples' terms in sample order, as expectedPowerDistance does.
-uint32_t ObjectAssignment::assign(const UObject& object, std::vector<UCluster>& clusters) {
-  const uint32_t k = static_cast<uint32_t>(clusters.size());
-  if (distances.size() < k) {
-    distances.resize(k);
-    expected.resize(k);
-  }
-  std::fill_n(expected.begin(), k, 0.0);
-  for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
-    const UTuple& sample = object.sample(s);
-    centroidBlock.squaredDistances(coordinatesOf(sample), clusters, distances.data());
-    const double probability = sample.getProbability();
-    for (uint32_t j = 0; j < k; ++j) expected[j] = probability * distances[j] + expected[j];
-  }
-  const uint32_t index = indexOfSmallest(expected.data(), k);
-  clusters[index].addCost(expected[index]);
-  clusters[index].addSamplesOf(object);
-  return index;
-}
-
 uint32_t ObjectAssignment::everyExpectedDistance(const ObjectRecord& object,
                                                  const std::vector<UCluster>& clusters,
                                                  Scratch& scratch) const {
@@ -60,59 +25,6 @@ uint32_t ObjectAssignment::everyExpectedDistance(const ObjectRecord& object,
     for (uint32_t j = 0; j < k; ++j) expected[j] = probability * distances[j] + expected[j];
   }
   return indexOfSmallest(expected, k);
-}
-
-uint32_t ObjectAssignment::assignRecord(const ObjectRecord& object, uint32_t row,
-                                        const std::vector<UCluster>& clusters, Scratch& scratch) {
-  const bool bounded = row < representatives.size() && representatives[row].mass > 0.0;
-  if (!bounded) return everyExpectedDistance(object, clusters, scratch);
-  if (bounds.hasBound(row)) {
-    const uint32_t kept = bounds.previousCluster(row);
-    const double squared =
-        powerDistance(pointOf(row), coordinatesOf(clusters[kept].getCentroid()), 2);
-    if (keptClusterDecides(row, object.sampleCount, squared)) return kept;
-  }
-  const uint32_t k = static_cast<uint32_t>(clusters.size());
-  if (scratch.toPoint.size() < k) {
-    scratch.distances.resize(k);
-    scratch.expected.resize(k);
-    scratch.toPoint.resize(k);
-    scratch.candidates.resize(k);
-  }
-  centroidBlock.squaredDistances(pointOf(row), clusters, scratch.toPoint.data());
-  const uint32_t index = boundedChoice(object, row, clusters, scratch);
-  bounds.record(row, index, scratch.toPoint.data(), k);
-  return index;
-}
-
-// Cluster a is chosen over cluster j when its computed expected distance is below j's.
-// In real arithmetic E_j = W r_j^2 + S with r_j = |c_j - m/W| and S >= 0 the same for
-// every j, and a computed E_j lies within a relative error delta of E_j (all terms are
-// non-negative; no difference overflows within reach) plus an absolute floor for
-// underflow. With r_a <= rho and r_j >= L it suffices that
-//   W rho^2 (1 + delta) + 2 delta S + floor < W L^2 (1 - delta),
-// divided by W below; both sides get a further margin for their own rounding. This is
-// the left side, from the computed squared distance from q to c_a; infinite where the
-// expected distance to c_a could come near overflow, so that it decides nothing.
-double ObjectAssignment::keptSide(const Representative& r, uint32_t sampleCount,
-                                  double squaredToKept) const {
-  const double delta = expectedDistanceError(dimension, sampleCount);
-  const double rho =
-      std::sqrt(squaredToKept * (1.0 + bounds.getSquareError()) + squareUnderflow) + r.offset;
-  if (!(r.mass * (rho * rho + r.spread) < 0x1p1000)) return INFINITY;
-  return (rho * rho * (1.0 + delta) + 2.0 * delta * r.spread + r.floor) * (1.0 + 0x1p-45);
-}
-
-// The kept cluster decides when the bound L on every other cluster's distance satisfies
-// the inequality above.
-bool ObjectAssignment::keptClusterDecides(uint32_t row, uint32_t sampleCount,
-                                          double squaredToKept) {
-  const Representative& r = representatives[row];
-  const double others = bounds.lowerBoundAfterMoves(row) - r.offset;
-  if (!(others > 0.0) || !centroidsInReach) return false;
-  const double delta = expectedDistanceError(dimension, sampleCount);
-  const double other = others * others * (1.0 - delta) * (1.0 - 0x1p-45);
-  return keptSide(r, sampleCount, squaredToKept) < other;
 }
 
 // With the computed squared distances d_j from q to every centroid, a is the cluster
@@ -240,8 +152,7 @@ void ObjectAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   points = {};
   bounds.reset(0, 0, 0);
   if (!keepDistanceBounds) return;
-  // UKMeans::clusterWith has offered the text to the threads before seeding.
-  reader.loadRecords(1);
+  // The bounds need every record in memory, as the program's load leaves them when they fit.
   const RecordStore* records = reader.records();
   if (records == nullptr) return;
   const uint32_t objects = records->getObjectCount();
@@ -255,7 +166,7 @@ void ObjectAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   bounds.reset(objects, static_cast<uint32_t>(clusters.size()), dimension, 2);
 }
 
-double ObjectAssignment::chargeRecord(const ObjectRecord& object, uint32_t, uint32_t cluster,
-                                      const std::vector<UCluster>& clusters) const {
+double ObjectAssignment::charge(const ObjectRecord& object, uint32_t, uint32_t cluster,
+                                const std::vector<UCluster>& clusters) const {
   return expectedSquaredDistance(object, coordinatesOf(clusters[cluster].getCentroid()));
 }

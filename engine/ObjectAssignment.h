@@ -1,16 +1,17 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "CentroidBlock.h"
+#include "Distance.h"
 #include "NearestCentroidBounds.h"
 #include "RecordStore.h"
 #include "RunSettings.h"
 #include "UCluster.h"
 #include "UData.h"
-#include "UObject.h"
 
 // Variant B: the whole object goes to the centroid with the smallest expected squared
 // Euclidean distance over its samples, and is charged that expected distance. Needs at
@@ -41,11 +42,8 @@ class ObjectAssignment {
     bounds.beginPass(clusters);
     centroidsInReach = everyCentroidInReach(clusters);
   }
-  // Within a pass, after beginPass.
-  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
   void finish(RunReport&) {}
 
-  // For passes over records held in memory (RecordPasses.h).
   struct Scratch {
     std::vector<double> distances;
     std::vector<double> expected;
@@ -54,10 +52,11 @@ class ObjectAssignment {
     std::vector<double> toPoint;
     std::vector<uint32_t> candidates;
   };
-  uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
-                        const std::vector<UCluster>& clusters, Scratch& scratch);
-  double chargeRecord(const ObjectRecord& object, uint32_t row, uint32_t cluster,
-                      const std::vector<UCluster>& clusters) const;
+  // Within a pass, after beginPass.
+  uint32_t assign(const ObjectRecord& object, uint32_t row, const std::vector<UCluster>& clusters,
+                  Scratch& scratch);
+  double charge(const ObjectRecord& object, uint32_t row, uint32_t cluster,
+                const std::vector<UCluster>& clusters) const;
   void collect(Scratch&) {}
 
  private:
@@ -65,6 +64,16 @@ class ObjectAssignment {
   // for the bounds: then no coordinate difference overflows, and no expected distance,
   // however large its probabilities, is ever 0 * infinity.
   static constexpr double reach = 0x1p99;
+  // What underflow may take off a computed squared distance: under 2^-1074 per coordinate,
+  // in fewer than 2^32 coordinates. Rounded up to a normal number, which costs no margin
+  // that matters and keeps subnormal operands, slow on some processors, out of every pass.
+  static constexpr double squareUnderflow = 0x1p-1000;
+  // The relative error of a computed expected distance over n samples: the coordinate
+  // differences in single precision, the sums of their squares, the products with the
+  // probabilities and the sum over the samples.
+  static double expectedDistanceError(uint32_t dimension, uint32_t sampleCount) {
+    return 0x1p-22 + (static_cast<double>(dimension) + sampleCount + 8.0) * 0x1p-51;
+  }
 
   // What the bounds need of one object; mass < 0 when no bound holds for it.
   struct Representative {
@@ -99,8 +108,57 @@ class ObjectAssignment {
   NearestCentroidBounds bounds;
   CentroidBlock centroidBlock;
   bool centroidsInReach = false;
-  // Per cluster, one sample's squared distance and the object's running expectation;
-  // sized once, reused for every object.
-  std::vector<double> distances;
-  std::vector<double> expected;
 };
+
+inline uint32_t ObjectAssignment::assign(const ObjectRecord& object, uint32_t row,
+                                         const std::vector<UCluster>& clusters, Scratch& scratch) {
+  const bool bounded = row < representatives.size() && representatives[row].mass > 0.0;
+  if (!bounded) return everyExpectedDistance(object, clusters, scratch);
+  if (bounds.hasBound(row)) {
+    const uint32_t kept = bounds.previousCluster(row);
+    const double squared =
+        powerDistance(pointOf(row), coordinatesOf(clusters[kept].getCentroid()), 2);
+    if (keptClusterDecides(row, object.sampleCount, squared)) return kept;
+  }
+  const uint32_t k = static_cast<uint32_t>(clusters.size());
+  if (scratch.toPoint.size() < k) {
+    scratch.distances.resize(k);
+    scratch.expected.resize(k);
+    scratch.toPoint.resize(k);
+    scratch.candidates.resize(k);
+  }
+  centroidBlock.squaredDistances(pointOf(row), clusters, scratch.toPoint.data());
+  const uint32_t index = boundedChoice(object, row, clusters, scratch);
+  bounds.record(row, index, scratch.toPoint.data(), k);
+  return index;
+}
+
+// Cluster a is chosen over cluster j when its computed expected distance is below j's.
+// In real arithmetic E_j = W r_j^2 + S with r_j = |c_j - m/W| and S >= 0 the same for
+// every j, and a computed E_j lies within a relative error delta of E_j (all terms are
+// non-negative; no difference overflows within reach) plus an absolute floor for
+// underflow. With r_a <= rho and r_j >= L it suffices that
+//   W rho^2 (1 + delta) + 2 delta S + floor < W L^2 (1 - delta),
+// divided by W below; both sides get a further margin for their own rounding. This is
+// the left side, from the computed squared distance from q to c_a; infinite where the
+// expected distance to c_a could come near overflow, so that it decides nothing.
+inline double ObjectAssignment::keptSide(const Representative& r, uint32_t sampleCount,
+                                         double squaredToKept) const {
+  const double delta = expectedDistanceError(dimension, sampleCount);
+  const double rho =
+      std::sqrt(squaredToKept * (1.0 + bounds.getSquareError()) + squareUnderflow) + r.offset;
+  if (!(r.mass * (rho * rho + r.spread) < 0x1p1000)) return INFINITY;
+  return (rho * rho * (1.0 + delta) + 2.0 * delta * r.spread + r.floor) * (1.0 + 0x1p-45);
+}
+
+// The kept cluster decides when the bound L on every other cluster's distance satisfies
+// the inequality above.
+inline bool ObjectAssignment::keptClusterDecides(uint32_t row, uint32_t sampleCount,
+                                                 double squaredToKept) {
+  const Representative& r = representatives[row];
+  const double others = bounds.lowerBoundAfterMoves(row) - r.offset;
+  if (!(others > 0.0) || !centroidsInReach) return false;
+  const double delta = expectedDistanceError(dimension, sampleCount);
+  const double other = others * others * (1.0 - delta) * (1.0 - 0x1p-45);
+  return keptSide(r, sampleCount, squaredToKept) < other;
+}

@@ -12,14 +12,6 @@ void requireIdAtReadingPosition(const UObject& object, uint32_t position, const 
                 reader.describeLastObject());
 }
 
-uint32_t tableRowOf(const UObject& object, uint32_t rowCount) {
-  if (object.getId() < rowCount) return object.getId();
-  throw Failure(Failure::badInput,
-                "object id " + std::to_string(object.getId()) + " has no entry in a table of " +
-                    std::to_string(rowCount) + " objects",
-                "");
-}
-
 void failTableTooLarge(const char* what, std::initializer_list<uint64_t> factors) {
   std::string shape;
   for (const uint64_t factor : factors) {

@@ -16,9 +16,6 @@
 // A Failure (status 2) naming the object unless its id is `position`.
 void requireIdAtReadingPosition(const UObject& object, uint32_t position, const UData& reader);
 
-// The table row of `object`; a Failure (status 2) when the table has no row for its id.
-uint32_t tableRowOf(const UObject& object, uint32_t rowCount);
-
 // Sizes `table` to the product of `factors` elements of value-initialised storage. A size
 // that does not fit the address space, or memory that cannot be had, is a Failure (status
 // 2) that says what the table is for.

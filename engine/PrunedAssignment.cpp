@@ -34,9 +34,6 @@ void PrunedAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   sizeTable(centroids, {objectCount, clusterCount, dimension},
             "the cached centroids of the pruned run");
   sizeTable(shiftScales, {objectCount}, "the bound factors of the pruned run");
-  shifts.assign(clusterCount, 0.0);
-  candidates.clear();
-  candidates.reserve(clusterCount);
   pruneCount = 0;
   expectedDistances = uint64_t{objectCount} * clusterCount;
   UObject object(0, 0, 0, 1.0);
@@ -62,12 +59,8 @@ void PrunedAssignment::refresh(uint32_t row, uint32_t cluster, double distance,
   std::copy_n(centroid.coordinateData(), dimension, cachedCentroid(row, cluster).begin());
 }
 
-// Every cluster whose lower bound does not exceed the smallest upper bound. The one that
-// gives the smallest upper bound always survives, so the list is never empty.
-void PrunedAssignment::collectCandidates(uint32_t row, const std::vector<UCluster>& clusters) {
-  collectCandidates(row, clusters, shifts, candidates, pruneCount);
-}
-
+// The cluster that gives the smallest upper bound always survives, so the list is never
+// empty.
 void PrunedAssignment::collectCandidates(uint32_t row, const std::vector<UCluster>& clusters,
                                          std::vector<double>& shifts,
                                          std::vector<uint32_t>& candidates, uint64_t& pruneCount) {
@@ -97,29 +90,8 @@ void PrunedAssignment::collectCandidates(uint32_t row, const std::vector<UCluste
   }
 }
 
-uint32_t PrunedAssignment::assign(const UObject& object, std::vector<UCluster>& clusters) {
-  const uint32_t row = tableRowOf(object, objectCount);
-  if (clusters.size() != clusterCount) failOtherClusters(clusters.size());
-  collectCandidates(row, clusters);
-  expectedDistances += candidates.size();
-  uint32_t best = candidates.front();
-  double bestDistance = std::numeric_limits<double>::infinity();
-  for (const uint32_t j : candidates) {
-    const UTuple& centroid = clusters[j].getCentroid();
-    const double e = expectedMinkowskiDistance(object, centroid, 2);
-    refresh(row, j, e, centroid);
-    if (bestDistance > e) {
-      bestDistance = e;
-      best = j;
-    }
-  }
-  clusters[best].addCost(bestDistance);
-  clusters[best].addSamplesOf(object);
-  return best;
-}
-
-uint32_t PrunedAssignment::assignRecord(const ObjectRecord& object, uint32_t row,
-                                        const std::vector<UCluster>& clusters, Scratch& scratch) {
+uint32_t PrunedAssignment::assign(const ObjectRecord& object, uint32_t row,
+                                  const std::vector<UCluster>& clusters, Scratch& scratch) {
   if (clusters.size() != clusterCount) failOtherClusters(clusters.size());
   std::vector<uint32_t>& candidates = scratch.candidates;
   collectCandidates(row, clusters, scratch.shifts, candidates, scratch.pruneCount);
@@ -138,8 +110,8 @@ uint32_t PrunedAssignment::assignRecord(const ObjectRecord& object, uint32_t row
   return best;
 }
 
-double PrunedAssignment::chargeRecord(const ObjectRecord& object, uint32_t, uint32_t cluster,
-                                      const std::vector<UCluster>& clusters) const {
+double PrunedAssignment::charge(const ObjectRecord& object, uint32_t, uint32_t cluster,
+                                const std::vector<UCluster>& clusters) const {
   const double e =
       expectedEuclideanDistance(object, coordinatesOf(clusters[cluster].getCentroid()));
   // What the choice was charged: nothing below the starting value means that value.

@@ -26,22 +26,20 @@ class PrunedAssignment {
   void prepare(UData& reader, const std::vector<UCluster>& clusters);
   // The bounds measure each centroid's shift against the copies in the tables.
   void beginPass(const std::vector<UCluster>&) {}
-  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters);
   // Reports the prune count and the expected distances computed, and releases the tables.
   void finish(RunReport& report);
 
-  // For passes over records held in memory (RecordPasses.h); each thread counts its own
-  // skipped pairs, which collect adds up after the pass.
+  // Each thread counts its own skipped pairs, which collect adds up after the pass.
   struct Scratch {
     std::vector<double> shifts;
     std::vector<uint32_t> candidates;
     uint64_t pruneCount = 0;
     uint64_t expectedDistances = 0;
   };
-  uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
-                        const std::vector<UCluster>& clusters, Scratch& scratch);
-  double chargeRecord(const ObjectRecord& object, uint32_t row, uint32_t cluster,
-                      const std::vector<UCluster>& clusters) const;
+  uint32_t assign(const ObjectRecord& object, uint32_t row, const std::vector<UCluster>& clusters,
+                  Scratch& scratch);
+  double charge(const ObjectRecord& object, uint32_t row, uint32_t cluster,
+                const std::vector<UCluster>& clusters) const;
   void collect(Scratch& scratch) {
     pruneCount += scratch.pruneCount;
     scratch.pruneCount = 0;
@@ -59,8 +57,8 @@ class PrunedAssignment {
   size_t rowStart(uint32_t row) const { return size_t{row} * clusterCount; }
   std::span<float> cachedCentroid(uint32_t row, uint32_t cluster);
   void refresh(uint32_t row, uint32_t cluster, double distance, const UTuple& centroid);
-  void collectCandidates(uint32_t row, const std::vector<UCluster>& clusters);
-  // The same, into a thread's own lists and count.
+  // Every cluster whose lower bound does not exceed the smallest upper bound, into a
+  // thread's own lists and count.
   void collectCandidates(uint32_t row, const std::vector<UCluster>& clusters,
                          std::vector<double>& shifts, std::vector<uint32_t>& candidates,
                          uint64_t& pruneCount);
@@ -76,7 +74,4 @@ class PrunedAssignment {
   uint64_t pruneCount = 0;
   // The expected distances computed since prepare, those of prepare included.
   uint64_t expectedDistances = 0;
-  // Working lists of one assignment, sized once.
-  std::vector<double> shifts;
-  std::vector<uint32_t> candidates;
 };

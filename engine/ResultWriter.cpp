@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,22 +94,23 @@ void formatObject(const UObject& object, MemberCursor& members, uint32_t k, Resu
 // round, the caller writes the one before it, in order.
 void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {
   const uint32_t k = run.getK();
-  const uint32_t team = budgetThreads(threads);
-  ThreadTeam workers(team);
-  std::vector<ResultLine> rounds[2] = {std::vector<ResultLine>(team),
-                                       std::vector<ResultLine>(team)};
+  const uint32_t count = budgetThreads(threads);
+  std::optional<ThreadTeam> ownTeam;
+  ThreadTeam& workers = team != nullptr ? *team : ownTeam.emplace(count);
+  std::vector<ResultLine> rounds[2] = {std::vector<ResultLine>(count),
+                                       std::vector<ResultLine>(count)};
   auto writeRound = [&](std::vector<ResultLine>& chunks) {
     for (ResultLine& chunk : chunks) chunk.writeKeptTo(out);
   };
   const uint32_t objects = records.getObjectCount();
-  const uint32_t roundObjects = chunkObjects * team;
+  const uint32_t roundObjects = chunkObjects * count;
   for (uint32_t first = 0, round = 0; first < objects; first += roundObjects, ++round) {
     std::vector<ResultLine>& chunks = rounds[round % 2];
     std::vector<ResultLine>& previous = rounds[(round + 1) % 2];
     std::atomic<uint32_t> next{0};
-    workers.run([&](uint32_t t) {
+    workers.run(count, [&](uint32_t t) {
       if (t == 0 && round > 0) writeRound(previous);
-      for (uint32_t c; (c = next.fetch_add(1)) < team;) {
+      for (uint32_t c; (c = next.fetch_add(1)) < count;) {
         const uint32_t from = first + c * chunkObjects;
         const uint32_t to = std::min(objects, from + chunkObjects);
         if (from >= to) continue;

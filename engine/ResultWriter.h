@@ -7,6 +7,8 @@
 #include "UData.h"
 #include "UKMeans.h"
 
+class ThreadTeam;
+
 // The result file of a finished run: a header (objects, dimension, K, total cost), one line
 // per cluster (its cost and centroid), then every object and sample of the dataset in file
 // order with each sample's cluster, tab-separated, numbers as the stream's default format
@@ -20,9 +22,10 @@
 class ResultWriter {
  public:
   // `threads` format the objects when the reader holds every record in memory; 0 means
-  // every core (ThreadBudget.h).
-  ResultWriter(const UKMeans& run, UData& reader, uint32_t threads = 0)
-      : run(run), reader(reader), threads(threads) {}
+  // every core (ThreadBudget.h). They are of `team`, the run's; for nullptr, of a team made
+  // for the writing.
+  ResultWriter(const UKMeans& run, UData& reader, uint32_t threads = 0, ThreadTeam* team = nullptr)
+      : run(run), reader(reader), threads(threads), team(team) {}
 
   // Leaves the stream's state to the caller; lines end in a bare newline, so the caller
   // flushes once, when it closes the stream.
@@ -37,5 +40,6 @@ class ResultWriter {
   const UKMeans& run;
   UData& reader;
   uint32_t threads;
+  ThreadTeam* team;
   ResultLine line;
 };

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+class ThreadTeam;
+
 // How the initial centroids are chosen.
 enum class Seeding {
   // The first samples of the first objects in file order, duplicates skipped.
@@ -32,6 +34,9 @@ struct RunSettings {
   // Threads for the parse of the text and for the passes; 0: not chosen, as many as each
   // gives work for, at most every core (ThreadBudget.h says what every count means).
   uint32_t threads = 0;
+  // The run's team, shared with the parse and the result writing; nullptr: the passes make
+  // a team of their own.
+  ThreadTeam* team = nullptr;
   // Called after every pass; may be empty.
   std::function<void(const PassReport&)> onPass;
 };

@@ -54,10 +54,9 @@ RunReport runWithRule(UKMeans& clustering, UData& reader, const RunSettings& set
   return best;
 }
 
-// Every variant of the table also runs its passes over records held in memory; a rule
-// that lost a step of that interface would quietly fall back to reading every pass.
+// A rule that lost or misspelled a step is named here rather than deep in a template.
 #define RUN_VARIANT(letter, program, Rule, label) \
-  static_assert(AssignsRecords<Rule>, "variant " #letter " needs record passes");
+  static_assert(AssignmentRule<Rule>, "variant " #letter " lacks a step of an assignment rule");
 #include "RunVariants.def"
 #undef RUN_VARIANT
 

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "CentroidBlock.h"
+#include "Distance.h"
 #include "NearestCentroidBounds.h"
 #include "RunSettings.h"
 #include "UCluster.h"
 #include "UData.h"
-#include "UTuple.h"
 
 // Variant A: every sample on its own goes to the nearest centroid by squared Euclidean
 // distance and is charged its probability times that distance. Needs at least one cluster.
@@ -39,11 +40,8 @@ class SampleAssignment {
   void prepare(UData& reader, const std::vector<UCluster>& clusters);
   // The centroids stay put for a pass: their block is built once per pass.
   void beginPass(const std::vector<UCluster>& clusters);
-  // Within a pass, after beginPass.
-  uint32_t assign(const UTuple& sample, std::vector<UCluster>& clusters);
   void finish(RunReport&) {}
 
-  // For passes over records held in memory (RecordPasses.h).
   struct Scratch {
     std::vector<double> distances;
     std::vector<double> charges;
@@ -51,18 +49,31 @@ class SampleAssignment {
     double objectSlack = std::numeric_limits<double>::infinity();
   };
   // Whether every sample of the object keeps its cluster in this pass without being looked
-  // at; otherwise each is assigned, and closeObjectRecord follows the last.
-  bool keepsObjectRecord(uint32_t object) const {
+  // at; otherwise each is assigned, and closeObject follows the last.
+  bool keepsObject(uint32_t object) const {
     return !objectSlacks.empty() && objectSlacks[object] > slackNeeded;
   }
-  void closeObjectRecord(uint32_t object, Scratch& scratch);
-  uint32_t assignSampleRecord(const float* sample, double probability, uint64_t index,
-                              const std::vector<UCluster>& clusters, Scratch& scratch);
-  double chargeSampleRecord(const float* sample, double probability, uint32_t cluster,
-                            const std::vector<UCluster>& clusters) const;
+  void closeObject(uint32_t object, Scratch& scratch);
+  // Within a pass, after beginPass; `index` is the sample's among all samples.
+  uint32_t assignSample(const float* sample, double probability, uint64_t index,
+                        const std::vector<UCluster>& clusters, Scratch& scratch);
+  double chargeSample(const float* sample, double probability, uint32_t cluster,
+                      const std::vector<UCluster>& clusters) const;
   void collect(Scratch&) {}
 
  private:
+  // least = the smaller of the two; a value that is not a number wins, so that it spoils
+  // the object's slack.
+  static void takeLeast(double& least, double value) {
+    if (!(value >= least)) least = value;
+  }
+  // The probabilities whose products with the distances the kept-cluster test can order.
+  static bool inTestedRange(double probability) {
+    return probability >= 0x1p-500 && probability <= 0x1p500;
+  }
+  // How much wider than the distance to its cluster a sample's bound must be: room for the
+  // rounding of the computed distances, as the kept-cluster test leaves it.
+  static double widening(double squareError) { return 1.0 + 4.0 * squareError; }
   bool keptClusterDecides(double bound, double probability, double best);
   // The sample's share of its object's slack: its bound less its widened distance.
   double sampleSlack(double probability, double bound, double best) const;
@@ -71,8 +82,6 @@ class SampleAssignment {
   NearestCentroidBounds bounds;
   uint64_t boundedSamples = 0;
   CentroidBlock centroidBlock;
-  // The sample's squared distance to every centroid; sized once, reused for every sample.
-  std::vector<double> distances;
   // Per object: its slack when its samples were last looked at plus the slack the moves
   // up to then took, rounded down; 0 for none. Empty without bounds.
   std::vector<float> objectSlacks;
@@ -81,3 +90,60 @@ class SampleAssignment {
   double slackNeeded = std::numeric_limits<double>::infinity();
   double movesTakenSoFar = 0.0;
 };
+
+inline uint32_t SampleAssignment::assignSample(const float* sample, double probability,
+                                               uint64_t index,
+                                               const std::vector<UCluster>& clusters,
+                                               Scratch& scratch) {
+  const uint32_t k = static_cast<uint32_t>(clusters.size());
+  const uint32_t dimension = clusters[0].getCentroid().getDimension();
+  const std::span<const float> point(sample, dimension);
+  const bool bounded = index < boundedSamples;
+  const uint32_t row = static_cast<uint32_t>(index);
+  if (bounded && bounds.hasBound(row)) {
+    const uint32_t kept = bounds.previousCluster(row);
+    const double best = powerDistance(point, coordinatesOf(clusters[kept].getCentroid()), 2);
+    const double bound = bounds.lowerBoundAfterMoves(row);
+    if (keptClusterDecides(bound, probability, best)) {
+      if (!objectSlacks.empty())
+        takeLeast(scratch.objectSlack, sampleSlack(probability, bound, best));
+      return kept;
+    }
+  }
+  if (scratch.distances.size() < k) {
+    scratch.distances.resize(k);
+    scratch.charges.resize(k);
+  }
+  centroidBlock.squaredDistances(point, clusters, scratch.distances.data());
+  for (uint32_t j = 0; j < k; ++j) scratch.charges[j] = probability * scratch.distances[j];
+  const uint32_t chosen = indexOfSmallest(scratch.charges.data(), k);
+  if (bounded) {
+    bounds.record(row, chosen, scratch.distances.data(), k);
+    if (!objectSlacks.empty()) {
+      takeLeast(scratch.objectSlack,
+                sampleSlack(probability, bounds.currentLowerBound(row), scratch.distances[chosen]));
+    }
+  }
+  return chosen;
+}
+
+// The sample passes the kept-cluster test in a later pass while the moves since this one
+// take less than this: the bound then still exceeds the distance, both moved, by the
+// widening. Probabilities outside the test's range give nothing.
+inline double SampleAssignment::sampleSlack(double probability, double bound, double best) const {
+  if (!inTestedRange(probability)) return -1.0;
+  constexpr double slack = NearestCentroidBounds::roundingSlack;
+  const double error = bounds.getSquareError();
+  const double distanceAbove = std::sqrt(best) * (1.0 + error) * (1.0 + slack);
+  return bound * (1.0 - 2.0 * slack) - widening(error) * distanceAbove * (1.0 + slack);
+}
+
+// The computed distances of the other clusters are above best by a relative margin far
+// larger than one rounding, so that the products with a probability p > 0 keep their
+// order as long as they are normal numbers.
+inline bool SampleAssignment::keptClusterDecides(double bound, double probability, double best) {
+  if (!(bound > 0.0)) return false;
+  const double others = bound * bound * (1.0 - bounds.getSquareError());
+  return best < others && inTestedRange(probability) && probability * others >= 0x1p-1000 &&
+         probability * best < 0x1p1000;
+}

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "UObject.h"
 #include "UTuple.h"
 
 // One cluster of a run: its centroid, the ids of the samples assigned to it in the current
@@ -20,9 +19,6 @@ class UCluster {
   // dataset lists its sample ids in ascending order.
   bool contains(uint32_t sampleId) const;
   void addMember(uint32_t sampleId) { members.push_back(sampleId); }
-  // The object-level variants assign an object whole: every one of its sample ids, in
-  // sample order.
-  void addSamplesOf(const UObject& object);
   // Keeps the list's storage, so that later passes append without allocating.
   void clearMembers() { members.clear(); }
   // Empties the list and gives its storage back, for a cluster whose members nobody will

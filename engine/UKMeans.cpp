@@ -19,55 +19,7 @@ bool equalsACentroid(const UTuple& tuple, const std::vector<UCluster>& clusters)
   return false;
 }
 
-// sum += every sample's coordinates, one sample after the other, as accumulate() does it.
-// With the dimension known here the running sums stay in registers: through memory, each
-// addition waited for the store of the one before.
-template <uint32_t dimension>
-void addSamplesInRegisters(float* sum, const UTuple* samples, uint32_t count) {
-  float running[dimension];
-  for (uint32_t l = 0; l < dimension; ++l) running[l] = sum[l];
-  for (uint32_t s = 0; s < count; ++s) {
-    const float* x = samples[s].coordinateData();
-    for (uint32_t l = 0; l < dimension; ++l) running[l] = running[l] + x[l];
-  }
-  for (uint32_t l = 0; l < dimension; ++l) sum[l] = running[l];
-}
-
-void addSamples(float* sum, uint32_t dimension, const UTuple* samples, uint32_t count) {
-  switch (dimension) {
-    case 1:
-      return addSamplesInRegisters<1>(sum, samples, count);
-    case 2:
-      return addSamplesInRegisters<2>(sum, samples, count);
-    case 3:
-      return addSamplesInRegisters<3>(sum, samples, count);
-    case 4:
-      return addSamplesInRegisters<4>(sum, samples, count);
-    case 5:
-      return addSamplesInRegisters<5>(sum, samples, count);
-    case 6:
-      return addSamplesInRegisters<6>(sum, samples, count);
-    case 7:
-      return addSamplesInRegisters<7>(sum, samples, count);
-    case 8:
-      return addSamplesInRegisters<8>(sum, samples, count);
-    default:
-      for (uint32_t s = 0; s < count; ++s) {
-        const float* x = samples[s].coordinateData();
-        for (uint32_t l = 0; l < dimension; ++l) sum[l] = sum[l] + x[l];
-      }
-  }
-}
-
 }  // namespace
-
-// The object-level rules put every sample of an object in the same cluster.
-void UKMeans::accumulateObject(uint32_t cluster, const UObject& object) {
-  const uint32_t count = object.getSampleCount();
-  if (count == 0) return;
-  UTuple& sum = accumulators[cluster];
-  addSamples(sum.coordinateData(), sum.getDimension(), &object.sample(0), count);
-}
 
 void UKMeans::seedWithFirstSamples(UData& reader) {
   std::vector<UCluster> seeded;

@@ -1,54 +1,28 @@
 #pragma once
 
-#include <concepts>
 #include <cstdint>
-#include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "AssignmentRule.h"
 #include "CentroidCycleWatch.h"
-#include "RecordPasses.h"
+#include "InMemoryPasses.h"
 #include "RunSettings.h"
+#include "StreamedPasses.h"
 #include "UCluster.h"
 #include "UData.h"
-#include "UObject.h"
 #include "UTuple.h"
-
-// An assignment rule decides where one sample (variant A) or one whole object (variants B
-// to D) goes, charges the cluster and appends the sample ids to its members. Every rule
-// has all four steps, spelled out empty where it needs none, so that a misspelled or
-// mismatched step is an error rather than a step silently skipped:
-// - prepare(reader, clusters): once after seeding, with the seeded clusters;
-// - beginPass(clusters): at the start of every pass, with the centroids of that pass;
-// - assign(sample or object, clusters): within a pass, once for every sample or object;
-// - finish(report): once after the last pass, adding what only the rule knows.
-template <class Rule>
-concept HasRunSteps = requires(Rule& rule, UData& reader, const std::vector<UCluster>& clusters,
-                               RunReport& report) {
-  { rule.prepare(reader, clusters) } -> std::same_as<void>;
-  { rule.beginPass(clusters) } -> std::same_as<void>;
-  { rule.finish(report) } -> std::same_as<void>;
-};
-template <class Rule>
-concept AssignsSamples = requires(Rule& rule, const UTuple& sample,
-                                  std::vector<UCluster>& clusters) {
-  { rule.assign(sample, clusters) } -> std::same_as<uint32_t>;
-};
-template <class Rule>
-concept AssignsObjects = requires(Rule& rule, const UObject& object,
-                                  std::vector<UCluster>& clusters) {
-  { rule.assign(object, clusters) } -> std::same_as<uint32_t>;
-};
-template <class Rule>
-concept AssignmentRule = HasRunSteps<Rule> &&(AssignsSamples<Rule> || AssignsObjects<Rule>);
 
 // The state of one clustering run: k clusters, their centroids, members and costs, and the
 // run's total cost. Every variant runs in the same frame: seeding, the rule's preparation,
 // passes until no centroid moves (or the centroids return to an earlier set, or the pass
-// limit is reached), the total cost, the rule's closing step. The run holds no copy of the
-// dataset: each step reads the reader's records in memory when it has them, and otherwise
-// rewinds it and reads the objects one at a time. The engine computes and never prints;
-// the result file is ResultWriter's.
+// limit is reached), the total cost, the rule's closing step. The run takes the reader as
+// the program has loaded it (UData::loadRecords) and makes no copy of the dataset: its passes
+// read the reader's records in place when it holds them all (InMemoryPasses), and
+// otherwise rewind it and have it stage a block of records at a time (StreamedPasses);
+// either way the rule sees records. The engine computes and never prints; the result file is
+// ResultWriter's.
 class UKMeans {
  public:
   // No cluster is created before seeding: k comes from the user and may far exceed what a
@@ -67,10 +41,6 @@ class UKMeans {
   // run with a Failure (status 2) naming the cluster and the pass.
   template <AssignmentRule Rule>
   RunReport clusterWith(Rule& rule, UData& reader, const RunSettings& settings = {});
-  // One pass on seeded clusters, with the rule already prepared; true when some centroid
-  // moved.
-  template <AssignmentRule Rule>
-  bool iterate(Rule& rule, UData& reader);
 
   uint32_t getK() const { return k; }
   double getTotalCost() const { return totalCost; }
@@ -83,14 +53,16 @@ class UKMeans {
   void seed(UData& reader, const RunSettings& settings);
   void rejectRunWithoutClusters(const UData& reader) const;
   void requireClusters(const UData& reader) const;
+  // The passes of a run: over the records in memory when the reader holds them all, else
+  // over the reader.
   template <AssignmentRule Rule>
-  void computeMeans(Rule& rule, UData& reader);
+  using PassSchedule = std::variant<StreamedPasses<Rule>, InMemoryPasses<Rule>>;
   template <AssignmentRule Rule>
-  void computeMeansInMemory(Rule& rule, UData& reader, RecordPasses<Rule>& passes);
+  void schedulePasses(PassSchedule<Rule>& passes, UData& reader, const RunSettings& settings);
+  template <AssignmentRule Rule, class Schedule>
+  void computeMeans(Rule& rule, UData& reader, Schedule& passes);
   static uint32_t threadsFor(const RunSettings& settings, uint64_t units);
   void startPass(uint32_t dimension);
-  void accumulate(uint32_t cluster, const UTuple& sample);
-  void accumulateObject(uint32_t cluster, const UObject& object);
   void turnSumsIntoMeans();
   void keepCentroidOfEmptyCluster(uint32_t cluster);
   void requireFiniteMeans(uint32_t pass) const;
@@ -108,48 +80,18 @@ class UKMeans {
   CentroidCycleWatch cycleWatch;
 };
 
-// The passes over records in memory, for a rule that can make them.
-template <class Rule>
-struct InMemoryPasses {
-  struct None {};
-  using type = None;
-};
-template <class Rule>
-requires AssignsRecords<Rule>
-struct InMemoryPasses<Rule> {
-  using type = std::optional<RecordPasses<Rule>>;
-};
-
 template <AssignmentRule Rule>
 RunReport UKMeans::clusterWith(Rule& rule, UData& reader, const RunSettings& settings) {
   RunReport report;
   report.requestedK = k;
   rejectRunWithoutClusters(reader);
-  // The text parsed on every core, when it is sound, before anything reads it; otherwise
-  // every step meets it as it always has.
-  reader.tryLoadRecords(settings.threads);
   seed(reader, settings);
   rule.prepare(reader, std::as_const(clusters));
-  typename InMemoryPasses<Rule>::type inMemory{};
-  if constexpr (AssignsRecords<Rule>) {
-    reader.loadRecords(settings.threads);
-    if (const RecordStore* records = reader.records()) {
-      const uint64_t units =
-          AssignsSampleRecords<Rule> ? records->getSampleCount() : records->getObjectCount();
-      inMemory.emplace(*records, k, threadsFor(settings, units));
-    }
-  }
+  PassSchedule<Rule> passes(std::in_place_type<StreamedPasses<Rule>>, reader, 1);
+  schedulePasses(passes, reader, settings);
   cycleWatch.start(clusters);
   while (true) {
-    if constexpr (AssignsRecords<Rule>) {
-      if (inMemory) {
-        computeMeansInMemory(rule, reader, *inMemory);
-      } else {
-        computeMeans(rule, reader);
-      }
-    } else {
-      computeMeans(rule, reader);
-    }
+    std::visit([&](auto& schedule) { computeMeans(rule, reader, schedule); }, passes);
     ++report.passes;
     requireFiniteMeans(report.passes);
     const bool settled = meansEqualCentroids();
@@ -166,59 +108,40 @@ RunReport UKMeans::clusterWith(Rule& rule, UData& reader, const RunSettings& set
     cycleWatch.afterMove(clusters);
     if (settings.onPass) settings.onPass({report.passes, moved});
   }
-  if constexpr (AssignsRecords<Rule>) {
-    if (inMemory) inMemory->fillMembersAndCosts(rule, clusters);
-  }
+  std::visit([&](auto& schedule) { schedule.fillMembersAndCosts(rule, clusters); }, passes);
   addCostsToTotal(report.passes);
   rule.finish(report);
   return report;
 }
 
-// A pass over the records in memory: the same means as computeMeans, bit for bit; the
-// members and costs are left to the end of the run.
 template <AssignmentRule Rule>
-void UKMeans::computeMeansInMemory(Rule& rule, UData& reader, RecordPasses<Rule>& passes) {
+void UKMeans::schedulePasses(PassSchedule<Rule>& passes, UData& reader,
+                             const RunSettings& settings) {
+  const RecordStore* records = reader.records();
+  if (records == nullptr) {
+    // The reading stays on one thread, and by default the passes too: on a busy machine
+    // the threads waiting for the next block cost the reading thread more than they save
+    // (at K = 8 on a million objects). A count the user chose is taken.
+    if (settings.threads > 1) {
+      passes.template emplace<StreamedPasses<Rule>>(
+          reader, threadsFor(settings, reader.getObjectCount()), settings.team);
+    }
+    return;
+  }
+  const uint64_t units =
+      AssignsSamples<Rule> ? records->getSampleCount() : records->getObjectCount();
+  passes.template emplace<InMemoryPasses<Rule>>(*records, k, threadsFor(settings, units),
+                                                settings.team);
+}
+
+// One pass up to the new means: every object is assigned, and every sample adds its
+// coordinates to the sums of the cluster it went to.
+template <AssignmentRule Rule, class Schedule>
+void UKMeans::computeMeans(Rule& rule, UData& reader, Schedule& passes) {
   requireClusters(reader);
   reader.requireUnchangedFile();
   startPass(reader.getDimension());
   rule.beginPass(std::as_const(clusters));
-  passes.computeSums(rule, std::as_const(clusters), accumulators, sampleCounts);
+  passes.computeSums(rule, clusters, accumulators, sampleCounts);
   turnSumsIntoMeans();
-}
-
-template <AssignmentRule Rule>
-bool UKMeans::iterate(Rule& rule, UData& reader) {
-  computeMeans(rule, reader);
-  return moveCentroids() > 0;
-}
-
-// One pass up to the new means: every object is read and assigned, and every sample adds
-// its coordinates to the accumulator of the cluster it went to.
-template <AssignmentRule Rule>
-void UKMeans::computeMeans(Rule& rule, UData& reader) {
-  requireClusters(reader);
-  startPass(reader.getDimension());
-  rule.beginPass(std::as_const(clusters));
-  UObject object(0, 0, 0, 1.0);
-  reader.rewind();
-  while (reader.hasNext()) {
-    object = reader.readNext(object);
-    if constexpr (AssignsSamples<Rule>) {
-      for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
-        const UTuple& sample = object.sample(s);
-        accumulate(rule.assign(sample, clusters), sample);
-      }
-    } else {
-      accumulateObject(rule.assign(object, clusters), object);
-    }
-  }
-  for (uint32_t i = 0; i < k; ++i) sampleCounts[i] = clusters[i].getMemberCount();
-  turnSumsIntoMeans();
-}
-
-inline void UKMeans::accumulate(uint32_t cluster, const UTuple& sample) {
-  float* sum = accumulators[cluster].coordinateData();
-  const float* x = sample.coordinateData();
-  const uint32_t dimension = accumulators[cluster].getDimension();
-  for (uint32_t l = 0; l < dimension; ++l) sum[l] = sum[l] + x[l];
 }

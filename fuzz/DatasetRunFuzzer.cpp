@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "DatasetLoad.h"
 #include "ExpectedPointAssignment.h"
 #include "Failure.h"
 #include "FuzzDirectory.h"
@@ -34,7 +35,7 @@ const char* const datasetName = "set.txt";
 
 // The result file of a run, or its failure's status and message.
 template <typename Clustering>
-std::string outcomeOf(Clustering&& cluster, uint32_t k, const SpillFile::Settings& spill) {
+std::string outcomeOf(Clustering&& cluster, uint32_t k, const UData::Settings& spill) {
   try {
     UData reader(datasetName, spill);
     UKMeans run(k);
@@ -47,40 +48,44 @@ std::string outcomeOf(Clustering&& cluster, uint32_t k, const SpillFile::Setting
   }
 }
 
-SpillFile::Settings spillOff() {
-  SpillFile::Settings settings;
-  settings.enabled = false;
+UData::Settings spillOff() {
+  UData::Settings settings;
+  settings.spill.enabled = false;
   settings.recordMemory = 0;
   return settings;
 }
 
-SpillFile::Settings recordsInMemory() {
-  SpillFile::Settings settings = spillOff();
+UData::Settings recordsInMemory() {
+  UData::Settings settings = spillOff();
   settings.recordMemory = uint64_t{1} << 26;
   return settings;
 }
 
-SpillFile::Settings smallSpill(uint8_t control, uint8_t limit) {
+UData::Settings smallSpill(uint8_t control, uint8_t limit) {
   static constexpr size_t bufferSizes[] = {1, 7, 64, 4096};
-  SpillFile::Settings settings;
+  UData::Settings settings;
   settings.recordMemory = 0;
-  settings.bufferSize = bufferSizes[(control >> 3) & 3];
-  if (limit != 0) settings.sizeLimit = uint64_t{limit} * 8;
+  settings.spill.bufferSize = bufferSizes[(control >> 3) & 3];
+  if (limit != 0) settings.spill.sizeLimit = uint64_t{limit} * 8;
   return settings;
 }
 
-std::string outcomeOf(const RunVariant& variant, uint32_t k, const SpillFile::Settings& spill,
+std::string outcomeOf(const RunVariant& variant, uint32_t k, const UData::Settings& spill,
                       uint32_t threads = 1) {
   RunSettings settings;
   settings.threads = threads;
-  return outcomeOf([&](UKMeans& run, UData& reader) { variant.cluster(run, reader, settings); }, k,
-                   spill);
+  const auto asTheProgramsRun = [&](UKMeans& run, UData& reader) {
+    loadDataset(reader, threads);
+    variant.cluster(run, reader, settings);
+  };
+  return outcomeOf(asTheProgramsRun, k, spill);
 }
 
 template <class Rule>
 std::string outcomeWithoutDistanceBounds(uint32_t k) {
   const auto everyDistance = [](UKMeans& run, UData& reader) {
     Rule rule(false);
+    loadDataset(reader, 1);
     run.clusterWith(rule, reader);
   };
   return outcomeOf(everyDistance, k, recordsInMemory());
@@ -108,7 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size - 2 > largestDataset) return -1;
   const uint32_t k = (data[0] & 7u) + 1;
-  const SpillFile::Settings spill = smallSpill(data[0], data[1]);
+  const UData::Settings spill = smallSpill(data[0], data[1]);
   workingDirectory().write(datasetName, data + 2, size - 2);
   std::string byExpectedPoint, byObject;
   for (const RunVariant& variant : runVariants) {

@@ -43,13 +43,15 @@ uint32_t ParallelRecordLoad::threadsFor(uint32_t requested, uint64_t textBytes) 
   return std::min(threadsForWork(requested, textBytes, bytesPerDefaultThread), availableCores());
 }
 
-std::optional<RecordStore> ParallelRecordLoad::load(uint32_t threads, uint64_t byteLimit) {
+std::optional<RecordStore> ParallelRecordLoad::load(uint32_t threads, uint64_t byteLimit,
+                                                    ThreadTeam* team) {
   if (threads < 2 || dataset.objectCount == 0) return std::nullopt;
   store.emplace(byteLimit);
   cutRanges(threads * rangesPerThread);
   // work() claims the ranges in turn, so whichever threads of the team join share them.
-  ThreadTeam team(threads);
-  team.run([this](uint32_t) { work(); });
+  std::optional<ThreadTeam> ownTeam;
+  ThreadTeam& workers = team != nullptr ? *team : ownTeam.emplace(threads);
+  workers.run(threads, [this](uint32_t) { work(); });
   const bool parsed = parseRanges && std::all_of(ranges.begin(), ranges.end(),
                                                  [](const Range& range) { return range.parsed; });
   if (!parsed || !sampleIdsIncreaseAcrossRanges()) return std::nullopt;

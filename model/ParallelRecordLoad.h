@@ -12,6 +12,8 @@
 #include "RecordStore.h"
 #include "TextReader.h"
 
+class ThreadTeam;
+
 // Parses the objects of a dataset text on several threads straight into a RecordStore,
 // for a reader that would otherwise parse them one after the other (UData::loadRecords).
 //
@@ -48,9 +50,9 @@ class ParallelRecordLoad {
   // (ThreadBudget.h); at most as many as the cores this process may run on.
   static uint32_t threadsFor(uint32_t requested, uint64_t textBytes);
 
-  // Every object, on `threads` threads (at least 2), in a store of that byte limit; none
-  // when anything is amiss.
-  std::optional<RecordStore> load(uint32_t threads, uint64_t byteLimit);
+  // Every object, on `threads` threads (at least 2) of `team` (for nullptr, of a team of its
+  // own), in a store of that byte limit; none when anything is amiss.
+  std::optional<RecordStore> load(uint32_t threads, uint64_t byteLimit, ThreadTeam* team = nullptr);
   // After a load that gave a store: the id of the dataset's last sample.
   uint32_t getLastSampleId() const { return lastSampleId; }
 

@@ -5,51 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
 
-#include "AvailableMemory.h"
 #include "Failure.h"
 
 // The header goes to the file and comes back as one block of bytes.
 static_assert(sizeof(SpillFile::ObjectHeader) == 40, "the object header has no padding");
 static_assert(std::is_trivially_copyable_v<SpillFile::ObjectHeader>);
-
-namespace {
-uint64_t recordMemoryFromEnvironment() {
-  const char* value = std::getenv("RAVLEK_MEMORY_CAP");
-  if (value == nullptr || *value == '\0') {
-    return defaultRecordMemory(SpillFile::Settings::defaultRecordMemory);
-  }
-  uint64_t mebibytes = 0;
-  const char* end = value + std::strlen(value);
-  const auto [at, error] = std::from_chars(value, end, mebibytes);
-  // The cap is held in bytes, so the largest number of MiB is 2^44 - 1.
-  constexpr uint64_t largest = ~uint64_t{0} >> 20;
-  if (error != std::errc() || at != end || mebibytes > largest) {
-    throw Failure(Failure::badInput,
-                  "unknown value '" + std::string(value) +
-                      "', expected a whole number of MiB from 0 to " + std::to_string(largest),
-                  "environment variable RAVLEK_MEMORY_CAP");
-  }
-  return mebibytes << 20;
-}
-}  // namespace
-
-SpillFile::Settings SpillFile::Settings::fromEnvironment() {
-  Settings settings;
-  settings.recordMemory = recordMemoryFromEnvironment();
-  const char* value = std::getenv("RAVLEK_SPILL");
-  if (value == nullptr || *value == '\0' || std::strcmp(value, "on") == 0) return settings;
-  if (std::strcmp(value, "off") == 0) {
-    settings.enabled = false;
-    return settings;
-  }
-  throw Failure(Failure::badInput, "unknown value '" + std::string(value) + "', expected on or off",
-                "environment variable RAVLEK_SPILL");
-}
 
 SpillFile::SpillFile(const Settings& settings) : sizeLimit(settings.sizeLimit) {
   if (!settings.enabled || settings.bufferSize == 0) return;

@@ -38,19 +38,6 @@ class SpillFile {
     // Each of the write and the read-back buffer; records may be larger. 0 turns the
     // spill file off.
     size_t bufferSize = size_t{1} << 20;
-    // Bytes the parsed records may take in memory (RecordStore.h); 0 keeps none there.
-    // While they fit, passes read the records in place and the spill file is let go once
-    // the whole dataset is held. fromEnvironment's default is a share of the memory
-    // available at the start (AvailableMemory.h); this one, where that is not known.
-    uint64_t recordMemory = defaultRecordMemory;
-    static constexpr uint64_t defaultRecordMemory = uint64_t{256} << 20;
-
-    // Enabled unless RAVLEK_SPILL is "off"; any value but "on", "off" or none is a
-    // Failure with status 2, so that a mistyped switch cannot skew a comparison.
-    // RAVLEK_MEMORY_CAP sets recordMemory in MiB (0 keeps no records in memory); anything
-    // but a whole number from 0 to 2^44 - 1 is a Failure with status 2 as well. Without it,
-    // a quarter of the memory available now (defaultRecordMemory in AvailableMemory.h).
-    static Settings fromEnvironment();
   };
 
   // Which sample fields the header gives for every sample of the object.

@@ -8,13 +8,10 @@
 #include "Failure.h"
 #include "ParallelRecordLoad.h"
 
-UData::UData(const std::string& fileName)
-    : UData(fileName, SpillFile::Settings::fromEnvironment()) {}
-
-UData::UData(const std::string& fileName, const SpillFile::Settings& spillSettings)
+UData::UData(const std::string& fileName, const Settings& settings)
     : stream(fileName, Failure::cannotOpen),
-      spill(spillSettings),
-      recordStore(spillSettings.recordMemory) {
+      spill(settings.spill),
+      recordStore(settings.recordMemory) {
   readHeader();
 }
 
@@ -74,15 +71,15 @@ const RecordStore* UData::records() const {
   return holdsEveryRecord() ? &recordStore : nullptr;
 }
 
-void UData::loadRecords(uint32_t threads) {
+void UData::loadRecords(uint32_t threads, ThreadTeam* team) {
   if (holdsEveryRecord() || recordStore.isDropped() || objectCount == 0) return;
-  if (tryLoadRecords(threads)) return;
+  if (tryLoadRecords(threads, team)) return;
   UObject holder(0, 0, 0, 1.0);
   rewind();
   while (hasNext()) holder = readNext(holder);
 }
 
-bool UData::tryLoadRecords(uint32_t threads) {
+bool UData::tryLoadRecords(uint32_t threads, ThreadTeam* team) {
   if (holdsEveryRecord()) return true;
   if (recordStore.isDropped() || recordStore.getObjectCount() > 0 || objectCount == 0 ||
       parallelLoadFailed) {
@@ -90,10 +87,10 @@ bool UData::tryLoadRecords(uint32_t threads) {
   }
   const uint64_t textBytes =
       stream.getFileSize() - std::min(firstObjectPosition, stream.getFileSize());
-  const uint32_t team = ParallelRecordLoad::threadsFor(threads, textBytes);
-  if (team < 2) return false;
+  const uint32_t parseThreads = ParallelRecordLoad::threadsFor(threads, textBytes);
+  if (parseThreads < 2) return false;
   ParallelRecordLoad load(stream, {firstObjectPosition, objectCount, dimension});
-  std::optional<RecordStore> loaded = load.load(team, recordStore.getByteLimit());
+  std::optional<RecordStore> loaded = load.load(parseThreads, recordStore.getByteLimit(), team);
   // A change while the threads read is seen here, or else at the next look at the file.
   if (!loaded || !stream.unchanged()) {
     parallelLoadFailed = true;
@@ -128,6 +125,68 @@ UObject& UData::readNext(UObject& holder) {
   // would go unseen until the next rewind, and after the last pass there is none.
   if (readCount == objectCount) requireUnchangedFile();
   return holder;
+}
+
+ObjectRecord UData::readNextRecord() {
+  if (holdsEveryRecord()) {
+    stream.setRecord("object", readCount);
+    lastObjectPosition = recordStore.textOffsetOf(readCount);
+    const ObjectRecord record = recordStore.object(readCount);
+    ++readCount;
+    if (readCount == objectCount) requireUnchangedFile();
+    return record;
+  }
+  stageNextObjects(1, 1);
+  return stagedRecord(0);
+}
+
+uint32_t UData::stageNextObjects(uint32_t maxObjects, uint64_t maxSamples) {
+  stagedObjects.clear();
+  stagedRecordCoordinates.clear();
+  stagedSampleIds.clear();
+  stagedSampleProbabilities.clear();
+  while (hasNext() && stagedObjects.size() < maxObjects && stagedSampleIds.size() < maxSamples) {
+    if (holdsEveryRecord()) {
+      stageRecord(readNextRecord());
+      continue;
+    }
+    readNext(recordHolder);
+    const uint32_t count = recordHolder.getSampleCount();
+    stagedObjects.push_back(
+        {recordHolder.getId(), count, recordHolder.getProbability(), stagedSampleIds.size()});
+    for (uint32_t s = 0; s < count; ++s) {
+      const UTuple& sample = recordHolder.sample(s);
+      stagedRecordCoordinates.insert(stagedRecordCoordinates.end(), sample.coordinateData(),
+                                     sample.coordinateData() + dimension);
+      stagedSampleIds.push_back(sample.getId());
+      stagedSampleProbabilities.push_back(sample.getProbability());
+    }
+  }
+  return static_cast<uint32_t>(stagedObjects.size());
+}
+
+void UData::stageRecord(const ObjectRecord& record) {
+  stagedObjects.push_back(
+      {record.id, record.sampleCount, record.probability, stagedSampleIds.size()});
+  stagedRecordCoordinates.insert(stagedRecordCoordinates.end(), record.coordinates,
+                                 record.coordinates + size_t{record.sampleCount} * dimension);
+  for (uint32_t s = 0; s < record.sampleCount; ++s) {
+    stagedSampleIds.push_back(record.sampleId(s));
+    stagedSampleProbabilities.push_back(record.sampleProbability(s));
+  }
+}
+
+ObjectRecord UData::stagedRecord(uint32_t index) const {
+  const StagedObject& staged = stagedObjects[index];
+  ObjectRecord record;
+  record.id = staged.id;
+  record.sampleCount = staged.sampleCount;
+  record.dimension = dimension;
+  record.probability = staged.probability;
+  record.coordinates = stagedRecordCoordinates.data() + staged.firstSample * dimension;
+  record.sampleIds = stagedSampleIds.data() + staged.firstSample;
+  record.sampleProbabilities = stagedSampleProbabilities.data() + staged.firstSample;
+  return record;
 }
 
 // Text that is no longer a valid dataset because the file changed under the run is

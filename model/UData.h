@@ -9,10 +9,13 @@
 #include "TextReader.h"
 #include "UObject.h"
 
+class ThreadTeam;
+
 // The dataset reader. Hands out the objects of a dataset file one at a time, in file
 // order, into a holder that the caller owns, and goes back to the first object for the
-// next pass. Beyond the header and its read buffer it holds the dataset only as records
-// (RecordStore), while they fit under its memory limit; passes then read them in place.
+// next pass. Once loaded (loadRecords) it holds the whole dataset as records (RecordStore)
+// while they fit under its memory limit, and passes then read them in place; beyond that
+// limit it holds the header, its read buffer and the spill file.
 //
 // File: objectCount dimension, then per object: id sampleCount probability, then per
 // sample: id, `dimension` coordinates, probability; any whitespace separates items.
@@ -31,9 +34,20 @@
 // valid dataset is a Failure with status 2 naming the file, the object and the line.
 class UData {
  public:
-  // The spill file as the environment sets it (RAVLEK_SPILL=off turns it off).
-  explicit UData(const std::string& fileName);
-  UData(const std::string& fileName, const SpillFile::Settings& spillSettings);
+  // Where the parsed objects go besides the text: the spill file, and memory up to a limit.
+  // The programs take them from the environment (RAVLEK_SPILL, RAVLEK_MEMORY_CAP).
+  struct Settings {
+    SpillFile::Settings spill;
+    // Bytes the parsed records may take in memory (RecordStore.h); 0 keeps none there.
+    // While they fit, passes read the records in place and the spill file is let go once
+    // the whole dataset is held. The programs' default is a share of the memory available
+    // at the start (AvailableMemory.h); this one, where that is not known.
+    uint64_t recordMemory = defaultRecordMemory;
+    static constexpr uint64_t defaultRecordMemory = uint64_t{256} << 20;
+  };
+
+  explicit UData(const std::string& fileName) : UData(fileName, Settings{}) {}
+  UData(const std::string& fileName, const Settings& settings);
   ~UData();
 
   void rewind();
@@ -41,6 +55,16 @@ class UData {
   // Reads the next object into `holder` and returns it, reusing the holder's samples
   // when the sample count is unchanged.
   UObject& readNext(UObject& holder);
+  // Reads the next object and returns a view of it, valid until the next read or rewind:
+  // in place when every record is held, otherwise from a staging buffer the reader reuses
+  // for every object. The values are those readNext gives, bit for bit.
+  ObjectRecord readNextRecord();
+  // Reads objects into the staging buffer, replacing what it held: up to `maxObjects`, and
+  // none after the one that brings the samples to `maxSamples`; at least one unless every
+  // object has been read. Returns how many. stagedRecord(i) is the view of the i-th, valid
+  // until the next read or rewind.
+  uint32_t stageNextObjects(uint32_t maxObjects, uint64_t maxSamples);
+  ObjectRecord stagedRecord(uint32_t index) const;
 
   uint32_t getObjectCount() const { return objectCount; }
   uint32_t getDimension() const { return dimension; }
@@ -55,17 +79,20 @@ class UData {
   // are those readNext hands out, bit for bit.
   const RecordStore* records() const;
   // Reads every object once, unless the records are already held or cannot be: after
-  // this, records() answers for good. A dataset that fails to parse fails here. The text
-  // is parsed on `threads` threads (0: as many as its size gives work for; at most every
-  // core), or as a pass parses it when that comes to 1 or when tryLoadRecords finds
-  // anything amiss.
-  void loadRecords(uint32_t threads);
+  // this, records() answers for good, and the objects past the record memory are in the
+  // spill file. A dataset that fails to parse fails here, with the objects before the
+  // fault read as a pass leaves them. The text is parsed on `threads` threads (0: as many
+  // as its size gives work for; at most every core), or as a pass parses it when that
+  // comes to 1 or when tryLoadRecords finds anything amiss. The programs call this once,
+  // before a run; the engine reads whatever the reader holds.
+  // The threads are of `team` (the run's), or for nullptr of a team made for the parse.
+  void loadRecords(uint32_t threads, ThreadTeam* team = nullptr);
   // Holds every record after parsing the text on `threads` threads (as loadRecords; 1 does
   // nothing), when the reader has parsed no object yet and the text is a valid dataset
   // whose records fit. Otherwise it changes nothing and reports nothing: the passes meet
   // the text as they would without it, and fail where and as they always do. True when
   // every record is held.
-  bool tryLoadRecords(uint32_t threads);
+  bool tryLoadRecords(uint32_t threads, ThreadTeam* team = nullptr);
   // Lets go of the records held in memory, for a reader whose passes are over; a later
   // pass parses the text again.
   void releaseRecords() { recordStore.release(); }
@@ -106,6 +133,20 @@ class UData {
   std::vector<uint32_t> stagedIds;
   std::vector<float> stagedCoordinates;
   std::vector<double> stagedProbabilities;
+
+  // The objects staged last, and their samples' values laid out as records' are.
+  void stageRecord(const ObjectRecord& record);
+  struct StagedObject {
+    uint32_t id;
+    uint32_t sampleCount;
+    double probability;
+    uint64_t firstSample;
+  };
+  UObject recordHolder{0, 0, 0, 1.0};
+  std::vector<StagedObject> stagedObjects;
+  std::vector<float> stagedRecordCoordinates;
+  std::vector<uint32_t> stagedSampleIds;
+  std::vector<double> stagedSampleProbabilities;
 
   SpillFile spill;
   RecordStore recordStore;

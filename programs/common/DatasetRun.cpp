@@ -1,14 +1,20 @@
 #include "DatasetRun.h"
 
+#include "DatasetLoad.h"
 #include "ResultWriter.h"
 #include "RunNotes.h"
+#include "ThreadBudget.h"
 #include "UCluster.h"
 
 const RunReport& DatasetRun::cluster(const RunVariant& variant, uint32_t clusterCount,
                                      const RunSettings& settings) {
-  clustering.emplace(clusterCount);
   threads = settings.threads;
-  report = variant.cluster(*clustering, reader, settings);
+  team.emplace(budgetThreads(threads));
+  loadDataset(reader, threads, &*team);
+  clustering.emplace(clusterCount);
+  RunSettings onTheTeam = settings;
+  onTheTeam.team = &*team;
+  report = variant.cluster(*clustering, reader, onTheTeam);
   return report;
 }
 
@@ -20,9 +26,10 @@ void DatasetRun::noteOutcome(const char* program, const std::string& datasetName
 }
 
 void DatasetRun::writeResult(OutputFile& resultFile) {
-  ResultWriter(*clustering, reader, threads).write(resultFile.stream());
+  ResultWriter(*clustering, reader, threads, team ? &*team : nullptr).write(resultFile.stream());
 }
 
 void DatasetRun::releaseMembers() {
   for (UCluster& cluster : clustering->getClusters()) cluster.releaseMembers();
+  team.reset();
 }

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "OutputFile.h"
+#include "ReaderEnvironment.h"
 #include "RunSettings.h"
 #include "RunVariant.h"
+#include "ThreadTeam.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -15,11 +17,14 @@
 // file. The caller owns the output files and when they land.
 class DatasetRun {
  public:
-  // Opens the dataset; a dataset that cannot be opened fails here, before any output.
-  explicit DatasetRun(const std::string& datasetPath) : reader(datasetPath) {}
+  // Opens the dataset with the reader's settings from the environment; a dataset that cannot
+  // be opened, or a bad setting, fails here, before any output.
+  explicit DatasetRun(const std::string& datasetPath)
+      : reader(datasetPath, readerSettingsFromEnvironment()) {}
 
-  // Clusters into `clusterCount` clusters with `variant` and `settings`; the result file is
-  // formatted on the same threads.
+  // Loads the dataset (loadDataset) and clusters it into `clusterCount` clusters with
+  // `variant` and `settings`. One team of threads, as many as settings.threads allows
+  // (ThreadBudget.h), serves the parse, the passes and the result file's formatting.
   const RunReport& cluster(const RunVariant& variant, uint32_t clusterCount,
                            const RunSettings& settings);
 
@@ -33,7 +38,7 @@ class DatasetRun {
   void writeResult(OutputFile& resultFile);
 
   // The member lists are the most the run holds (4 bytes a sample); once the result file is
-  // written nothing reads them.
+  // written nothing reads them, nor needs the run's threads.
   void releaseMembers();
 
   UData& getReader() { return reader; }
@@ -42,6 +47,7 @@ class DatasetRun {
 
  private:
   UData reader;
+  std::optional<ThreadTeam> team;
   std::optional<UKMeans> clustering;
   RunReport report;
   uint32_t threads = 0;

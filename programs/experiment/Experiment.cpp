@@ -10,6 +10,7 @@
 #include "Accuracy.h"
 #include "AvailableMemory.h"
 #include "ClassAgreement.h"
+#include "DatasetLoad.h"
 #include "DatasetRun.h"
 #include "DistinctOutputs.h"
 #include "Failure.h"
@@ -17,6 +18,7 @@
 #include "MessageText.h"
 #include "MethodClusterings.h"
 #include "OutputFile.h"
+#include "ReaderEnvironment.h"
 #include "UData.h"
 #include "UKMeans.h"
 #include "UncertainObjects.h"
@@ -173,8 +175,8 @@ void Experiment::writeRunList(const std::string& file, const std::string& test) 
 Scores Experiment::clusterWithMethod(ExperimentMethods::Method method) const {
   const std::string name = generation.datasetName();
   const std::string result = name + ".data." + ExperimentMethods::keyOf(method) + ".ret";
-  UData reader(inDirectory(name + ".data"));
-  reader.tryLoadRecords(clustering.threads);
+  UData reader(inDirectory(name + ".data"), readerSettingsFromEnvironment());
+  loadDataset(reader, clustering.threads);
   const UncertainObjects objects = UncertainObjects::readFrom(reader);
   const uint32_t k = std::min(generation.clusters, objects.size());
   ObjectClustering clustered;

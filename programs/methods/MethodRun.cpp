@@ -5,9 +5,11 @@
 #include <iostream>
 
 #include "ClusterTables.h"
+#include "DatasetLoad.h"
 #include "DistinctOutputs.h"
 #include "OutputGroup.h"
 #include "OutputPaths.h"
+#include "ReaderEnvironment.h"
 #include "UCluster.h"
 #include "UObject.h"
 
@@ -92,7 +94,7 @@ MethodRun::MethodRun(const char* program, const MethodOptions& options)
                                              ? DatasetInput::Dash::standardInput
                                              : DatasetInput::Dash::fileName);
   try {
-    reader = std::make_unique<UData>(input->getPath());
+    reader = std::make_unique<UData>(input->getPath(), readerSettingsFromEnvironment());
   } catch (const Failure& failure) {
     throw input->renamed(failure);
   }
@@ -128,7 +130,7 @@ void MethodRun::createOutputs(const std::vector<NamedOutput>& furtherOutputs) {
 
 const UncertainObjects& MethodRun::readObjects() {
   try {
-    reader->tryLoadRecords(options.threads);
+    loadDataset(*reader, options.threads);
     objects = UncertainObjects::readFrom(*reader);
   } catch (const Failure& failure) {
     throw input->renamed(failure);

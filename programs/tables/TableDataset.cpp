@@ -17,6 +17,7 @@
 #include "DelimitedTableReader.h"
 #include "Failure.h"
 #include "FieldSplitter.h"
+#include "ReaderEnvironment.h"
 #include "SpillFile.h"
 
 namespace {
@@ -86,7 +87,7 @@ class TextPieces {
 class SampleScratch {
  public:
   explicit SampleScratch(uint64_t bytes) {
-    if (bytes <= SpillFile::Settings::fromEnvironment().recordMemory) {
+    if (bytes <= readerSettingsFromEnvironment().recordMemory) {
       memory.resize(bytes);
       return;
     }

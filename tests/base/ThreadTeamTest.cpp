@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -34,6 +35,30 @@ TEST(ThreadTeamTest, EveryItemOnceEveryIndexAlone) {
     EXPECT_EQ(badIndex.load(), 0u) << "size " << size;
     for (uint32_t item = 0; item < items; ++item)
       ASSERT_EQ(claims[item].load(), 2000u) << "size " << size << ", item " << item;
+  }
+}
+
+// One team serves steps that take different counts of its threads, in any order: each
+// piece runs on at most its count, every index below it, and still claims every item.
+TEST(ThreadTeamTest, AStepTakesAtMostItsThreads) {
+  ThreadTeam team(6);
+  for (uint32_t round = 0; round < 3000; ++round) {
+    const uint32_t threads = std::vector<uint32_t>{1, 3, 6, 2, 40, 0}[round % 6];
+    const uint32_t most = std::min(std::max(threads, 1u), 6u);
+    std::atomic<uint32_t> next{0}, badIndex{0}, inside{0}, mostInside{0};
+    team.run(threads, [&](uint32_t t) {
+      if (t >= most) ++badIndex;
+      const uint32_t now = ++inside;
+      for (uint32_t seen = mostInside.load(); now > seen;) {
+        if (mostInside.compare_exchange_weak(seen, now)) break;
+      }
+      while (next.fetch_add(1) < 200) {
+      }
+      --inside;
+    });
+    ASSERT_GE(next.load(), 200u) << "round " << round;
+    ASSERT_EQ(badIndex.load(), 0u) << threads << " threads, round " << round;
+    ASSERT_LE(mostInside.load(), most) << threads << " threads, round " << round;
   }
 }
 

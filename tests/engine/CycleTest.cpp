@@ -70,8 +70,7 @@ TEST(CycleDetection, ARunWhoseCentroidsCycleEndsOnTheLastPass) {
     again.getCluster(j).setCentroid(run.getClusters()[j].getCentroid());
   ExpectedPointAssignment rule;
   rule.prepare(data, again.getClusters());
-  rule.beginPass(again.getClusters());
-  for (uint32_t i = 0; i < 4; ++i) rule.assign(readObject(data, i), again.getClusters());
+  for (uint32_t i = 0; i < 4; ++i) assignNow(rule, data, i, again);
   for (uint32_t j = 0; j < 2; ++j) {
     EXPECT_EQ(run.getClusters()[j].getMembers(), again.getClusters()[j].getMembers());
     EXPECT_EQ(run.getClusters()[j].getCost(), again.getClusters()[j].getCost());
@@ -96,14 +95,19 @@ TEST(CycleDetection, ConvergingRunsAreNotStopped) {
     EXPECT_FALSE(report.stoppedOnCycle) << variant.label;
     EXPECT_GT(report.passes, 4u) << variant.label;
   }
-  // Finished for good: one more pass moves nothing.
-  UKMeans bySample(2), byObject(2);
-  SampleAssignment sampleRule;
-  ObjectAssignment objectRule;
-  bySample.clusterWith(sampleRule, data);
-  byObject.clusterWith(objectRule, data);
-  EXPECT_FALSE(bySample.iterate(sampleRule, data));
-  EXPECT_FALSE(byObject.iterate(objectRule, data));
+  // Finished for good: a run allowed one more pass ends where the first did, on a pass
+  // that moved nothing.
+  for (const char letter : {'A', 'B'}) {
+    UKMeans run(2);
+    const RunReport report = runVariant(runVariantOf(letter), run, data);
+    EXPECT_FALSE(report.stoppedAtPassLimit) << letter;
+    RunSettings oneMore;
+    oneMore.maxPasses = report.passes + 1;
+    UKMeans again(2);
+    const RunReport repeated = runVariantOf(letter).cluster(again, data, oneMore);
+    EXPECT_EQ(repeated.passes, report.passes) << letter;
+    EXPECT_FALSE(repeated.stoppedAtPassLimit) << letter;
+  }
 }
 
 }  // namespace

@@ -3,23 +3,18 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "AssignmentRule.h"
+#include "RecordStore.h"
+#include "DatasetLoad.h"
 #include "ResultWriter.h"
 #include "RunVariant.h"
 #include "UData.h"
 #include "UKMeans.h"
-#include "UObject.h"
 
 namespace engine_test {
-
-// The object at reading position `index`, read the way a pass reads it.
-inline UObject readObject(UData& data, uint32_t index) {
-  UObject object(0, 0, 0, 1.0);
-  data.rewind();
-  for (uint32_t i = 0; i <= index; ++i) object = data.readNext(object);
-  return object;
-}
 
 inline std::string resultText(const UKMeans& run, UData& data) {
   std::ostringstream text;
@@ -37,14 +32,41 @@ inline std::vector<float> firstCoordinates(const UKMeans& run) {
 
 // A whole run of the variant with the default settings.
 inline RunReport runVariant(const RunVariant& variant, UKMeans& run, UData& data) {
+  loadDataset(data, 0);
   return variant.cluster(run, data, RunSettings());
 }
 
-// Assigns `item` through `rule` against the clusters as they are now, the way a pass does.
-template <class Rule, class Item>
-uint32_t assignNow(Rule& rule, const Item& item, UKMeans& run) {
+// Assigns the object at reading position `row` through `rule` against the clusters as
+// they are now, the way a pass over a reader that does not hold its records does: the
+// cluster chosen is charged and gains the object's samples.
+template <class Rule>
+uint32_t assignNow(Rule& rule, UData& data, uint32_t row, UKMeans& run) {
   rule.beginPass(run.getClusters());
-  return rule.assign(item, run.getClusters());
+  data.rewind();
+  uint64_t firstSample = 0;
+  for (uint32_t i = 0; i < row; ++i) firstSample += data.readNextRecord().sampleCount;
+  const ObjectRecord object = data.readNextRecord();
+  typename Rule::Scratch scratch;
+  std::vector<UCluster>& clusters = run.getClusters();
+  uint32_t chosen = 0;
+  if constexpr (AssignsSamples<Rule>) {
+    for (uint32_t s = 0; s < object.sampleCount; ++s) {
+      const double probability = object.sampleProbability(s);
+      chosen = rule.assignSample(object.sample(s), probability, firstSample + s,
+                                 std::as_const(clusters), scratch);
+      clusters[chosen].addCost(
+          rule.chargeSample(object.sample(s), probability, chosen, std::as_const(clusters)));
+      clusters[chosen].addMember(object.sampleId(s));
+    }
+    rule.closeObject(row, scratch);
+  } else {
+    chosen = rule.assign(object, row, std::as_const(clusters), scratch);
+    clusters[chosen].addCost(rule.charge(object, row, chosen, std::as_const(clusters)));
+    for (uint32_t s = 0; s < object.sampleCount; ++s)
+      clusters[chosen].addMember(object.sampleId(s));
+  }
+  rule.collect(scratch);
+  return chosen;
 }
 
 }  // namespace engine_test

@@ -137,6 +137,7 @@ TEST(KMeansPlusPlusRun, EndsCheaperThanFirstSampleSeedingWhenTheFirstObjectsClus
   const std::string file = dir.write("blobs.txt", fourBlobs());
   for (const RunVariant& variant : runVariants) {
     UData data(file);
+    data.loadRecords(0);
     UKMeans first(4);
     variant.cluster(first, data, RunSettings());
     for (uint64_t seed = 0; seed < 5; ++seed) {
@@ -167,6 +168,7 @@ TEST(KMeansPlusPlusRun, EndsCheaperThanFirstSampleSeedingWhenTheFirstObjectsClus
 TEST(KMeansPlusPlusRun, LowersKToTheDistinctFirstSamplesAndRepeatsItself) {
   ScratchDir dir;
   UData data(dir.write("eight.txt", eightObjects()));
+  data.loadRecords(0);
   RunSettings settings;
   settings.seeding = Seeding::kMeansPlusPlus;
   settings.seed = 3;
@@ -204,6 +206,7 @@ RunSettings plusPlusFrom(uint64_t seed, uint32_t restarts) {
 TEST(KMeansPlusPlusRun, RestartsKeepTheEarliestOfTheLowestCost) {
   ScratchDir dir;
   UData data(dir.write("blobs.txt", fourBlobs()));
+  data.loadRecords(0);
   constexpr uint64_t seed = 11;
   constexpr uint32_t restarts = 6;
   for (const RunVariant& variant : runVariants) {

@@ -112,6 +112,7 @@ TEST(ExpectedPointRun, KeepsEveryChoiceOfComputingEveryDistance) {
   ScratchDir dir;
   for (const Case& c : cases) {
     UData data(dir.write("set", gridDataset(c.seed, c.objects, c.mass, c.farOut)));
+    data.loadRecords(0);
     // Both runs end alike: with the same result file, or with the same failure where
     // coordinates far out make a mean overflow.
     const auto outcome = [&](ExpectedPointAssignment& rule) {

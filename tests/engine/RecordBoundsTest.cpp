@@ -235,8 +235,8 @@ std::string farDataset() {
 }
 
 UData recordsOf(const std::string& file) {
-  SpillFile::Settings settings;
-  settings.enabled = false;
+  UData::Settings settings;
+  settings.spill.enabled = false;
   settings.recordMemory = 1 << 28;
   return UData(file, settings);
 }
@@ -260,6 +260,7 @@ TEST(RecordBounds, ObjectLevelChoicesEqualComputingEveryExpectedDistanceNearTies
     const std::string file = dir.write("ties", fixture.text);
     for (uint32_t k : {2u, 3u, 7u, 16u}) {
       UData reader = recordsOf(file);
+      reader.loadRecords(1);
       std::vector<UCluster> clusters = fixture.centroids(0, k);
       ObjectAssignment bounded, everyDistance(false);
       bounded.prepare(reader, clusters);
@@ -273,8 +274,8 @@ TEST(RecordBounds, ObjectLevelChoicesEqualComputingEveryExpectedDistanceNearTies
         everyDistance.beginPass(clusters);
         for (uint32_t row = 0; row < records->getObjectCount(); ++row) {
           const ObjectRecord object = records->object(row);
-          ASSERT_EQ(bounded.assignRecord(object, row, clusters, s1),
-                    everyDistance.assignRecord(object, row, clusters, s2))
+          ASSERT_EQ(bounded.assign(object, row, clusters, s1),
+                    everyDistance.assign(object, row, clusters, s2))
               << fixture.name << ", k " << k << ", pass " << pass << ", object " << row;
         }
       }
@@ -291,6 +292,7 @@ TEST(RecordBounds, SampleLevelChoicesEqualComputingEveryDistanceNearTies) {
     const std::string file = dir.write("ties", fixture.text);
     for (uint32_t k : {5u, 8u}) {
       UData reader = recordsOf(file);
+      reader.loadRecords(1);
       std::vector<UCluster> clusters = fixture.centroids(0, k);
       SampleAssignment bounded, everyDistance(false);
       bounded.prepare(reader, clusters);
@@ -305,21 +307,21 @@ TEST(RecordBounds, SampleLevelChoicesEqualComputingEveryDistanceNearTies) {
         everyDistance.beginPass(clusters);
         for (uint32_t row = 0; row < records->getObjectCount(); ++row) {
           const ObjectRecord object = records->object(row);
-          const bool unreadObject = bounded.keepsObjectRecord(row);
+          const bool unreadObject = bounded.keepsObject(row);
           unread += unreadObject;
           for (uint32_t s = 0; s < object.sampleCount; ++s) {
             const uint64_t index = records->firstSampleOf(row) + s;
             if (!unreadObject) {
-              kept[index] = bounded.assignSampleRecord(
-                  object.sample(s), object.sampleProbability(s), index, clusters, s1);
+              kept[index] = bounded.assignSample(object.sample(s), object.sampleProbability(s),
+                                                 index, clusters, s1);
             }
             ASSERT_EQ(kept[index],
-                      everyDistance.assignSampleRecord(
-                          object.sample(s), object.sampleProbability(s), index, clusters, s2))
+                      everyDistance.assignSample(object.sample(s), object.sampleProbability(s),
+                                                 index, clusters, s2))
                 << fixture.name << ", k " << k << ", pass " << pass << ", sample " << index
                 << (unreadObject ? " of an unread object" : "");
           }
-          if (!unreadObject) bounded.closeObjectRecord(row, s1);
+          if (!unreadObject) bounded.closeObject(row, s1);
         }
       }
     }

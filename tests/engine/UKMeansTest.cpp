@@ -172,6 +172,7 @@ TEST(Run, AnEmptyClusterKeepsItsCentroid) {
 TEST(Run, APassLimitStopsARunThatStillMoves) {
   ScratchDir dir;
   UData data(dir.write("set", fourObjects));
+  data.loadRecords(0);
   RunSettings settings;
   settings.maxPasses = 1;
   std::vector<uint32_t> moved;
@@ -221,18 +222,11 @@ TEST(Run, AMeanBeyondFloatRangeStopsTheRun) {
 TEST(Assignment, TiesGoToTheLowestIndex) {
   ScratchDir dir;
   UData data(dir.write("set", "4 1\n0 1 1 0 0 1\n1 1 1 1 10 1\n2 1 1 2 20 1\n3 1 1 3 15 1\n"));
-  const UObject tied = readObject(data, 3);
   const auto check = [&](auto rule, const char* what) {
     UKMeans run(3);
     run.seedWithFirstSamples(data);
     rule.prepare(data, run.getClusters());
-    uint32_t chosen;
-    if constexpr (AssignsSamples<decltype(rule)>) {
-      chosen = assignNow(rule, tied.sample(0), run);
-    } else {
-      chosen = assignNow(rule, tied, run);
-    }
-    EXPECT_EQ(chosen, 1u) << what;
+    EXPECT_EQ(assignNow(rule, data, 3, run), 1u) << what;
     EXPECT_EQ(run.getClusters()[1].getMembers(), (std::vector<uint32_t>{3})) << what;
   };
   check(SampleAssignment(), "sample level");

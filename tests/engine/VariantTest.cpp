@@ -36,7 +36,7 @@ TEST(PrunedAssignment, FirstPassSkipsWhatIsFartherThanTheNearest) {
   ScratchDir dir;
   // Object 3 at the origin lies 2, 5 and 2 from the seeds.
   PrunedFixture f(dir, "4 2\n0 1 1 0 2 0 1\n1 1 1 1 5 0 1\n2 1 1 2 0 2 1\n3 1 1 3 0 0 1\n", 3);
-  EXPECT_EQ(assignNow(f.rule, readObject(f.data, 3), f.run), 0u);
+  EXPECT_EQ(assignNow(f.rule, f.data, 3, f.run), 0u);
   EXPECT_EQ(f.rule.getPruneCount(), 1u);
   EXPECT_EQ(f.run.getClusters()[0].getCost(), 2.0);
 }
@@ -49,7 +49,7 @@ TEST(PrunedAssignment, LaterPassBoundsUseTheCentroidShift) {
   f.moveCentroid(0, 1.5f);
   f.moveCentroid(1, 4.25f);
   f.moveCentroid(2, 3.0f);
-  EXPECT_EQ(assignNow(f.rule, readObject(f.data, 3), f.run), 0u);
+  EXPECT_EQ(assignNow(f.rule, f.data, 3, f.run), 0u);
   EXPECT_EQ(f.rule.getPruneCount(), 2u);
   EXPECT_EQ(f.run.getClusters()[0].getCost(), 1.5);
   // Only the computed entry is refreshed; the skipped ones keep their older distance.
@@ -82,7 +82,7 @@ TEST(PrunedAssignment, NeverSkipsTheNearestCluster) {
   for (const Case& c : cases) {
     PrunedFixture f(dir, c.text, 2);
     f.moveCentroid(c.moved, c.moveTo);
-    EXPECT_EQ(assignNow(f.rule, readObject(f.data, 2), f.run), c.nearest) << c.what;
+    EXPECT_EQ(assignNow(f.rule, f.data, 2, f.run), c.nearest) << c.what;
     EXPECT_EQ(f.run.getClusters()[c.nearest].getCost(), c.cost) << c.what;
   }
 }
@@ -93,11 +93,10 @@ TEST(PrunedAssignment, DecidesByExpectedDistanceNotItsSquare) {
   // squared distances of 50 against 34.
   const char* const text = "3 2\n0 1 1 0 0 0 1\n1 1 1 1 5 3 1\n2 2 1 2 0 0 0.5 3 10 0 0.5\n";
   PrunedFixture f(dir, text, 2);
-  const UObject apart = readObject(f.data, 2);
-  EXPECT_EQ(assignNow(f.rule, apart, f.run), 0u);
+  EXPECT_EQ(assignNow(f.rule, f.data, 2, f.run), 0u);
   EXPECT_EQ(f.run.getClusters()[0].getCost(), 5.0);
   ObjectAssignment byObject;
-  EXPECT_EQ(assignNow(byObject, apart, f.run), 1u);
+  EXPECT_EQ(assignNow(byObject, f.data, 2, f.run), 1u);
   EXPECT_EQ(f.run.getClusters()[1].getCost(), 34.0);
 }
 
@@ -141,14 +140,14 @@ TEST(ExpectedPointAssignment, ExpectedPointSpreadAndCharge) {
     EXPECT_EQ(rule.spread(0), c.spread) << c.object;
     run.getCluster(0).getCentroid().setCoordinate(0, c.centroid);
     run.getCluster(0).getCentroid().setCoordinate(1, 0.0f);
-    EXPECT_EQ(assignNow(rule, readObject(data, 0), run), 0u);
+    EXPECT_EQ(assignNow(rule, data, 0, run), 0u);
     EXPECT_EQ(run.getClusters()[0].getCost(), c.charge) << c.object;
   }
 }
 
-// The const assign answers for the centroids as they are, even through a rule whose last
-// pass saw other centroids: it never reads the centroid block laid out for that pass.
-TEST(ExpectedPointAssignment, AConstAssignReadsNoStateOfAPass) {
+// The charge answers for the centroids as they are, even through a rule whose last pass
+// saw other centroids: it never reads the centroid block laid out for that pass.
+TEST(ExpectedPointAssignment, AChargeReadsNoStateOfAPass) {
   ScratchDir dir;
   UData data(dir.write("set", "3 1\n0 1 1 0 0 1\n1 1 1 1 2 1\n2 1 1 2 1 1\n"));
   UKMeans run(2);
@@ -157,11 +156,16 @@ TEST(ExpectedPointAssignment, AConstAssignReadsNoStateOfAPass) {
   reused.prepare(data, run.getClusters());
   reused.beginPass(run.getClusters());
   run.getCluster(0).getCentroid().setCoordinate(0, 100.0f);
-  const UObject atOne = readObject(data, 2);
-  EXPECT_EQ(std::as_const(reused).assign(atOne, run.getClusters()), 1u);
+  data.rewind();
+  data.readNextRecord();
+  data.readNextRecord();
+  const ObjectRecord atOne = data.readNextRecord();
+  // (100 - 1)^2 from cluster 0 as it is now, (2 - 1)^2 from cluster 1.
+  EXPECT_EQ(std::as_const(reused).charge(atOne, 2, 0, run.getClusters()), 9801.0);
+  EXPECT_EQ(std::as_const(reused).charge(atOne, 2, 1, run.getClusters()), 1.0);
   ExpectedPointAssignment fresh;
   fresh.prepare(data, run.getClusters());
-  EXPECT_EQ(std::as_const(fresh).assign(atOne, run.getClusters()), 1u);
+  EXPECT_EQ(std::as_const(fresh).charge(atOne, 2, 0, run.getClusters()), 9801.0);
 }
 
 TEST(ExpectedPointAssignment, AnObjectWithoutSamplesSitsAtTheOrigin) {
@@ -227,22 +231,27 @@ std::string generatedDataset(uint32_t seed, uint32_t objects, uint32_t blobs, fl
 // The exhaustive search that the pruned run must agree with: every cluster's expected
 // Euclidean distance, ties to the lowest index.
 struct ExhaustiveEuclidean {
+  struct Scratch {};
   void prepare(UData&, const std::vector<UCluster>&) {}
   void beginPass(const std::vector<UCluster>&) {}
   void finish(RunReport&) {}
-  uint32_t assign(const UObject& object, std::vector<UCluster>& clusters) const {
+  void collect(Scratch&) {}
+  uint32_t assign(const ObjectRecord& object, uint32_t row, const std::vector<UCluster>& clusters,
+                  Scratch&) const {
     uint32_t best = 0;
-    double bestDistance = expectedMinkowskiDistance(object, clusters[0].getCentroid(), 2);
+    double bestDistance = charge(object, row, 0, clusters);
     for (uint32_t j = 1; j < clusters.size(); ++j) {
-      const double e = expectedMinkowskiDistance(object, clusters[j].getCentroid(), 2);
+      const double e = charge(object, row, j, clusters);
       if (bestDistance > e) {
         bestDistance = e;
         best = j;
       }
     }
-    clusters[best].addCost(bestDistance);
-    clusters[best].addSamplesOf(object);
     return best;
+  }
+  double charge(const ObjectRecord& object, uint32_t, uint32_t cluster,
+                const std::vector<UCluster>& clusters) const {
+    return expectedEuclideanDistance(object, coordinatesOf(clusters[cluster].getCentroid()));
   }
 };
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "DatasetLoad.h"
 #include "ExpectFailure.h"
 #include "ProgramFixtures.h"
 #include "ResultWriter.h"
@@ -64,9 +65,9 @@ const Change changes[] = {
     {"removed", [](const ScratchDir& dir, const std::string& name) { fs::remove(dir.path(name)); }},
 };
 
-SpillFile::Settings spillSetting(bool enabled) {
-  SpillFile::Settings settings;
-  settings.enabled = enabled;
+UData::Settings spillSetting(bool enabled) {
+  UData::Settings settings;
+  settings.spill.enabled = enabled;
   return settings;
 }
 
@@ -148,6 +149,7 @@ TEST(ChangedDataset, AChangeWhileTheResultIsWrittenStopsTheWriter) {
       const std::string name = dir.write("set.txt", twoPairs);
       UData reader(name, spillSetting(spill));
       UKMeans run(2);
+      loadDataset(reader, 0);
       runVariantOf('A').cluster(run, reader, RunSettings());
       // The header, two cluster lines and the first object's line.
       ChangeAfterLines buffer(4, [&] { change.apply(dir, "set.txt"); });

@@ -18,14 +18,14 @@
 
 namespace {
 
-SpillFile::Settings settingsWith(uint64_t recordMemory, bool spill = false) {
-  SpillFile::Settings settings;
-  settings.enabled = spill;
+UData::Settings settingsWith(uint64_t recordMemory, bool spill = false) {
+  UData::Settings settings;
+  settings.spill.enabled = spill;
   settings.recordMemory = recordMemory;
   return settings;
 }
 
-const SpillFile::Settings roomy = settingsWith(uint64_t{1} << 30);
+const UData::Settings roomy = settingsWith(uint64_t{1} << 30);
 
 // Every field an object's view gives, the floating-point ones as bits, and the form.
 std::string describe(const RecordStore& store, uint32_t index) {

@@ -140,9 +140,9 @@ TEST(UData, HolderKeepsItsSamplesWhileTheCountHolds) {
   const std::string file =
       dir.write("set", "4 1\n0 2 1 1 1 1 2 2 1\n1 2 1 3 3 1 4 4 1\n2 1 1 5 5 1\n3 1 1 6 6 1\n");
   for (const bool spill : {false, true}) {
-    SpillFile::Settings settings;
-    settings.enabled = spill;
-    settings.directory = dir.root().string();
+    UData::Settings settings;
+    settings.spill.enabled = spill;
+    settings.spill.directory = dir.root().string();
     UData data(file, settings);
     for (int pass = 0; pass < 2; ++pass) {
       UObject holder(0, 0, 0, 1.0);
@@ -182,9 +182,9 @@ TEST(UData, ALargeObjectEndsUpInTheHolderAsAnyOther) {
   ScratchDir dir;
   const std::string file = dir.write("set", text);
   for (const bool spill : {false, true}) {
-    SpillFile::Settings settings;
-    settings.enabled = spill;
-    settings.directory = dir.root().string();
+    UData::Settings settings;
+    settings.spill.enabled = spill;
+    settings.spill.directory = dir.root().string();
     UData data(file, settings);
     for (int pass = 0; pass < 2; ++pass) {
       UObject holder(0, 0, 0, 1.0);

@@ -11,9 +11,11 @@
 
 #include "AvailableMemory.h"
 #include "CyclingDataset.h"
+#include "DatasetLoad.h"
 #include "Failure.h"
 #include "GeneratedDataset.h"
-#include "RecordPasses.h"
+#include "InMemoryPasses.h"
+#include "ReaderEnvironment.h"
 #include "ResultWriter.h"
 #include "RunVariant.h"
 #include "ScratchDir.h"
@@ -22,17 +24,22 @@
 
 namespace {
 
-// Where a run's objects come from on its passes, and how many threads share them.
+// Where a run's objects come from on its passes, and how many threads share them. The
+// reference parses the text as the run's steps read it, without the programs' load first.
 struct Mode {
   const char* name;
   bool spill;
   uint64_t recordMemory;
   uint32_t threads;
+  bool loaded = true;
 };
 
-const Mode textOnly{"text", false, 0, 1};
+const Mode textOnly{"text, not loaded", false, 0, 1, false};
 const Mode modes[] = {
+    {"text", false, 0, 1},
     {"spill file", true, 0, 1},
+    {"spill file, 3 threads", true, 0, 3},
+    {"text, 4 threads", false, 0, 4},
     {"records, 1 thread", false, 1 << 30, 1},
     {"records, 2 threads", false, 1 << 30, 2},
     {"records, 3 threads", true, 1 << 30, 3},
@@ -43,8 +50,8 @@ const Mode modes[] = {
 // the run ended, the total cost's bits; or the failure it ended with.
 std::string outcome(const RunVariant& variant, const std::string& file, uint32_t k,
                     const Mode& mode, uint32_t maxPasses = 0) {
-  SpillFile::Settings spill;
-  spill.enabled = mode.spill;
+  UData::Settings spill;
+  spill.spill.enabled = mode.spill;
   spill.recordMemory = mode.recordMemory;
   UData reader(file, spill);
   UKMeans run(k);
@@ -52,6 +59,7 @@ std::string outcome(const RunVariant& variant, const std::string& file, uint32_t
   settings.threads = mode.threads;
   settings.maxPasses = maxPasses;
   try {
+    if (mode.loaded) loadDataset(reader, settings.threads);
     const RunReport report = variant.cluster(run, reader, settings);
     std::ostringstream text;
     ResultWriter(run, reader).write(text);
@@ -142,9 +150,16 @@ TEST(RecordRun, FaultyDatasetsFailAlikeForAnyThreadCount) {
   const size_t object = sound.find("\n1500 2 1\n");
   const std::string emptyObject =
       sound.substr(0, object) + "\n1500 0 1" + sound.substr(sound.find("\n1501 2 1\n"));
+  // Seeding meets the object without samples before any pass meets the bad number.
+  std::string emptyThenBad = emptyObject;
+  const std::string laterSample = "\n1800 2 1\n3600 0 0 0.5\n";
+  emptyThenBad.replace(emptyThenBad.find(laterSample), laterSample.size(),
+                       "\n1800 2 1\n3600 0 x 0.5\n");
   ScratchDir dir;
   expectSameOutcomeInEveryMode(dir.write("late", badLate), 4, "a bad number late");
+  expectSameOutcomeInEveryMode(dir.write("late", badLate), 0, "a bad number late, no cluster");
   expectSameOutcomeInEveryMode(dir.write("empty", emptyObject), 4, "an object without samples");
+  expectSameOutcomeInEveryMode(dir.write("both", emptyThenBad), 4, "no samples, then bad");
   expectSameOutcomeInEveryMode(dir.write("cut", sound.substr(0, sound.size() / 2)), 4, "cut short");
 }
 
@@ -152,10 +167,10 @@ TEST(RecordRun, FaultyDatasetsFailAlikeForAnyThreadCount) {
 struct ScriptedRule {
   struct Scratch {};
   const std::vector<uint32_t>* script = nullptr;
-  uint32_t assignRecord(const ObjectRecord&, uint32_t row, const std::vector<UCluster>&, Scratch&) {
+  uint32_t assign(const ObjectRecord&, uint32_t row, const std::vector<UCluster>&, Scratch&) {
     return (*script)[row];
   }
-  double chargeRecord(const ObjectRecord&, uint32_t, uint32_t, const std::vector<UCluster>&) const {
+  double charge(const ObjectRecord&, uint32_t, uint32_t, const std::vector<UCluster>&) const {
     return 0.0;
   }
   void collect(Scratch&) {}
@@ -179,8 +194,8 @@ std::vector<float> sumsFromScratch(const RecordStore& store, const std::vector<u
 
 // A reader of a generated dataset that holds its records in memory once loaded.
 UData readerInMemory(ScratchDir& dir, const DatasetShape& shape) {
-  SpillFile::Settings settings;
-  settings.enabled = false;
+  UData::Settings settings;
+  settings.spill.enabled = false;
   settings.recordMemory = 1 << 30;
   return UData(dir.write("set", generatedDataset(shape)), settings);
 }
@@ -214,7 +229,7 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
     }
     ScriptedRule rule{&script};
     for (uint32_t threads : {1u, 3u, 4u, 16u}) {
-      RecordPasses<ScriptedRule> passes(*store, k, threads);
+      InMemoryPasses<ScriptedRule> passes(*store, k, threads);
       const std::vector<uint32_t> original = script;
       // Pass 0 assigns the script; each later one moves one object: a member of cluster 0
       // to cluster 1 first, last and in the middle of its list, then one back and one of
@@ -248,10 +263,10 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
 // A rule that fails at one object, as a rule does whose tables do not fit the run.
 struct FailingRule : ScriptedRule {
   uint32_t failAt = 0;
-  uint32_t assignRecord(const ObjectRecord& object, uint32_t row,
-                        const std::vector<UCluster>& clusters, Scratch& scratch) {
+  uint32_t assign(const ObjectRecord& object, uint32_t row, const std::vector<UCluster>& clusters,
+                  Scratch& scratch) {
     if (row == failAt) throw std::runtime_error("object " + std::to_string(row));
-    return ScriptedRule::assignRecord(object, row, clusters, scratch);
+    return ScriptedRule::assign(object, row, clusters, scratch);
   }
 };
 
@@ -273,7 +288,7 @@ TEST(RecordRun, AFailureInAPassReachesTheCallerWhateverTheThreadsWaitFor) {
       FailingRule rule;
       rule.script = &script;
       rule.failAt = shape.objects;
-      RecordPasses<FailingRule> passes(*reader.records(), k, threads);
+      InMemoryPasses<FailingRule> passes(*reader.records(), k, threads);
       passes.computeSums(rule, clusters, sums, counts);
       // A later pass, with every block changing again, fails in one block only.
       std::rotate(script.begin(), script.begin() + 1, script.end());
@@ -297,7 +312,7 @@ TEST(RecordRun, TheMemoryCapComesFromTheEnvironment) {
     } else {
       setenv("RAVLEK_MEMORY_CAP", c.value, 1);
     }
-    UData data(file);
+    UData data(file, readerSettingsFromEnvironment());
     data.loadRecords(1);
     EXPECT_EQ(data.records() != nullptr, c.held) << (c.value ? c.value : "unset");
   }
@@ -305,7 +320,7 @@ TEST(RecordRun, TheMemoryCapComesFromTheEnvironment) {
   for (const char* value : {"-1", "12x", "lots", "17592186044416", "99999999999999999999"}) {
     setenv("RAVLEK_MEMORY_CAP", value, 1);
     try {
-      UData data(file);
+      UData data(file, readerSettingsFromEnvironment());
       ADD_FAILURE() << value;
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.getStatus(), 2);
@@ -325,10 +340,10 @@ TEST(RecordRun, TheDefaultMemoryCapIsAQuarterOfTheAvailableMemory) {
   const uint64_t available = availableMemory();
   ASSERT_GT(available, uint64_t{64} << 20);
   ASSERT_LT(available, uint64_t{1} << 50);
-  const double cap = static_cast<double>(SpillFile::Settings::fromEnvironment().recordMemory);
+  const double cap = static_cast<double>(readerSettingsFromEnvironment().recordMemory);
   EXPECT_NEAR(cap, static_cast<double>(available) / 4, static_cast<double>(available) / 20);
   setenv("RAVLEK_MEMORY_CAP", "16", 1);
-  EXPECT_EQ(SpillFile::Settings::fromEnvironment().recordMemory, uint64_t{16} << 20);
+  EXPECT_EQ(readerSettingsFromEnvironment().recordMemory, uint64_t{16} << 20);
   unsetenv("RAVLEK_MEMORY_CAP");
 }
 

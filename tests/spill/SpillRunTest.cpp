@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "DatasetLoad.h"
 #include "GeneratedDataset.h"
 #include "ResultWriter.h"
 #include "RunVariant.h"
@@ -20,10 +21,11 @@ struct RunOutput {
 };
 
 RunOutput runVariant(const RunVariant& variant, const std::string& file, uint32_t k,
-                     const SpillFile::Settings& spill) {
+                     const UData::Settings& spill) {
   UData reader(file, spill);
   UKMeans ukmeans(k);
   RunOutput output;
+  loadDataset(reader, 0);
   const RunReport report = variant.cluster(ukmeans, reader, RunSettings());
   if (report.pruneCount) output.console = "prun:" + std::to_string(*report.pruneCount) + "\n";
   std::ostringstream result;
@@ -50,12 +52,12 @@ TEST(SpillRun, EveryVariantWritesTheSameResultFileWithAndWithoutTheSpillFile) {
   exact.dimension = 1;
   exact.maxSamples = 1;
   exact.seed = 11;
-  SpillFile::Settings off;
+  UData::Settings off;
   off.recordMemory = 0;  // the spill file alone
-  off.enabled = false;
-  SpillFile::Settings on;
-  on.recordMemory = 0;  // the spill file alone
-  on.bufferSize = 256;  // records straddle the buffer's end all the time
+  off.spill.enabled = false;
+  UData::Settings on;
+  on.recordMemory = 0;        // the spill file alone
+  on.spill.bufferSize = 256;  // records straddle the buffer's end all the time
   ScratchDir dir;
   for (const DatasetShape& shape : {small, wide, exact}) {
     const std::string file = dir.write("set", generatedDataset(shape));

@@ -11,23 +11,24 @@
 
 #include "ExpectFailure.h"
 #include "GeneratedDataset.h"
+#include "ReaderEnvironment.h"
 #include "ScratchDir.h"
 #include "UData.h"
 
 namespace {
 
-SpillFile::Settings spillOff() {
-  SpillFile::Settings settings;
+UData::Settings spillOff() {
+  UData::Settings settings;
   settings.recordMemory = 0;  // the spill file alone
-  settings.enabled = false;
+  settings.spill.enabled = false;
   return settings;
 }
 
-SpillFile::Settings spillWith(size_t bufferSize, uint64_t sizeLimit = ~uint64_t{0}) {
-  SpillFile::Settings settings;
+UData::Settings spillWith(size_t bufferSize, uint64_t sizeLimit = ~uint64_t{0}) {
+  UData::Settings settings;
   settings.recordMemory = 0;  // the spill file alone
-  settings.bufferSize = bufferSize;
-  settings.sizeLimit = sizeLimit;
+  settings.spill.bufferSize = bufferSize;
+  settings.spill.sizeLimit = sizeLimit;
   return settings;
 }
 
@@ -50,6 +51,22 @@ std::string bitsOf(const UObject& object) {
     out.append(reinterpret_cast<const char*>(sample.coordinateData()),
                sample.getDimension() * sizeof(float));
     appendBits(out, sample.getProbability());
+  }
+  return out;
+}
+
+// The same bits for a record view, sample by sample as a holder gives them.
+std::string bitsOf(const ObjectRecord& object) {
+  std::string out;
+  appendBits(out, object.id);
+  appendBits(out, object.sampleCount);
+  appendBits(out, object.dimension);
+  appendBits(out, object.probability);
+  for (uint32_t s = 0; s < object.sampleCount; ++s) {
+    appendBits(out, object.sampleId(s));
+    appendBits(out, object.dimension);
+    out.append(reinterpret_cast<const char*>(object.sample(s)), object.dimension * sizeof(float));
+    appendBits(out, object.sampleProbability(s));
   }
   return out;
 }
@@ -115,6 +132,35 @@ TEST(Spill, PassesHandOutTheParsedObjectsBitForBit) {
   }
 }
 
+// The record view is the holder's objects, from the text, from the spill file, and from
+// the records in memory, in the compact form and with ids and probabilities per sample.
+TEST(Spill, RecordViewsHandOutTheParsedObjectsBitForBit) {
+  DatasetShape compact;
+  compact.plain = true;
+  DatasetShape varied;
+  varied.emptyObjects = true;
+  varied.maxSamples = 9;
+  varied.seed = 4;
+  UData::Settings inMemory;
+  inMemory.recordMemory = uint64_t{1} << 30;
+  ScratchDir dir;
+  for (const DatasetShape& shape : {compact, varied}) {
+    const std::string file = dir.write("set", generatedDataset(shape));
+    UData text(file, spillOff());
+    const std::vector<std::string> expected = readPass(text);
+    for (const UData::Settings& settings : {spillOff(), spillWith(64), inMemory}) {
+      UData data(file, settings);
+      for (int pass = 0; pass < 3; ++pass) {
+        std::vector<std::string> views;
+        data.rewind();
+        while (data.hasNext()) views.push_back(bitsOf(data.readNextRecord()));
+        EXPECT_EQ(views, expected) << "pass " << pass;
+      }
+      EXPECT_EQ(data.records() != nullptr, settings.recordMemory > 0);
+    }
+  }
+}
+
 TEST(Spill, RewindsAfterPartialPassesFollowedByFullPasses) {
   DatasetShape shape;
   shape.objects = 300;
@@ -151,11 +197,11 @@ TEST(Spill, WithoutRoomTheReaderParsesTheTextEveryPass) {
   const std::vector<std::string> expected = readPass(text);
   struct Case {
     const char* what;
-    SpillFile::Settings settings;
+    UData::Settings settings;
   };
-  SpillFile::Settings noDirectory;
+  UData::Settings noDirectory;
   noDirectory.recordMemory = 0;  // the spill file alone
-  noDirectory.directory = dir.path("absent");
+  noDirectory.spill.directory = dir.path("absent");
   const Case cases[] = {
       {"cannot create", noDirectory},
       {"no room at all", spillWith(size_t{1} << 20, 0)},
@@ -179,9 +225,9 @@ TEST(Spill, TheFileTakesNoNameInItsDirectory) {
   const std::string file = dir.write("set", generatedDataset(DatasetShape{}));
   const std::string spillDirectory = dir.path("spill");
   std::filesystem::create_directory(spillDirectory);
-  SpillFile::Settings settings;
+  UData::Settings settings;
   settings.recordMemory = 0;  // the spill file alone
-  settings.directory = spillDirectory;
+  settings.spill.directory = spillDirectory;
   UData data(file, settings);
   readPass(data);
   readPass(data);
@@ -237,7 +283,7 @@ TEST(Spill, BadContentPastTheSpilledObjectsStopsWithTheSameMessage) {
 TEST(Spill, AnEmptyHolderFailsOnASpilledObjectAsOnText) {
   ScratchDir dir;
   const std::string file = dir.write("set", "2 1\n0 0 1\n1 1 1 1 1 1\n");
-  for (const SpillFile::Settings& settings : {spillOff(), spillWith(64)}) {
+  for (const UData::Settings& settings : {spillOff(), spillWith(64)}) {
     UData data(file, settings);
     // A holder that has samples takes the object without samples.
     UObject holder(1, 1, 0, 1.0);
@@ -293,7 +339,7 @@ TEST(Spill, CompactRecordsGiveBackTheParsedObjectsThroughTinyBuffers) {
   // Held in memory, where the first object that breaks a compact form turns it into
   // per-sample arrays; and a limit that lets the records go part way through.
   for (uint64_t recordMemory : {uint64_t{1} << 20, uint64_t{300}}) {
-    SpillFile::Settings settings = spillOff();
+    UData::Settings settings = spillOff();
     settings.recordMemory = recordMemory;
     UData data(file, settings);
     for (int pass = 0; pass < 3; ++pass) {
@@ -347,7 +393,7 @@ TEST(Spill, CompactRecordsKeepEveryBitAndStoreOnlyWhatTheHeaderCannotGive) {
     }
   }
   for (size_t bufferSize : {size_t{1}, size_t{13}, size_t{40}, size_t{41}, size_t{1} << 20}) {
-    SpillFile spill(spillWith(bufferSize));
+    SpillFile spill(spillWith(bufferSize).spill);
     uint64_t expectedBytes = 0;
     for (size_t i = 0; i < objects.size(); ++i) {
       spill.append(objects[i], 1000 * i + 7);
@@ -364,7 +410,7 @@ TEST(Spill, CompactRecordsKeepEveryBitAndStoreOnlyWhatTheHeaderCannotGive) {
       EXPECT_EQ(bitsOf(holder), bitsOf(objects[i])) << cases[i].what << ", buffer " << bufferSize;
     }
   }
-  SpillFile spill(spillWith(64));
+  SpillFile spill(spillWith(64).spill);
   // Samples without coordinates, whose ids and probability the header gives: records of
   // no bytes at all.
   UObject flat(0, 2, 1, 1.0);
@@ -421,14 +467,14 @@ TEST(Spill, TheEnvironmentSwitchesItOff) {
   EnvironmentVariable noRecords("RAVLEK_MEMORY_CAP", "0");
   for (const Case& c : {Case{nullptr, 200}, Case{"", 200}, Case{"on", 200}, Case{"off", 0}}) {
     EnvironmentVariable variable("RAVLEK_SPILL", c.value);
-    UData data(file);
+    UData data(file, readerSettingsFromEnvironment());
     EXPECT_EQ(readPass(data), expected);
     EXPECT_EQ(readPass(data), expected);
     EXPECT_EQ(data.getSpilledCount(), c.spilled) << (c.value ? c.value : "unset");
   }
   for (const char* value : {"Off", "no", "0"}) {
     EnvironmentVariable variable("RAVLEK_SPILL", value);
-    expectFailure([&] { UData data(file); }, 2,
+    expectFailure([&] { UData data(file, readerSettingsFromEnvironment()); }, 2,
                   "unknown value '" + std::string(value) +
                       "', expected on or off: environment variable RAVLEK_SPILL");
   }

@@ -3,51 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "AssignmentRule.h"
+#include "CoordinateSums.h"
 #include "RecordStore.h"
 #include "SpinWait.h"
 #include "ThreadTeam.h"
 #include "UCluster.h"
 #include "UTuple.h"
 #include "UninitializedAllocator.h"
-
-// Rules that can work on the records a reader holds in memory (UData::records), from
-// several threads at once: assignRecord may run for different objects (or samples) at
-// the same time and touches nothing shared but the per-thread scratch it is given; the
-// charge of a cluster is asked for only after the last pass, with the centroids of that
-// pass. The choices and charges are bit for bit those of assign. A sample-level rule may
-// also answer for all the samples of an object at once (keepsObjectRecord: they keep their
-// clusters); otherwise each is assigned and closeObjectRecord follows the object's last.
-template <class Rule>
-concept AssignsObjectRecords = requires(Rule& rule, const Rule& constRule,
-                                        const ObjectRecord& object, uint32_t row,
-                                        const std::vector<UCluster>& clusters,
-                                        typename Rule::Scratch& scratch) {
-  { rule.assignRecord(object, row, clusters, scratch) } -> std::same_as<uint32_t>;
-  { constRule.chargeRecord(object, row, row, clusters) } -> std::same_as<double>;
-  { rule.collect(scratch) } -> std::same_as<void>;
-};
-template <class Rule>
-concept AssignsSampleRecords = requires(Rule& rule, const Rule& constRule, const float* sample,
-                                        double probability, uint64_t index,
-                                        const std::vector<UCluster>& clusters,
-                                        typename Rule::Scratch& scratch) {
-  {
-    rule.assignSampleRecord(sample, probability, index, clusters, scratch)
-    } -> std::same_as<uint32_t>;
-  {
-    constRule.chargeSampleRecord(sample, probability, uint32_t{0}, clusters)
-    } -> std::same_as<double>;
-  { constRule.keepsObjectRecord(uint32_t{0}) } -> std::same_as<bool>;
-  { rule.closeObjectRecord(uint32_t{0}, scratch) } -> std::same_as<void>;
-  { rule.collect(scratch) } -> std::same_as<void>;
-};
-template <class Rule>
-concept AssignsRecords = AssignsObjectRecords<Rule> || AssignsSampleRecords<Rule>;
 
 // The passes of a run over records held in memory. A pass records each unit's cluster (a
 // unit is an object, or a sample for a sample-level rule) and forms every cluster's
@@ -80,12 +48,15 @@ concept AssignsRecords = AssignsObjectRecords<Rule> || AssignsSampleRecords<Rule
 // centroids, and every floating-point sum is formed in file order, each addition after
 // the one before, so the results are the same for any thread count and any schedule.
 template <class Rule>
-requires AssignsRecords<Rule>
-class RecordPasses {
+requires AssignsInPasses<Rule>
+class InMemoryPasses {
  public:
-  static constexpr bool bySample = AssignsSampleRecords<Rule>;
+  static constexpr bool bySample = AssignsSamples<Rule>;
 
-  RecordPasses(const RecordStore& store, uint32_t clusterCount, uint32_t threadCount);
+  // The passes take `threadCount` threads (fewer for few objects) of `team`, the run's; for
+  // nullptr, of a team of their own.
+  InMemoryPasses(const RecordStore& store, uint32_t clusterCount, uint32_t threadCount,
+                 ThreadTeam* team = nullptr);
 
   // One pass: assigns every unit and leaves every cluster's coordinate sums in
   // `sums` (dimension set) and its sample count in `counts`.
@@ -173,7 +144,7 @@ class RecordPasses {
   template <class Work>
   void forEachCluster(const Work& work) {
     std::atomic<uint32_t> next{0};
-    team.run([&](uint32_t) {
+    team.run(threads, [&](uint32_t) {
       for (uint32_t j; (j = next.fetch_add(1)) < k;) work(j);
     });
   }
@@ -240,154 +211,11 @@ class RecordPasses {
     typename Rule::Scratch scratch;
   };
   std::vector<ThreadState> perThread;
-  ThreadTeam team;
+  std::optional<ThreadTeam> ownTeam;
+  ThreadTeam& team;
 };
 
-namespace recordpasses {
-// The running coordinate sums of one cluster in a dimension known at compile time, held in
-// vector registers for a whole stretch of samples. Lane l of an add is the single-precision
-// addition of coordinate l, the very operation a scalar add does, so the sums are the same
-// bits. Held as an array of floats, the compiler kept the sums in memory, and every add
-// waited for the store of the one before (about three times as long as the add).
-template <uint32_t fixed>
-class RunningSums {
- public:
-  explicit RunningSums(const float* from) {
-    for (uint32_t v = 0; v < vectors; ++v) lanes[v] = load(from, v);
-  }
-  void add(const float* x) {
-    for (uint32_t v = 0; v < vectors; ++v) lanes[v] = lanes[v] + load(x, v);
-  }
-  void addSamples(const float* x, uint64_t count) {
-    for (uint64_t s = 0; s < count; ++s, x += fixed) add(x);
-  }
-  void store(float* to) const {
-    for (uint32_t v = 0; v < vectors; ++v) {
-      for (uint32_t l = 0; l < width(v); ++l) to[4 * v + l] = lanes[v][l];
-    }
-  }
-
- private:
-  using Lanes = float __attribute__((vector_size(16)));
-  static constexpr uint32_t vectors = (fixed + 3) / 4;
-  static constexpr uint32_t width(uint32_t v) { return v + 1 < vectors ? 4 : fixed - 4 * v; }
-  // The lanes past the dimension stay 0 and are never stored.
-  static Lanes load(const float* x, uint32_t v) {
-    if constexpr (fixed % 4 == 0) {
-      Lanes lanes;
-      std::memcpy(&lanes, x + 4 * v, sizeof(lanes));
-      return lanes;
-    } else {
-      Lanes lanes{};
-      for (uint32_t l = 0; l < width(v); ++l) lanes[l] = x[4 * v + l];
-      return lanes;
-    }
-  }
-  Lanes lanes[vectors];
-};
-
-inline void addSamples(float* sum, uint32_t dimension, const float* x, uint64_t count) {
-  for (uint64_t s = 0; s < count; ++s, x += dimension) {
-    for (uint32_t l = 0; l < dimension; ++l) sum[l] = sum[l] + x[l];
-  }
-}
-
-// sum += `count` samples that lie one after the other, one sample after the other.
-inline void addStretch(float* sum, uint32_t dimension, const float* x, uint64_t count) {
-  const auto inRegisters = [&]<uint32_t fixed>() {
-    RunningSums<fixed> running(sum);
-    running.addSamples(x, count);
-    running.store(sum);
-  };
-  switch (dimension) {
-    case 1:
-      return inRegisters.template operator()<1>();
-    case 2:
-      return inRegisters.template operator()<2>();
-    case 3:
-      return inRegisters.template operator()<3>();
-    case 4:
-      return inRegisters.template operator()<4>();
-    case 5:
-      return inRegisters.template operator()<5>();
-    case 6:
-      return inRegisters.template operator()<6>();
-    case 8:
-      return inRegisters.template operator()<8>();
-    default:
-      return addSamples(sum, dimension, x, count);
-  }
-}
-
-// Adds the samples of the units [member, end) to sum, one after the other, the running
-// sums held in registers for the whole stretch; returns how many. Members that follow each
-// other in the file are added as one run of samples.
-template <bool bySample, uint32_t fixed>
-inline uint64_t addUnitsFixed(float* sum, const RecordStore& store, const uint64_t* member,
-                              const uint64_t* end) {
-  RunningSums<fixed> running(sum);
-  uint64_t count = 0;
-  // The members lie scattered over the records: ask for a few members ahead.
-  constexpr ptrdiff_t ahead = 8;
-  const auto firstSample = [&](uint64_t unit) {
-    return bySample ? unit : store.firstSampleOf(static_cast<uint32_t>(unit));
-  };
-  while (member != end) {
-    const uint64_t runStart = *member;
-    uint64_t runEnd = runStart + 1;
-    for (++member; member != end && *member == runEnd; ++member) ++runEnd;
-    if (end - member > ahead) {
-      const uint64_t later = member[ahead];
-      const char* from = reinterpret_cast<const char*>(store.sampleCoordinates(firstSample(later)));
-      const char* to =
-          reinterpret_cast<const char*>(store.sampleCoordinates(firstSample(later + 1)));
-      for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
-    }
-    const uint64_t first = firstSample(runStart);
-    const uint64_t samples = firstSample(runEnd) - first;
-    running.addSamples(store.sampleCoordinates(first), samples);
-    count += samples;
-  }
-  running.store(sum);
-  return count;
-}
-
-template <bool bySample>
-inline uint64_t addUnits(float* sum, uint32_t dimension, const RecordStore& store,
-                         const uint64_t* member, const uint64_t* end) {
-  switch (dimension) {
-    case 1:
-      return addUnitsFixed<bySample, 1>(sum, store, member, end);
-    case 2:
-      return addUnitsFixed<bySample, 2>(sum, store, member, end);
-    case 3:
-      return addUnitsFixed<bySample, 3>(sum, store, member, end);
-    case 4:
-      return addUnitsFixed<bySample, 4>(sum, store, member, end);
-    case 5:
-      return addUnitsFixed<bySample, 5>(sum, store, member, end);
-    case 6:
-      return addUnitsFixed<bySample, 6>(sum, store, member, end);
-    case 8:
-      return addUnitsFixed<bySample, 8>(sum, store, member, end);
-    default:
-      break;
-  }
-  uint64_t count = 0;
-  for (; member != end; ++member) {
-    uint64_t first = *member;
-    uint64_t samples = 1;
-    if constexpr (!bySample) {
-      const uint32_t object = static_cast<uint32_t>(*member);
-      first = store.firstSampleOf(object);
-      samples = store.firstSampleOf(object + 1) - first;
-    }
-    addSamples(sum, dimension, store.sampleCoordinates(first), samples);
-    count += samples;
-  }
-  return count;
-}
-
+namespace inmemorypasses {
 // Objects per block: 512, or more when the checkpoints and member starts of many clusters
 // over many objects would take more than about 16 MB.
 inline uint64_t objectsPerBlockFor(uint64_t objects, uint32_t clusters, uint32_t dimension) {
@@ -398,19 +226,20 @@ inline uint64_t objectsPerBlockFor(uint64_t objects, uint32_t clusters, uint32_t
     size *= 2;
   return size;
 }
-}  // namespace recordpasses
+}  // namespace inmemorypasses
 
 template <class Rule>
-requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore& store,
-                                                               uint32_t clusterCount,
-                                                               uint32_t threadCount)
+requires AssignsInPasses<Rule> InMemoryPasses<Rule>::InMemoryPasses(const RecordStore& store,
+                                                                    uint32_t clusterCount,
+                                                                    uint32_t threadCount,
+                                                                    ThreadTeam* runTeam)
     : store(store),
       k(clusterCount),
       threads(threadsFor(store.getObjectCount(), threadCount)),
       dimension(store.getDimension()),
       units(bySample ? store.getSampleCount() : store.getObjectCount()),
-      objectsPerBlock(recordpasses::objectsPerBlockFor(store.getObjectCount(), clusterCount,
-                                                       store.getDimension())),
+      objectsPerBlock(inmemorypasses::objectsPerBlockFor(store.getObjectCount(), clusterCount,
+                                                         store.getDimension())),
       blocks(
           static_cast<uint32_t>((store.getObjectCount() + objectsPerBlock - 1) / objectsPerBlock)),
       assignment(units, noCluster),
@@ -428,20 +257,20 @@ requires AssignsRecords<Rule> RecordPasses<Rule>::RecordPasses(const RecordStore
       reorderedIn(blocks, 0),
       copyOutOfDate(blocks, 1),
       perThread(threads),
-      team(threads) {
+      team(runTeam != nullptr ? *runTeam : ownTeam.emplace(threads)) {
   for (ThreadState& state : perThread) state.sortCursors.assign(k, 0);
 }
 
 template <class Rule>
-requires AssignsRecords<Rule> uint64_t RecordPasses<Rule>::unitEnd(uint64_t object)
+requires AssignsInPasses<Rule> uint64_t InMemoryPasses<Rule>::unitEnd(uint64_t object)
 const {
   return bySample ? store.firstSampleOf(static_cast<uint32_t>(object)) : object;
 }
 
 template <class Rule>
-requires AssignsRecords<Rule> uint32_t
-RecordPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& clusters, uint32_t block,
-                                typename Rule::Scratch& own, Move* moves) {
+requires AssignsInPasses<Rule> uint32_t
+InMemoryPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& clusters, uint32_t block,
+                                  typename Rule::Scratch& own, Move* moves) {
   uint32_t moved = 0;
   uint64_t* changes = blockChanges.data() + size_t{block} * changeWords;
   std::fill_n(changes, changeWords, 0);
@@ -463,27 +292,27 @@ RecordPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& cluster
   for (uint32_t object = from; object < to; ++object) {
     if constexpr (bySample) {
       // An object whose samples all keep their clusters in this pass is not read.
-      if (rule.keepsObjectRecord(object)) continue;
+      if (rule.keepsObject(object)) continue;
       const uint64_t begin = store.firstSampleOf(object);
       const uint64_t end = store.firstSampleOf(object + 1);
       const ObjectRecord record = store.object(object);
       for (uint64_t s = begin; s < end; ++s) {
         const uint32_t local = static_cast<uint32_t>(s - begin);
-        note(s, rule.assignSampleRecord(record.sample(local), record.sampleProbability(local), s,
-                                        clusters, own));
+        note(s, rule.assignSample(record.sample(local), record.sampleProbability(local), s,
+                                  clusters, own));
       }
-      rule.closeObjectRecord(object, own);
+      rule.closeObject(object, own);
     } else {
-      note(object, rule.assignRecord(store.object(object), object, clusters, own));
+      note(object, rule.assign(store.object(object), object, clusters, own));
     }
   }
   return moved;
 }
 
 template <class Rule>
-requires AssignsRecords<Rule>
-void RecordPasses<Rule>::reorderBlock(uint32_t block, const Move* moves, uint32_t moved,
-                                      uint64_t* cursor) {
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::reorderBlock(uint32_t block, const Move* moves, uint32_t moved,
+                                        uint64_t* cursor) {
   uint32_t done = 0;
   if (moved <= movesInPlace) {
     while (done < moved && moves[done].from != noCluster && moveWithinBlock(block, moves[done]))
@@ -493,8 +322,8 @@ void RecordPasses<Rule>::reorderBlock(uint32_t block, const Move* moves, uint32_
 }
 
 template <class Rule>
-requires AssignsRecords<Rule>
-void RecordPasses<Rule>::keepGroupedSamples(uint32_t block, uint32_t moved, uint64_t* cursor) {
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::keepGroupedSamples(uint32_t block, uint32_t moved, uint64_t* cursor) {
   if (moved == 0) {
     if (copyOutOfDate[block]) copyGroupedSamples(block, cursor);
     copyOutOfDate[block] = 0;
@@ -511,8 +340,8 @@ void RecordPasses<Rule>::keepGroupedSamples(uint32_t block, uint32_t moved, uint
 // A counting sort of the block's samples by cluster, as sortBlock sorts its units, the
 // block read once from start to end and each cluster's copy written from start to end.
 template <class Rule>
-requires AssignsRecords<Rule>
-void RecordPasses<Rule>::copyGroupedSamples(uint32_t block, uint64_t* cursor) {
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::copyGroupedSamples(uint32_t block, uint64_t* cursor) {
   uint64_t* groups = blockGroups(block);
   const uint64_t from = blockStart(block);
   const uint64_t to = blockStart(block + 1);
@@ -547,8 +376,8 @@ void RecordPasses<Rule>::copyGroupedSamples(uint32_t block, uint64_t* cursor) {
 // between the two places shift by one, and so do the starts of the groups between. The
 // result is what sorting the block again gives.
 template <class Rule>
-requires AssignsRecords<Rule>
-bool RecordPasses<Rule>::moveWithinBlock(uint32_t block, const Move& move) {
+requires AssignsInPasses<Rule>
+bool InMemoryPasses<Rule>::moveWithinBlock(uint32_t block, const Move& move) {
   uint64_t* starts = blockMembers(block);
   uint64_t* const first = members.data();
   uint64_t* at =
@@ -572,8 +401,8 @@ bool RecordPasses<Rule>::moveWithinBlock(uint32_t block, const Move& move) {
 // Units that follow each other mostly share a cluster (the samples of one object), so
 // both steps go by runs of one cluster, the count or the place held in a register.
 template <class Rule>
-requires AssignsRecords<Rule>
-void RecordPasses<Rule>::sortBlock(uint32_t block, uint64_t* cursor) {
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::sortBlock(uint32_t block, uint64_t* cursor) {
   uint64_t* starts = blockMembers(block);
   const uint64_t from = blockStart(block);
   const uint64_t to = blockStart(block + 1);
@@ -599,8 +428,8 @@ void RecordPasses<Rule>::sortBlock(uint32_t block, uint64_t* cursor) {
 }
 
 template <class Rule>
-requires AssignsRecords<Rule>
-void RecordPasses<Rule>::finishBlock(uint32_t block) {
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::finishBlock(uint32_t block) {
   // Sequentially consistent: of two threads that finish blocks at the same time, at least
   // one sees the other's block, so that no assigned block is left behind the frontier.
   blockPass[block].store(pass);
@@ -618,8 +447,8 @@ void RecordPasses<Rule>::finishBlock(uint32_t block) {
 }
 
 template <class Rule>
-requires AssignsRecords<Rule>
-void RecordPasses<Rule>::advanceCluster(uint32_t cluster, uint32_t from, uint32_t to) {
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::advanceCluster(uint32_t cluster, uint32_t from, uint32_t to) {
   Resumed& state = resumed[cluster];
   // The sums run in the cluster's last checkpoint, which they end up in.
   float* running = checkpoint(cluster, blocks);
@@ -633,14 +462,14 @@ void RecordPasses<Rule>::advanceCluster(uint32_t cluster, uint32_t from, uint32_
     uint64_t added = 0;
     if (copyOutOfDate[block]) {
       const uint64_t* starts = blockMembers(block);
-      added = recordpasses::addUnits<bySample>(running, dimension, store,
-                                               members.data() + starts[cluster],
-                                               members.data() + starts[cluster + 1]);
+      added = coordinatesums::addUnits<bySample>(running, dimension, store,
+                                                 members.data() + starts[cluster],
+                                                 members.data() + starts[cluster + 1]);
     } else {
       const uint64_t* groups = blockGroups(block);
       added = groups[cluster + 1] - groups[cluster];
-      recordpasses::addStretch(running, dimension,
-                               groupedSamples.data() + groups[cluster] * dimension, added);
+      coordinatesums::addStretch(running, dimension,
+                                 groupedSamples.data() + groups[cluster] * dimension, added);
     }
     if (block + 1 < blocks) std::copy_n(running, dimension, checkpoint(cluster, block + 1));
     checkpointCount(cluster, block + 1) = checkpointCount(cluster, block) + added;
@@ -648,8 +477,8 @@ void RecordPasses<Rule>::advanceCluster(uint32_t cluster, uint32_t from, uint32_
 }
 
 template <class Rule>
-requires AssignsRecords<Rule>
-bool RecordPasses<Rule>::advanceLaggingCluster(uint32_t start, uint32_t lag) {
+requires AssignsInPasses<Rule>
+bool InMemoryPasses<Rule>::advanceLaggingCluster(uint32_t start, uint32_t lag) {
   // Sequentially consistent, as every look at the frontier is (see below).
   const uint32_t reached = frontier.load();
   for (uint32_t i = 0; i < k; ++i) {
@@ -670,8 +499,8 @@ bool RecordPasses<Rule>::advanceLaggingCluster(uint32_t start, uint32_t lag) {
 }
 
 template <class Rule>
-requires AssignsRecords<Rule>
-bool RecordPasses<Rule>::everyClusterDoneOrHeld() const {
+requires AssignsInPasses<Rule>
+bool InMemoryPasses<Rule>::everyClusterDoneOrHeld() const {
   for (const std::atomic<uint32_t>& next : progress) {
     if (next.load() < blocks) return false;
   }
@@ -679,9 +508,9 @@ bool RecordPasses<Rule>::everyClusterDoneOrHeld() const {
 }
 
 template <class Rule>
-requires AssignsRecords<Rule>
-void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clusters,
-                                   uint32_t thread) {
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clusters,
+                                     uint32_t thread) {
   ThreadState& own = perThread[thread];
   // Threads start their turns at different clusters, so that they seldom meet.
   uint32_t start = static_cast<uint32_t>(uint64_t{thread} * k / threads);
@@ -710,8 +539,8 @@ void RecordPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& clus
 }
 
 template <class Rule>
-requires AssignsRecords<Rule>
-void RecordPasses<Rule>::finishLaggingClusters(uint32_t start) {
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::finishLaggingClusters(uint32_t start) {
   constexpr auto spinBeforeSleeping = std::chrono::microseconds(200);
   const auto moved = [&] { return advanceLaggingCluster(start, 1) || everyClusterDoneOrHeld(); };
   while (!everyClusterDoneOrHeld()) {
@@ -727,9 +556,9 @@ void RecordPasses<Rule>::finishLaggingClusters(uint32_t start) {
 }
 
 template <class Rule>
-requires AssignsRecords<Rule>
-void RecordPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& clusters,
-                                     std::vector<UTuple>& sums, std::vector<uint64_t>& counts) {
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& clusters,
+                                       std::vector<UTuple>& sums, std::vector<uint64_t>& counts) {
   ++pass;
   frontier.store(0, std::memory_order_relaxed);
   nextBlock.store(0, std::memory_order_relaxed);
@@ -737,7 +566,7 @@ void RecordPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& cl
     progress[j].store(0, std::memory_order_relaxed);
     resumed[j].summing = false;
   }
-  team.run([&](uint32_t t) { passShare(rule, clusters, t); });
+  team.run(threads, [&](uint32_t t) { passShare(rule, clusters, t); });
   for (ThreadState& state : perThread) rule.collect(state.scratch);
   counts.assign(k, 0);
   for (uint32_t j = 0; j < k; ++j) {
@@ -748,8 +577,8 @@ void RecordPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& cl
 }
 
 template <class Rule>
-requires AssignsRecords<Rule>
-void RecordPasses<Rule>::fillMembersAndCosts(const Rule& rule, std::vector<UCluster>& clusters) {
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::fillMembersAndCosts(const Rule& rule, std::vector<UCluster>& clusters) {
   forEachCluster([&](uint32_t j) {
     UCluster& cluster = clusters[j];
     cluster.setCost(0.0);
@@ -764,12 +593,12 @@ void RecordPasses<Rule>::fillMembersAndCosts(const Rule& rule, std::vector<UClus
           const ObjectRecord record = store.object(object);
           const uint32_t s = static_cast<uint32_t>(unit - store.firstSampleOf(object));
           cluster.addCost(
-              rule.chargeSampleRecord(record.sample(s), record.sampleProbability(s), j, clusters));
+              rule.chargeSample(record.sample(s), record.sampleProbability(s), j, clusters));
           cluster.addMember(record.sampleId(s));
         } else {
           object = static_cast<uint32_t>(unit);
           const ObjectRecord record = store.object(object);
-          cluster.addCost(rule.chargeRecord(record, object, j, clusters));
+          cluster.addCost(rule.charge(record, object, j, clusters));
           for (uint32_t s = 0; s < record.sampleCount; ++s) cluster.addMember(record.sampleId(s));
         }
       }
