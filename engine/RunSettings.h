@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include "UTuple.h"
 
 class ThreadTeam;
 
@@ -12,6 +15,9 @@ enum class Seeding {
   firstSamples,
   // k-means++ over the objects' first samples, drawn from `RunSettings::seed`.
   kMeansPlusPlus,
+  // `RunSettings::centroids` as they are: a fitted run's centroids, for one pass over new
+  // objects.
+  given,
 };
 
 // What a run tells after each pass, for a progress display.
@@ -28,6 +34,9 @@ struct RunSettings {
   Seeding seeding = Seeding::firstSamples;
   // The seed of the k-means++ draws; a seed gives the same centroids on every machine.
   uint64_t seed = 0;
+  // Seeding::given: the centroids (distinct, of the dataset's dimension); k becomes their
+  // number.
+  std::vector<UTuple> centroids;
   // Runs made from different seeds, of which the one of lowest total cost is kept (ties to
   // the earliest); with k-means++, restart r draws from seed + r. At least 1.
   uint32_t restarts = 1;

@@ -54,6 +54,8 @@ void UKMeans::seed(UData& reader, const RunSettings& settings) {
       return seedWithFirstSamples(reader);
     case Seeding::kMeansPlusPlus:
       return seedWith(kMeansPlusPlusSeeds(reader, k, settings.seed));
+    case Seeding::given:
+      return seedWith(settings.centroids);
   }
 }
 

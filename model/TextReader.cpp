@@ -82,15 +82,22 @@ TextReader::TextReader(std::string fileName, int openFailureStatus, size_t buffe
   inode = status.st_ino;
 }
 
+TextReader::TextReader(std::string name, NoFile)
+    : name(std::move(name)), capacity(1), buffer(new char[1]) {
+  cursor = limit = buffer.get();
+  endOfFile = true;
+}
+
 void TextReader::failNotRegular(int status) const {
   throw Failure(status, "cannot open: not a regular file", name);
 }
 
 TextReader::~TextReader() {
-  ::close(descriptor);
+  if (descriptor >= 0) ::close(descriptor);
 }
 
 bool TextReader::unchanged() const {
+  if (descriptor < 0) return true;
   if (sizeChangeSeen) return false;
   struct stat status;
   if (::fstat(descriptor, &status) != 0) return false;
@@ -305,8 +312,10 @@ std::string TextReader::locate(uint64_t target) const {
       where += ' ';
       where += std::to_string(recordIndex);
     }
+    if (descriptor < 0) return where;
     where += ", ";
   }
+  if (descriptor < 0) return name;
   where += "line ";
   where += std::to_string(lineOf(target));
   return where;

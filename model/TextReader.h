@@ -19,6 +19,10 @@ class TextReader {
   // A file that cannot be opened, or is not a regular file, is a Failure with
   // `openFailureStatus`.
   TextReader(std::string fileName, int openFailureStatus, size_t bufferSize = defaultBufferSize);
+  // A reader of no file, for data that is already in memory under `name`: it holds no
+  // items, never changes, and places name only the record, not a line.
+  struct NoFile {};
+  TextReader(std::string name, NoFile);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();

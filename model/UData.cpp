@@ -15,6 +15,23 @@ UData::UData(const std::string& fileName, const Settings& settings)
   readHeader();
 }
 
+namespace {
+SpillFile::Settings noSpillFile() {
+  SpillFile::Settings settings;
+  settings.enabled = false;
+  return settings;
+}
+}  // namespace
+
+UData::UData(const std::string& name, RecordStore&& records)
+    : stream(name, TextReader::NoFile{}),
+      objectCount(records.getObjectCount()),
+      dimension(records.getDimension()),
+      spill(noSpillFile()),
+      recordStore(0) {
+  takeLoadedRecords(std::move(records), 0);
+}
+
 UData::~UData() = default;
 
 void UData::readHeader() {

@@ -48,6 +48,10 @@ class UData {
 
   explicit UData(const std::string& fileName) : UData(fileName, Settings{}) {}
   UData(const std::string& fileName, const Settings& settings);
+  // A reader of records already in memory (built from arrays, not parsed from a file),
+  // named `name` in messages; it holds every record from the start and reads no file. The
+  // store holds at least one object.
+  UData(const std::string& name, RecordStore&& records);
   ~UData();
 
   void rewind();

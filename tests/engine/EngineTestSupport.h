@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "AssignmentRule.h"
-#include "RecordStore.h"
 #include "DatasetLoad.h"
+#include "RecordStore.h"
 #include "ResultWriter.h"
 #include "RunVariant.h"
 #include "UData.h"
