@@ -2,11 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "DatasetInput.h"
 #include "GeneratedDataset.h"
 #include "OutputFile.h"
+#include "SpooledDataset.h"
+#include "TableDataset.h"
 #include "UData.h"
 
 namespace {
@@ -135,20 +138,29 @@ std::string benchmarkTable() {
   return path;
 }
 
-// What a run on a table pays before and in its first pass: the table read and turned into
-// a dataset, then the first pass over that, writing the spill file as a dataset's does.
-// Compare with firstPassWritingSpill, the same objects from the dataset file.
-void tableFirstPass(benchmark::State& state) {
-  const std::string path = benchmarkTable();
+TableReading samplesReading() {
   TableReading reading;
   reading.format = TableFormat::samples;
   reading.formatGiven = true;
   reading.columns.label = "object";
   reading.columns.weight = "w";
-  std::ostringstream notes;
+  return reading;
+}
+
+// A run on a table too large for the record memory: the table read and turned into a
+// dataset in a temporary file, then the first pass over that, writing the spill file as a
+// dataset's does. Compare with firstPassWritingSpill, the same objects from the dataset
+// file. (Before tables were read into records, every table took this route.)
+void tableFirstPass(benchmark::State& state) {
+  const std::string path = benchmarkTable();
+  const TableReading reading = samplesReading();
   for (auto _ : state) {
-    const DatasetInput input(path, reading, "bench", notes);
-    UData data(input.getPath(), UData::Settings{});
+    TableDataset table =
+        TableDataset::read(path, reading, reading.format, path, TableDataset::RowChecks::inWrite);
+    SpooledDataset text;
+    table.write([&](std::string_view piece) { text.put(piece); });
+    text.finish();
+    UData data(text.getPath(), UData::Settings{});
     UObject object(0, 0, 0, 1.0);
     benchmark::DoNotOptimize(fullPass(data, object));
     data.rewind();
@@ -156,9 +168,31 @@ void tableFirstPass(benchmark::State& state) {
   setBytesProcessed(state, path);
 }
 
+// A table read into the records a run holds, as a run reads one that fits under the record
+// memory: on one thread row by row, on more in pieces. Compare with loadRecords, the same
+// objects from the dataset file (whose size the bytes count).
+void tableLoad(benchmark::State& state) {
+  const std::string path = benchmarkTable();
+  const TableReading reading = samplesReading();
+  std::ostringstream notes;
+  for (auto _ : state) {
+    DatasetInput input(path, reading, "bench", notes, DatasetInput::Dash::fileName,
+                       static_cast<uint32_t>(state.range(0)));
+    std::optional<RecordStore> records = input.takeRecords();
+    if (!records) {
+      state.SkipWithError("the table's records are not held");
+      return;
+    }
+    UData data(input.getPath(), std::move(*records));
+    benchmark::DoNotOptimize(data.records());
+  }
+  setBytesProcessed(state, benchmarkDataset());
+}
+
 }  // namespace
 
 BENCHMARK(tableFirstPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(tableLoad)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(textPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstPassWritingSpill)->Unit(benchmark::kMillisecond);
 BENCHMARK(passFromSpill)->Unit(benchmark::kMillisecond);

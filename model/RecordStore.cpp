@@ -182,6 +182,32 @@ bool RecordStore::sizeFor(const Shape& shape, Slots& slots) {
   return true;
 }
 
+void RecordStore::shareEqualProbabilities() {
+  if (!probabilityPerSample) return;
+  const uint32_t objects = getObjectCount();
+  for (uint32_t i = 0; i < objects; ++i) {
+    for (uint64_t s = sampleStarts[i] + 1; s < sampleStarts[i + 1]; ++s) {
+      if (std::memcmp(&sampleProbabilities[s], &sampleProbabilities[sampleStarts[i]],
+                      sizeof(double)) != 0) {
+        return;
+      }
+    }
+  }
+  try {
+    sharedProbabilities.resize(objects);
+  } catch (const std::bad_alloc&) {
+    return;  // the per-sample form holds the same values
+  }
+  for (uint32_t i = 0; i < objects; ++i) {
+    // An object without samples has no probability of its own to share.
+    sharedProbabilities[i] =
+        sampleStarts[i + 1] > sampleStarts[i] ? sampleProbabilities[sampleStarts[i]] : 0.0;
+  }
+  Array<double>().swap(sampleProbabilities);
+  probabilityPerSample = false;
+  usedBytes -= (getSampleCount() - objects) * sizeof(double);
+}
+
 void RecordStore::copyInto(uint32_t index, UObject& holder) const {
   const ObjectRecord record = object(index);
   holder.setId(record.id);

@@ -96,6 +96,10 @@ class RecordStore {
   // where the values go; the caller fills every slot before the store is read. False,
   // holding nothing, when that would take more than the limit or than memory gives.
   bool sizeFor(const Shape& shape, Slots& slots);
+  // For a store sized with per-sample probabilities and filled: keeps one probability per
+  // object when every object's samples share theirs bit for bit, the form a reader of the
+  // dataset text would have chosen for the same values.
+  void shareEqualProbabilities();
 
   // Inline, so that a pass that reads only part of the view pays for no more.
   ObjectRecord object(uint32_t index) const;

@@ -28,7 +28,8 @@ UData::UData(const std::string& name, RecordStore&& records)
       objectCount(records.getObjectCount()),
       dimension(records.getDimension()),
       spill(noSpillFile()),
-      recordStore(0) {
+      recordStore(0),
+      textBehind(false) {
   takeLoadedRecords(std::move(records), 0);
 }
 

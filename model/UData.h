@@ -50,7 +50,7 @@ class UData {
   UData(const std::string& fileName, const Settings& settings);
   // A reader of records already in memory (built from arrays, not parsed from a file),
   // named `name` in messages; it holds every record from the start and reads no file. The
-  // store holds at least one object.
+  // store holds at least one object. A table's records come this way, named by the table.
   UData(const std::string& name, RecordStore&& records);
   ~UData();
 
@@ -98,8 +98,13 @@ class UData {
   // every record is held.
   bool tryLoadRecords(uint32_t threads, ThreadTeam* team = nullptr);
   // Lets go of the records held in memory, for a reader whose passes are over; a later
-  // pass parses the text again.
-  void releaseRecords() { recordStore.release(); }
+  // pass parses the text again. A reader of records without text keeps them: nothing
+  // could give them again.
+  void releaseRecords() {
+    if (textBehind) recordStore.release();
+  }
+  // Lets go of the records for good, with or without text: for a reader nothing reads again.
+  void releaseEveryRecord() { recordStore.release(); }
   // A Failure (status 2) when the dataset file changed since it was opened.
   void requireUnchangedFile() const;
 
@@ -154,6 +159,8 @@ class UData {
 
   SpillFile spill;
   RecordStore recordStore;
+  // False for a reader of records read by other means.
+  bool textBehind = true;
   // A parallel load that found anything amiss is not tried again.
   bool parallelLoadFailed = false;
   // Where parsing resumes after the objects the spill file holds.

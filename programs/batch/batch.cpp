@@ -93,8 +93,9 @@ int runBatch(const RunSettings& settings, const TableReading& table) {
     // A name ending .csv or .tsv may be a table, read as the single runs read one; a name
     // from rundm.ini is a file's, so - is the file of that name, not standard input.
     dataset.input = std::make_unique<DatasetInput>(names[p], table, program, std::cerr,
-                                                   DatasetInput::Dash::fileName);
-    dataset.run = std::make_unique<DatasetRun>(dataset.input->getPath());
+                                                   DatasetInput::Dash::fileName, settings.threads);
+    dataset.run =
+        std::make_unique<DatasetRun>(dataset.input->getPath(), dataset.input->takeRecords());
     dataset.result = std::make_unique<OutputFile>(names[p] + ".ret", "the result file");
     runList.add(dataset.result->getFileName());
     dataset.run->cluster(variant, clusterCount, settings);

@@ -31,5 +31,6 @@ void DatasetRun::writeResult(OutputFile& resultFile) {
 
 void DatasetRun::releaseMembers() {
   for (UCluster& cluster : clustering->getClusters()) cluster.releaseMembers();
+  reader.releaseEveryRecord();
   team.reset();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "OutputFile.h"
 #include "ReaderEnvironment.h"
@@ -21,6 +22,11 @@ class DatasetRun {
   // be opened, or a bad setting, fails here, before any output.
   explicit DatasetRun(const std::string& datasetPath)
       : reader(datasetPath, readerSettingsFromEnvironment()) {}
+  // The same, for a dataset whose objects may be read into `records` already (a table):
+  // the reader then holds them and reads no text. The settings are checked all the same.
+  DatasetRun(const std::string& datasetPath, std::optional<RecordStore>&& records)
+      : reader(records ? readerOf(datasetPath, std::move(*records))
+                       : UData(datasetPath, readerSettingsFromEnvironment())) {}
 
   // Loads the dataset (loadDataset) and clusters it into `clusterCount` clusters with
   // `variant` and `settings`. One team of threads, as many as settings.threads allows
@@ -38,7 +44,8 @@ class DatasetRun {
   void writeResult(OutputFile& resultFile);
 
   // The member lists are the most the run holds (4 bytes a sample); once the result file is
-  // written nothing reads them, nor needs the run's threads.
+  // written nothing reads them, nor the reader's records (a table's, which the result file
+  // leaves held), nor needs the run's threads.
   void releaseMembers();
 
   UData& getReader() { return reader; }
@@ -46,6 +53,11 @@ class DatasetRun {
   const RunReport& getReport() const { return report; }
 
  private:
+  static UData readerOf(const std::string& path, RecordStore&& records) {
+    readerSettingsFromEnvironment();
+    return UData(path, std::move(records));
+  }
+
   UData reader;
   std::optional<ThreadTeam> team;
   std::optional<UKMeans> clustering;

@@ -56,7 +56,7 @@ const char* variantLine() {
   }
 }
 
-int runOn(const DatasetInput& input, const std::string& givenName, const std::string& datasetFile,
+int runOn(DatasetInput& input, const std::string& givenName, const std::string& datasetFile,
           const SingleRunOptions& options);
 
 std::string datasetNameFrom(const SingleRunOptions& options) {
@@ -80,9 +80,10 @@ int runSingle(const CommandLine& line) {
   const std::string datasetFile = options.readsStandardInput() ? "" : datasetName;
   checkOutputPaths(options.namedOutputs(datasetName), datasetFile);
   options.resultFileFor(datasetName);  // standard input without -o fails before it is read
-  const DatasetInput input(datasetName, options.table, variant.program, std::cerr,
-                           options.readsStandardInput() ? DatasetInput::Dash::standardInput
-                                                        : DatasetInput::Dash::fileName);
+  DatasetInput input(datasetName, options.table, variant.program, std::cerr,
+                     options.readsStandardInput() ? DatasetInput::Dash::standardInput
+                                                  : DatasetInput::Dash::fileName,
+                     options.runSettings().threads);
   try {
     return runOn(input, datasetName, datasetFile, options);
   } catch (const Failure& failure) {
@@ -90,11 +91,11 @@ int runSingle(const CommandLine& line) {
   }
 }
 
-int runOn(const DatasetInput& input, const std::string& givenName, const std::string& datasetFile,
+int runOn(DatasetInput& input, const std::string& givenName, const std::string& datasetFile,
           const SingleRunOptions& options) {
   const std::string& datasetName = input.getShownName();
   std::ostream& console = options.writesStandardOutput() ? std::cerr : std::cout;
-  DatasetRun dataset(input.getPath());
+  DatasetRun dataset(input.getPath(), input.takeRecords());
   UData& reader = dataset.getReader();
   const uint32_t clusterCount =
       options.clusterCount ? *options.clusterCount : readClusterCount("-k");

@@ -7,7 +7,10 @@
 #include <sstream>
 
 #include "FieldSplitter.h"
+#include "ReaderEnvironment.h"
 #include "TableDataset.h"
+#include "ThreadBudget.h"
+#include "ThreadTeam.h"
 
 namespace {
 
@@ -46,10 +49,20 @@ bool startsLikeDataset(const std::string& path) {
   return false;
 }
 
+// The memory the reader's records may take; a setting it would refuse leaves the table to
+// the text, so that the reader refuses it where it always has.
+std::optional<uint64_t> recordMemory() {
+  try {
+    return readerSettingsFromEnvironment().recordMemory;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
-                           const char* program, std::ostream& notes, Dash dash)
+                           const char* program, std::ostream& notes, Dash dash, uint32_t threads)
     : shownName(name), path(name) {
   if (isDash(name) && dash == Dash::standardInput) {
     shownName = standardInputName;
@@ -75,17 +88,23 @@ DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
   try {
     // The copy is temporary, so a bad row may be found while it is written, which spares
     // a pass over the table.
-    TableDataset dataset =
-        TableDataset::read(path, reading, format, shownName, TableDataset::RowChecks::inWrite);
+    // The table is read on threads of its own: the run's team comes with the run.
+    ThreadTeam team(budgetThreads(threads));
+    TableDataset dataset = TableDataset::read(path, reading, format, shownName,
+                                              TableDataset::RowChecks::inWrite, threads, &team);
     // The notes come where they came when read() checked the rows: before the copy is
     // begun, and only for a table without a bad row.
     const bool checkedLater = dataset.checksDeferred();
     const auto note = [&] { noteLeftOut(dataset, program, shownName, notes); };
     if (!checkedLater) note();
     try {
-      table = std::make_unique<SpooledDataset>();
-      dataset.write([&](std::string_view text) { table->put(text); });
-      table->finish();
+      if (const std::optional<uint64_t> memory = recordMemory())
+        records = dataset.records(*memory, threads, &team);
+      if (!records) {
+        table = std::make_unique<SpooledDataset>();
+        dataset.write([&](std::string_view text) { table->put(text); });
+        table->finish();
+      }
     } catch (const Failure& failure) {
       if (checkedLater && failure.getStatus() == Failure::cannotWrite) note();
       throw;
@@ -96,7 +115,8 @@ DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
   } catch (const Failure& failure) {
     throw renamed(failure);
   }
-  path = table->getPath();
+  tableRead = true;
+  if (table) path = table->getPath();
 }
 
 Failure DatasetInput::renamed(const Failure& failure) const {

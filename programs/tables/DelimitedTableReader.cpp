@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ColumnPlan.h"
 #include "Failure.h"
 #include "FieldSplitter.h"
+#include "FilePieces.h"
 #include "LineReader.h"
+#include "ParallelRecordLoad.h"
 
 namespace {
 
@@ -85,8 +90,114 @@ void survey(Layout& layout, const std::vector<std::string_view>& fields, const L
 
 }  // namespace
 
-// The first pass: the header, the columns that hold numbers and every row's field count.
-Layout DelimitedTableReader::readLayout(const std::string& fileName, const RowWatcher& watcher) {
+namespace {
+
+// One column's values in runs of equal ones, as a piece of the rows gives them.
+class ValueRunList {
+ public:
+  void add(std::string_view value) {
+    if (!runs.empty() && runs.back().first == value) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(std::string(value), 1);
+    }
+  }
+  void showTo(const DelimitedTableReader::ValueRuns& watcher) const {
+    for (const auto& [value, rows] : runs) watcher.see(value, rows);
+  }
+
+ private:
+  std::vector<std::pair<std::string, uint64_t>> runs;
+};
+
+// The column's value, quotes resolved only where it has them.
+std::string_view valueOf(const FieldSplitter& splitter, std::string_view field,
+                         std::string& unquoted) {
+  if (field.find('"') == std::string_view::npos) return field;
+  unquoted = splitter.unquote(field);
+  return unquoted;
+}
+
+// What a piece of the rows after the first two finds: as survey() over its rows.
+struct PieceLayout {
+  std::vector<bool> numeric;
+  uint64_t dataRows = 0;
+  ValueRunList values;
+  std::optional<Failure> failure;
+};
+
+// The rows after the first two, in pieces on several threads. False, having read nothing,
+// where the table's size gives a second thread no work.
+bool surveyInPieces(const std::string& fileName, const LineReader& lines, Layout& layout,
+                    const DelimitedTableReader::ValueRuns& runs, uint32_t threads,
+                    ThreadTeam& team) {
+  threads = ParallelRecordLoad::threadsFor(threads, FilePieces::sizeOf(fileName));
+  if (threads < 2) return false;
+  FilePieces cut(fileName, lines.offset(), uint64_t{threads} * 4, lines.getLineNumber(),
+                 layout.dataRows, DelimitedTableReader::commentMark, threads, team);
+  const size_t valueColumn =
+      runs.see ? ColumnPlan::findColumn(layout.names, runs.column) : ColumnPlan::noColumn;
+  const FieldSplitter splitter(layout.separator, FieldSplitter::Quoting::csv);
+  std::vector<PieceLayout> found(cut.pieces().size());
+  cut.forEach([&](size_t p) {
+    const FilePieces::Piece& piece = cut.pieces()[p];
+    PieceLayout& mine = found[p];
+    mine.numeric.assign(layout.names.size(), false);
+    try {
+      LineReader pieceLines(fileName, piece.begin, piece.end, piece.linesBefore);
+      std::vector<std::string_view> fields;
+      std::string_view line;
+      std::string unquoted;
+      while (pieceLines.nextContentLine(line, DelimitedTableReader::commentMark)) {
+        splitOrFail(splitter, line, pieceLines, fields);
+        ColumnPlan::checkFieldCount(fields.size(), layout.names.size(), pieceLines,
+                                    pieceLines.getLineNumber());
+        for (size_t c = 0; c < fields.size(); ++c) {
+          if (!mine.numeric[c] && !layout.numeric[c] && looksNumeric(fields[c])) {
+            mine.numeric[c] = true;
+          }
+        }
+        ++mine.dataRows;
+        if (valueColumn != ColumnPlan::noColumn) {
+          mine.values.add(valueOf(splitter, fields[valueColumn], unquoted));
+        }
+      }
+    } catch (const Failure& failure) {
+      mine.failure = failure;
+    }
+  });
+  for (const PieceLayout& piece : found) {
+    if (piece.failure) throw *piece.failure;
+    for (size_t c = 0; c < piece.numeric.size(); ++c) {
+      if (piece.numeric[c]) layout.numeric[c] = true;
+    }
+    layout.dataRows += piece.dataRows;
+    if (valueColumn != ColumnPlan::noColumn) piece.values.showTo(runs);
+  }
+  return true;
+}
+
+// A watcher of every row that shows the runs' column, one row at a time.
+DelimitedTableReader::RowWatcher rowByRow(const DelimitedTableReader::ValueRuns& runs) {
+  if (!runs.see) return {};
+  return [&runs, column = ColumnPlan::noColumn, resolved = false](
+             const Layout& layout, const std::vector<std::string_view>& fields) mutable {
+    if (!resolved) column = ColumnPlan::findColumn(layout.names, runs.column);
+    resolved = true;
+    if (column == ColumnPlan::noColumn) return;
+    std::string unquoted;
+    runs.see(valueOf(FieldSplitter(layout.separator, FieldSplitter::Quoting::csv), fields[column],
+                     unquoted),
+             1);
+  };
+}
+
+// The first pass: the header, the columns that hold numbers and every row's field count;
+// the rows after the first two on `threads` threads of `team` where it has any.
+Layout readLayoutOn(const std::string& fileName, const DelimitedTableReader::RowWatcher& watcher,
+                    const DelimitedTableReader::ValueRuns* runs, uint32_t threads,
+                    ThreadTeam* team) {
+  constexpr char commentMark = DelimitedTableReader::commentMark;
   LineReader lines(fileName);
   std::string_view line;
   if (!lines.nextContentLine(line, commentMark)) {
@@ -119,9 +230,12 @@ Layout DelimitedTableReader::readLayout(const std::string& fileName, const RowWa
 
   if (!layout.header) survey(layout, first, lines, layout.firstLine, watcher);
   if (haveSecond) survey(layout, fields, lines, lines.getLineNumber(), watcher);
-  while (lines.nextContentLine(line, commentMark)) {
-    splitOrFail(splitter, line, lines, fields);
-    survey(layout, fields, lines, lines.getLineNumber(), watcher);
+  if (!haveSecond || team == nullptr ||
+      !surveyInPieces(fileName, lines, layout, *runs, threads, *team)) {
+    while (lines.nextContentLine(line, commentMark)) {
+      splitOrFail(splitter, line, lines, fields);
+      survey(layout, fields, lines, lines.getLineNumber(), watcher);
+    }
   }
   if (layout.hasCountsRow && layout.countsRow.rows != layout.dataRows) {
     throw Failure(Failure::badInput,
@@ -130,6 +244,17 @@ Layout DelimitedTableReader::readLayout(const std::string& fileName, const RowWa
                   lines.where(layout.firstLine));
   }
   return layout;
+}
+
+}  // namespace
+
+Layout DelimitedTableReader::readLayout(const std::string& fileName, const RowWatcher& watcher) {
+  return readLayoutOn(fileName, watcher, nullptr, 1, nullptr);
+}
+
+Layout DelimitedTableReader::readLayout(const std::string& fileName, const ValueRuns& runs,
+                                        uint32_t threads, ThreadTeam& team) {
+  return readLayoutOn(fileName, rowByRow(runs), &runs, threads, &team);
 }
 
 void DelimitedTableReader::splitRow(const FieldSplitter& splitter, std::string_view line,

@@ -21,6 +21,8 @@
 // A column that holds no number in any row is skipped. In a column that holds one, every
 // value must be a number or missing (empty or '?'), in the first row as in any other.
 // The file is read twice: once to learn which columns hold numbers, once for the points.
+class ThreadTeam;
+
 class DelimitedTableReader {
  public:
   static constexpr char commentMark = '#';
@@ -44,6 +46,19 @@ class DelimitedTableReader {
   // The first pass; a table without data rows, a ragged row or an unclosed quote is a
   // Failure with status 2 naming the file and line.
   static Layout readLayout(const std::string& fileName, const RowWatcher& watcher = {});
+  // Sees the values of one column (a name or a number from 1, as ColumnPlan::findColumn
+  // takes it) as the first pass reads them, quotes resolved, in the rows' order: `rows` rows
+  // in a row of that value at a time. Nothing for a column the table does not have; empty
+  // `see`: nothing at all.
+  struct ValueRuns {
+    std::string column;
+    std::function<void(std::string_view value, uint64_t rows)> see;
+  };
+  // The first pass as above, the rows after the first two read in pieces on `threads`
+  // threads of `team` where the table's size gives them work (ThreadBudget.h), with the
+  // same layout, values seen and first failure.
+  static Layout readLayout(const std::string& fileName, const ValueRuns& runs, uint32_t threads,
+                           ThreadTeam& team);
   // One row's fields; an unclosed quote is a Failure with status 2 at the reader's line.
   static void splitRow(const FieldSplitter& splitter, std::string_view line,
                        const LineReader& lines, std::vector<std::string_view>& fields);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,6 +32,13 @@ LineReader::LineReader(std::string fileName) : name(std::move(fileName)) {
   buffer.resize(initialBufferSize);
 }
 
+LineReader::LineReader(std::string fileName, uint64_t begin, uint64_t end, uint64_t linesBefore)
+    : LineReader(std::move(fileName)) {
+  firstOffset = readOffset = begin;
+  readEnd = end;
+  lines = linesBefore;
+}
+
 void LineReader::failNotRegular() const {
   throw Failure(Failure::badInput, "cannot open: not a regular file", name);
 }
@@ -53,10 +61,13 @@ bool LineReader::fill() {
     start = 0;
   }
   if (end == buffer.size()) buffer.resize(buffer.size() * 2);
-  ssize_t got;
-  do {
-    got = ::read(descriptor, buffer.data() + end, buffer.size() - end);
-  } while (got < 0 && errno == EINTR);
+  const size_t wanted =
+      static_cast<size_t>(std::min<uint64_t>(buffer.size() - end, readEnd - readOffset));
+  ssize_t got = 0;
+  while (wanted > 0) {
+    got = ::pread(descriptor, buffer.data() + end, wanted, static_cast<off_t>(readOffset));
+    if (got >= 0 || errno != EINTR) break;
+  }
   if (got < 0) {
     throw Failure(Failure::badInput, std::string("cannot read input: ") + std::strerror(errno),
                   where(lines + 1));
@@ -66,6 +77,7 @@ bool LineReader::fill() {
     return false;
   }
   end += static_cast<size_t>(got);
+  readOffset += static_cast<uint64_t>(got);
   return true;
 }
 
@@ -91,7 +103,7 @@ bool LineReader::nextLine(std::string_view& line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   // Editors on some platforms begin a UTF-8 file with a byte-order mark; it is no part of
   // the first field.
-  if (lines == 0 && line.substr(0, byteOrderMark.size()) == byteOrderMark) {
+  if (lines == 0 && firstOffset == 0 && line.substr(0, byteOrderMark.size()) == byteOrderMark) {
     line.remove_prefix(byteOrderMark.size());
   }
   ++lines;

@@ -14,6 +14,9 @@ class LineReader {
   // A file that cannot be opened or is not a regular file is a Failure with status 2; a
   // FIFO or device is refused without opening it.
   explicit LineReader(std::string fileName);
+  // Reads only bytes [begin, end) of the file, which begin and end at line boundaries, their
+  // lines numbered after `linesBefore`: a piece of a file that several readers share.
+  LineReader(std::string fileName, uint64_t begin, uint64_t end, uint64_t linesBefore);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
   virtual ~LineReader();
@@ -23,6 +26,8 @@ class LineReader {
   // The next line that holds something other than blanks and tabs and does not start
   // (after them) with `comment`.
   bool nextContentLine(std::string_view& line, char comment);
+  // File offset of the first byte not yet handed out.
+  uint64_t offset() const { return readOffset - (end - start); }
   // Number of the line read last, from 1.
   uint64_t getLineNumber() const { return lines; }
   const std::string& getFileName() const { return name; }
@@ -41,4 +46,7 @@ class LineReader {
   size_t end = 0;    // one past the last byte read
   bool endOfFile = false;
   uint64_t lines = 0;
+  uint64_t firstOffset = 0;  // of the first byte read
+  uint64_t readOffset = 0;   // of the next byte to read
+  uint64_t readEnd = UINT64_MAX;
 };

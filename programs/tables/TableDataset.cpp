@@ -1,8 +1,11 @@
 #include "TableDataset.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <thread>
 
 #include "AvailableCores.h"
@@ -17,8 +21,11 @@
 #include "DelimitedTableReader.h"
 #include "Failure.h"
 #include "FieldSplitter.h"
+#include "FilePieces.h"
+#include "ParallelRecordLoad.h"
 #include "ReaderEnvironment.h"
 #include "SpillFile.h"
+#include "ThreadTeam.h"
 
 namespace {
 
@@ -253,8 +260,8 @@ void LineBlock::finish() {
 }  // namespace
 
 TableDataset TableDataset::read(const std::string& fileName, const TableReading& reading,
-                                TableFormat format, const std::string& shownName,
-                                RowChecks checks) {
+                                TableFormat format, const std::string& shownName, RowChecks checks,
+                                uint32_t threads, ThreadTeam* team) {
   ColumnChoice choice = reading.columns;
   if (choice.label.empty() && format != TableFormat::points) {
     choice.label = findObjectColumn(DelimitedTableReader::columnNames(fileName));
@@ -272,10 +279,13 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
   table.bySamples = format == TableFormat::samples;
   const bool plainRows = reading.scale == Scale::none && !choice.skipIncomplete;
   if (table.bySamples && plainRows && checks == RowChecks::inWrite) {
-    table.countObjectsWithLayout(fileName, choice);
+    table.countObjectsWithLayout(fileName, choice, threads, team);
     return table;
   }
-  table.rows = std::make_unique<TableRows>(fileName, choice);
+  table.rows = team != nullptr
+                   ? std::make_unique<TableRows>(fileName, choice,
+                                                 DelimitedTableReader::ValueRuns{}, threads, *team)
+                   : std::make_unique<TableRows>(fileName, choice);
   // Points need no pass before the writing one, unless for the scaling or for rows left
   // out: every row is an object, and the layout has counted them.
   if (table.bySamples || !plainRows) {
@@ -291,19 +301,27 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
 // pass), so the layout's pass can count the objects. Rows of an object apart are written
 // through a scratch copy, which must not be begun for a table with a bad row: those
 // objects are counted again by a pass that checks every row.
-void TableDataset::countObjectsWithLayout(const std::string& fileName, const ColumnChoice& choice) {
-  size_t labelColumn = ColumnPlan::noColumn;
-  bool resolved = false;
-  const auto countRow = [&](const DelimitedTableReader::Layout& layout,
-                            const std::vector<std::string_view>& fields) {
-    if (!resolved) labelColumn = ColumnPlan::findColumn(layout.names, choice.label);
-    resolved = true;
-    // Without the column, the rows' plan refuses the choice once the layout is read.
-    if (labelColumn == ColumnPlan::noColumn) return;
-    countSample(
-        FieldSplitter(layout.separator, FieldSplitter::Quoting::csv).unquote(fields[labelColumn]));
-  };
-  rows = std::make_unique<TableRows>(fileName, choice, countRow);
+void TableDataset::countObjectsWithLayout(const std::string& fileName, const ColumnChoice& choice,
+                                          uint32_t threads, ThreadTeam* team) {
+  if (team != nullptr) {
+    const DelimitedTableReader::ValueRuns runs{
+        choice.label, [&](std::string_view name, uint64_t count) { countSamples(name, count); }};
+    rows = std::make_unique<TableRows>(fileName, choice, runs, threads, *team);
+  } else {
+    size_t labelColumn = ColumnPlan::noColumn;
+    bool resolved = false;
+    const auto countRow = [&](const DelimitedTableReader::Layout& layout,
+                              const std::vector<std::string_view>& fields) {
+      if (!resolved) labelColumn = ColumnPlan::findColumn(layout.names, choice.label);
+      resolved = true;
+      // Without the column, the rows' plan refuses the choice once the layout is read.
+      if (labelColumn == ColumnPlan::noColumn) return;
+      countSamples(
+          FieldSplitter(layout.separator, FieldSplitter::Quoting::csv).unquote(fields[labelColumn]),
+          1);
+    };
+    rows = std::make_unique<TableRows>(fileName, choice, countRow);
+  }
   objectNumbers = {};
   if (!objectsTogether) {
     objectNames.clear();
@@ -332,15 +350,15 @@ uint32_t TableDataset::objectNamed(std::string_view name, uint32_t previous) {
   return at->second;
 }
 
-// One more sample of the object `name` names, in the rows' order.
-void TableDataset::countSample(std::string_view name) {
+// `count` more samples of the object `name` names, in the rows' order.
+void TableDataset::countSamples(std::string_view name, uint64_t count) {
   const uint32_t object = objectNamed(name, lastObject);
   if (object == sampleCounts.size()) {
     sampleCounts.push_back(0);
   } else if (object != lastObject) {
     objectsTogether = false;
   }
-  ++sampleCounts[object];
+  sampleCounts[object] += static_cast<uint32_t>(count);
   lastObject = object;
 }
 
@@ -366,7 +384,7 @@ void TableDataset::surveyRows(Scale scale) {
       if (rows->hasLabel()) objectNames.push_back(rows->label());
       continue;
     }
-    countSample(rows->label());
+    countSamples(rows->label(), 1);
   }
   if (bySamples) objectCount = static_cast<uint32_t>(sampleCounts.size());
   objectNumbers = {};
@@ -477,4 +495,147 @@ void TableDataset::write(const std::function<void(std::string_view)>& emit) {
   }
   lines.finish();
   out.flush();
+}
+
+uint64_t TableDataset::getSampleCount() const {
+  if (!bySamples) return objectCount;
+  return std::accumulate(sampleCounts.begin(), sampleCounts.end(), uint64_t{0});
+}
+
+// The rows read again are not those counted: the file changed between the passes.
+void TableDataset::failChangedTable() const {
+  throw Failure(Failure::badInput, "table file changed while it was read", rows->whereFirstRow());
+}
+
+void TableDataset::scaleInto(const float* values, float* into) const {
+  const uint32_t dimension = getDimension();
+  if (scaling.empty()) {
+    std::copy_n(values, dimension, into);
+    return;
+  }
+  for (uint32_t d = 0; d < dimension; ++d) {
+    const Affine& affine = scaling[d];
+    into[d] =
+        affine.unit == 0 ? 0.0f : static_cast<float>((values[d] - affine.origin) / affine.unit);
+  }
+}
+
+std::optional<RecordStore> TableDataset::records(uint64_t byteLimit, uint32_t threads,
+                                                 ThreadTeam* team) {
+  RecordStore::Shape shape;
+  shape.objects = getObjectCount();
+  shape.samples = getSampleCount();
+  shape.dimension = getDimension();
+  // Weights are kept per sample until every one is read; the store then keeps one per
+  // object where every object's weights agree, as it does for the text.
+  shape.probabilityPerSample = hasWeights;
+  RecordStore store(byteLimit);
+  RecordStore::Slots slots{};
+  if (shape.objects == 0 || !store.sizeFor(shape, slots)) return std::nullopt;
+  const auto countOf = [&](uint32_t object) { return bySamples ? sampleCounts[object] : 1u; };
+  for (uint32_t object = 0; object < shape.objects; ++object) {
+    const uint32_t count = countOf(object);
+    slots.sampleStarts[object + 1] = slots.sampleStarts[object] + count;
+    slots.textOffsets[object] = 0;
+    slots.ids[object] = object;
+    slots.probabilities[object] = 1.0;
+    // Sample ids run 0, 1, ... over the dataset in its order.
+    slots.firstSampleIds[object] = static_cast<uint32_t>(slots.sampleStarts[object]);
+    if (!hasWeights) slots.sharedProbabilities[object] = 1.0 / static_cast<double>(count);
+  }
+  if (!fillInPieces(slots, shape.samples, threads, team)) fillInOrder(slots, shape.samples);
+  store.shareEqualProbabilities();
+  return store;
+}
+
+// One row after the other: rows in dataset order fill the samples in turn; rows of an
+// object apart go to the next free place of their object.
+void TableDataset::fillInOrder(const RecordStore::Slots& slots, uint64_t samples) {
+  const uint32_t dimension = getDimension();
+  const uint32_t objects = getObjectCount();
+  const bool inOrder = !bySamples || objectsTogether;
+  std::vector<uint64_t> nextSample;
+  if (!inOrder) {
+    nextSample.assign(slots.sampleStarts, slots.sampleStarts + objects);
+    for (uint32_t o = 0; o < objectNames.size(); ++o) objectNumbers.emplace(objectNames[o], o);
+  }
+  uint64_t sample = 0;
+  uint32_t previous = std::numeric_limits<uint32_t>::max();
+  rows->restart();
+  while (rows->next()) {
+    uint64_t at = sample++;
+    if (inOrder) {
+      if (at >= samples) failChangedTable();
+      if (!surveyed && rows->hasLabel()) objectNames.push_back(rows->label());
+    } else {
+      const uint32_t object = objectNamed(rows->label(), previous);
+      if (object >= objects || nextSample[object] == slots.sampleStarts[object + 1]) {
+        failChangedTable();
+      }
+      at = nextSample[object]++;
+      previous = object;
+    }
+    scaleInto(rows->coordinates(), slots.coordinates + at * dimension);
+    if (hasWeights) slots.sampleProbabilities[at] = rows->weight();
+  }
+  objectNumbers = {};
+  if (sample != samples) failChangedTable();
+}
+
+// Rows in dataset order, on several threads: the table is cut into pieces of whole lines
+// whose lines and data rows are counted first, so that each piece knows the line numbers its
+// messages give and the samples its rows fill; then each piece's rows go to their places.
+// The first failure in the file's order is the one a reading row by row meets. False,
+// having filled nothing, where the rows cannot be read so: rows of an object apart, rows left
+// out, or one thread.
+bool TableDataset::fillInPieces(const RecordStore::Slots& slots, uint64_t samples, uint32_t threads,
+                                ThreadTeam* team) {
+  if ((bySamples && !objectsTogether) || rows->leavesOutIncomplete()) return false;
+  const std::string& fileName = rows->getFileName();
+  threads = ParallelRecordLoad::threadsFor(threads, FilePieces::sizeOf(fileName));
+  if (threads < 2) return false;
+  std::optional<ThreadTeam> ownTeam;
+  ThreadTeam& workers = team != nullptr ? *team : ownTeam.emplace(threads);
+  FilePieces cut(fileName, 0, uint64_t{threads} * 4, 0, 0, DelimitedTableReader::commentMark,
+                 threads, workers);
+  std::vector<FilePieces::Piece>& pieces = cut.pieces();
+  if (pieces.size() < 2) return false;
+  // The header is the file's first content line, which is no data row.
+  size_t headerPiece = pieces.size();
+  if (rows->hasHeader()) {
+    headerPiece = 0;
+    while (headerPiece < pieces.size() && pieces[headerPiece].rows == 0) ++headerPiece;
+    if (headerPiece == pieces.size()) return false;
+    --pieces[headerPiece].rows;
+    for (size_t p = headerPiece + 1; p < pieces.size(); ++p) --pieces[p].rowsBefore;
+  }
+  // Rows other than counted: the file changed since; the reading row by row tells how.
+  if (cut.getRows() != samples) return false;
+  const uint32_t dimension = getDimension();
+  const bool keepLabels = !surveyed && rows->hasLabel();
+  std::vector<std::optional<Failure>> failures(pieces.size());
+  std::vector<std::vector<std::string>> labels(pieces.size());
+  cut.forEach([&](size_t p) {
+    const FilePieces::Piece& piece = pieces[p];
+    try {
+      TableRows pieceRows(*rows, piece.begin, piece.end, piece.linesBefore, p == headerPiece);
+      uint64_t at = piece.rowsBefore;
+      const uint64_t end = piece.rowsBefore + piece.rows;
+      while (pieceRows.next()) {
+        if (at == end) failChangedTable();
+        scaleInto(pieceRows.coordinates(), slots.coordinates + at * dimension);
+        if (hasWeights) slots.sampleProbabilities[at] = pieceRows.weight();
+        if (keepLabels) labels[p].push_back(pieceRows.label());
+        ++at;
+      }
+      if (at != end) failChangedTable();
+    } catch (const Failure& failure) {
+      failures[p] = failure;
+    }
+  });
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    if (failures[p]) throw *failures[p];
+    for (std::string& label : labels[p]) objectNames.push_back(std::move(label));
+  }
+  return true;
 }

@@ -4,11 +4,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "RecordStore.h"
 #include "TableReading.h"
 #include "TableRows.h"
 
@@ -28,6 +30,8 @@
 //
 // The text is the same whether a program clusters the table or ravlek-gen --convert writes
 // it as a dataset, so both give the same results.
+class ThreadTeam;
+
 class TableDataset {
  public:
   // When a bad row may be found: by read(), which then reads every row once before
@@ -40,9 +44,12 @@ class TableDataset {
   // column; `shownName` is how messages name the file, `fileName` where it is read.
   // `format` is points, samples or automatic (samples when an object column is named or
   // found or a weight column named, points otherwise).
+  // With a `team`, the layout's pass over the rows runs on `threads` of its threads where
+  // the table's size gives them work.
   static TableDataset read(const std::string& fileName, const TableReading& reading,
                            TableFormat format, const std::string& shownName,
-                           RowChecks checks = RowChecks::beforeWrite);
+                           RowChecks checks = RowChecks::beforeWrite, uint32_t threads = 1,
+                           ThreadTeam* team = nullptr);
   // Whether read() left to write() a check of the rows it makes with beforeWrite.
   bool checksDeferred() const { return deferred; }
 
@@ -58,6 +65,14 @@ class TableDataset {
   // The dataset text, in pieces, numbers in their shortest exact form. Reads the table
   // again; a scratch file that cannot be written is a Failure with status 3.
   void write(const std::function<void(std::string_view)>& emit);
+  // The same objects as records, bit for bit those a reader of write()'s text holds, for
+  // a program that clusters the table without that text; nullopt, reading nothing, when
+  // they would take more than `byteLimit` or than memory gives. Reads the table again, as
+  // write() does, with the same checks and the same first failure. Rows in dataset order
+  // are read in pieces on `threads` threads (0: as many as the table's size gives work
+  // for) of `team` (nullptr: a team made for it), each row into its place.
+  std::optional<RecordStore> records(uint64_t byteLimit, uint32_t threads = 1,
+                                     ThreadTeam* team = nullptr);
 
  private:
   // The value that becomes 0 and the one that becomes 1 above it, per coordinate.
@@ -67,12 +82,19 @@ class TableDataset {
   };
 
   TableDataset() = default;
-  void countObjectsWithLayout(const std::string& fileName, const ColumnChoice& choice);
+  void countObjectsWithLayout(const std::string& fileName, const ColumnChoice& choice,
+                              uint32_t threads, ThreadTeam* team);
   void surveyRows(Scale scale);
   void finishScaling(Scale scale);
-  void countSample(std::string_view name);
+  void countSamples(std::string_view name, uint64_t count);
   uint32_t objectNamed(std::string_view name, uint32_t previous);
   const float* scaledRow();
+  void scaleInto(const float* values, float* into) const;
+  void fillInOrder(const RecordStore::Slots& slots, uint64_t samples);
+  bool fillInPieces(const RecordStore::Slots& slots, uint64_t samples, uint32_t threads,
+                    ThreadTeam* team);
+  uint64_t getSampleCount() const;
+  [[noreturn]] void failChangedTable() const;
 
   std::unique_ptr<TableRows> rows;
   bool bySamples = false;

@@ -1,6 +1,7 @@
 #include "TableRows.h"
 
 #include <limits>
+#include <utility>
 
 #include "Failure.h"
 
@@ -14,10 +15,21 @@ size_t classColumnOf(const DelimitedTableReader::Layout& layout) {
 
 TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice,
                      const DelimitedTableReader::RowWatcher& watcher)
+    : TableRows(fileName, choice, DelimitedTableReader::readLayout(fileName, watcher)) {}
+
+TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice,
+                     const DelimitedTableReader::ValueRuns& runs, uint32_t threads,
+                     ThreadTeam& team)
+    : TableRows(fileName, choice, DelimitedTableReader::readLayout(fileName, runs, threads, team)) {
+}
+
+TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice,
+                     DelimitedTableReader::Layout&& read)
     : fileName(fileName),
-      layout(DelimitedTableReader::readLayout(fileName, watcher)),
+      layout(std::move(read)),
       splitter(layout.separator, FieldSplitter::Quoting::csv),
-      plan(layout.names, layout.numeric, choice, splitter, fileName, classColumnOf(layout)) {
+      plan(layout.names, layout.numeric, choice, splitter, fileName, classColumnOf(layout)),
+      skipsIncomplete(choice.skipIncomplete) {
   restart();
   if (!plan.hasCoordinates()) {
     throw Failure(Failure::badInput, "no column holds numbers", whereFirstRow());
@@ -25,6 +37,20 @@ TableRows::TableRows(const std::string& fileName, const ColumnChoice& choice,
   const PointFile names = plan.emptyFile();
   coordinateNames = names.points.getColumnNames();
   skippedColumns = names.skippedColumns;
+}
+
+TableRows::TableRows(const TableRows& whole, uint64_t begin, uint64_t end, uint64_t linesBefore,
+                     bool holdsHeader)
+    : fileName(whole.fileName),
+      layout(whole.layout),
+      splitter(whole.splitter),
+      plan(whole.plan),
+      lines(std::make_unique<LineReader>(fileName, begin, end, linesBefore)),
+      coordinateNames(whole.coordinateNames),
+      skipsIncomplete(whole.skipsIncomplete),
+      firstPass(false) {
+  std::string_view line;
+  if (holdsHeader) lines->nextContentLine(line, DelimitedTableReader::commentMark);
 }
 
 void TableRows::restart() {

@@ -22,6 +22,17 @@ class TableRows {
   // status 2.
   TableRows(const std::string& fileName, const ColumnChoice& choice,
             const DelimitedTableReader::RowWatcher& watcher = {});
+  // The same with the layout's pass on `threads` threads of `team` where the table's size
+  // gives them work, showing `runs` a column's values on the way.
+  TableRows(const std::string& fileName, const ColumnChoice& choice,
+            const DelimitedTableReader::ValueRuns& runs, uint32_t threads, ThreadTeam& team);
+
+  // The rows of bytes [begin, end) of the table alone, its lines numbered after
+  // `linesBefore`, with the checks and messages of `whole` (which outlives it): a piece of
+  // a table that several threads read at once, which holds the header if `holdsHeader`.
+  // Counts nothing.
+  TableRows(const TableRows& whole, uint64_t begin, uint64_t end, uint64_t linesBefore,
+            bool holdsHeader);
 
   // Back to the first data row.
   void restart();
@@ -34,6 +45,10 @@ class TableRows {
   const std::string& label() const { return rowLabel; }
   double weight() const { return rowWeight; }
   bool hasLabel() const { return plan.labelColumn() != ColumnPlan::noColumn; }
+  // Rows with a missing value are left out, not refused.
+  bool leavesOutIncomplete() const { return skipsIncomplete; }
+  bool hasHeader() const { return layout.header; }
+  const std::string& getFileName() const { return fileName; }
 
   // Data rows of the table, complete or not, as its layout counted them.
   uint64_t getDataRows() const { return layout.dataRows; }
@@ -48,6 +63,9 @@ class TableRows {
   std::string whereFirstRow() const { return lines->where(layout.firstLine); }
 
  private:
+  TableRows(const std::string& fileName, const ColumnChoice& choice,
+            DelimitedTableReader::Layout&& read);
+
   std::string fileName;
   DelimitedTableReader::Layout layout;
   FieldSplitter splitter;
@@ -58,6 +76,7 @@ class TableRows {
   std::vector<std::string> skippedColumns;
   std::string rowLabel;
   double rowWeight = 0;
+  bool skipsIncomplete = false;
   bool firstPass = true;
   uint64_t completeRows = 0;
   uint64_t incompleteRows = 0;
