@@ -92,9 +92,14 @@ MethodRun::MethodRun(const char* program, const MethodOptions& options)
   input = std::make_unique<DatasetInput>(givenName, options.table, program, std::cerr,
                                          options.readsStandardInput()
                                              ? DatasetInput::Dash::standardInput
-                                             : DatasetInput::Dash::fileName);
+                                             : DatasetInput::Dash::fileName,
+                                         options.threads);
   try {
-    reader = std::make_unique<UData>(input->getPath(), readerSettingsFromEnvironment());
+    // A table that fit comes as records already, with no dataset text behind them.
+    const UData::Settings settings = readerSettingsFromEnvironment();
+    std::optional<RecordStore> records = input->takeRecords();
+    reader = records ? std::make_unique<UData>(input->getPath(), std::move(*records))
+                     : std::make_unique<UData>(input->getPath(), settings);
   } catch (const Failure& failure) {
     throw input->renamed(failure);
   }

@@ -47,6 +47,26 @@ TEST(MethodPrograms, MedoidsWriteTheResultAndTablesByHand) {
   EXPECT_EQ(dir.read("medoids.csv"), "cluster,cost,x1,x2\n0,2,10,10\n1,2,0,0\n");
 }
 
+TEST(MethodPrograms, ATableOfPointsIsClusteredAsTheDatasetOfItsPoints) {
+  ScratchDir dir;
+  dir.write("set.txt", twoGroups());
+  dir.write("points.csv", "x,y\n0,0\n0,1\n1,0\n10,10\n10,11\n11,10\n");
+  const std::vector<std::vector<std::string>> runs = {
+      {RAVLEK_MEDOIDS, "-k", "2"},
+      {RAVLEK_FDBSCAN, "--eps", "1.5", "--min-pts", "3"},
+      {RAVLEK_WORLDS, "-k", "2"}};
+  for (const auto& command : runs) {
+    for (const std::string input : {"set.txt", "points.csv"}) {
+      std::vector<std::string> arguments(command.begin() + 1, command.end());
+      arguments.insert(arguments.end(), {input, "-o", input + ".ret", "--labels", input + ".csv"});
+      const ProgramResult run = runProgram(command.front(), dir.root(), arguments);
+      ASSERT_EQ(run.status, 0) << command.front() << " " << input << ": " << run.err;
+    }
+    EXPECT_EQ(dir.read("points.csv.csv"), dir.read("set.txt.csv")) << command.front();
+    EXPECT_EQ(dir.read("points.csv.ret"), dir.read("set.txt.ret")) << command.front();
+  }
+}
+
 TEST(MethodPrograms, FdbscanWritesNoiseAsTheLastCluster) {
   ScratchDir dir;
   dir.write("set.txt", twoGroups(true));
