@@ -8,14 +8,20 @@
 #include <vector>
 
 #include "Accuracy.h"
+#include "AvailableMemory.h"
 #include "ClassAgreement.h"
+#include "DatasetLoad.h"
 #include "DatasetRun.h"
 #include "DistinctOutputs.h"
 #include "Failure.h"
 #include "Generator.h"
 #include "MessageText.h"
+#include "MethodClusterings.h"
 #include "OutputFile.h"
+#include "ReaderEnvironment.h"
+#include "UData.h"
 #include "UKMeans.h"
+#include "UncertainObjects.h"
 
 namespace {
 
@@ -47,6 +53,9 @@ std::vector<std::string> Experiment::outputFiles() const {
     files.push_back(resultFileOf(name, variant.letter));
     files.push_back(runListOf(variant.letter));
   }
+  for (const ExperimentMethods::Method method : methods.chosen) {
+    files.push_back(name + ".data." + ExperimentMethods::keyOf(method) + ".ret");
+  }
   return files;
 }
 
@@ -60,6 +69,9 @@ ExperimentScores Experiment::run(std::ostream& notes) {
   for (const RunVariant& variant : runVariants) {
     outputs.push_back(resultFileOf(name, variant.letter));
     outputs.push_back(runListOf(variant.letter));
+  }
+  for (const ExperimentMethods::Method method : methods.chosen) {
+    outputs.push_back(name + ".data." + ExperimentMethods::keyOf(method) + ".ret");
   }
   for (const std::string& output : outputs) {
     refuseToOverwrite(generation.inputFile, inDirectory(output));
@@ -79,6 +91,9 @@ ExperimentScores Experiment::run(std::ostream& notes) {
 
   for (size_t v = 0; v < variantCount; ++v) {
     score(runVariants[v].letter, scores.variants[v], scores.rand);
+  }
+  for (const ExperimentMethods::Method method : methods.chosen) {
+    scores.methods.emplace_back(ExperimentMethods::labelOf(method), clusterWithMethod(method));
   }
   // The reference against itself.
   scores.real.adjustedRand = scores.real.normalisedMutualInformation = 1;
@@ -135,6 +150,11 @@ void Experiment::scoreAgainstClasses(ExperimentScores& scores) const {
     scores.variants[v].classes =
         agreementWithClasses(inDirectory(resultFileOf(name, runVariants[v].letter)), classes);
   }
+  for (size_t m = 0; m < methods.chosen.size(); ++m) {
+    scores.methods[m].second.classes = agreementWithClasses(
+        inDirectory(name + ".data." + ExperimentMethods::keyOf(methods.chosen[m]) + ".ret"),
+        classes);
+  }
   scores.rand.classes = agreementWithClasses(inDirectory(name + ".rand.ret"), classes);
   scores.real.classes = agreementWithClasses(inDirectory(name + ".real.ret"), classes);
 }
@@ -149,6 +169,48 @@ void Experiment::writeRunList(const std::string& file, const std::string& test) 
     list.put('\n');
   }
   list.close();
+}
+
+// A method's clustering of the uncertain dataset, its result file written and scored.
+Scores Experiment::clusterWithMethod(ExperimentMethods::Method method) const {
+  const std::string name = generation.datasetName();
+  const std::string result = name + ".data." + ExperimentMethods::keyOf(method) + ".ret";
+  UData reader(inDirectory(name + ".data"), readerSettingsFromEnvironment());
+  loadDataset(reader, clustering.threads);
+  const UncertainObjects objects = UncertainObjects::readFrom(reader);
+  const uint32_t k = std::min(generation.clusters, objects.size());
+  ObjectClustering clustered;
+  Scores scores;
+  if (method == ExperimentMethods::Method::medoids) {
+    const MedoidsRun run =
+        clusterAroundMedoids(objects, k, ObjectDistanceKind::expected,
+                             defaultRecordMemory(uint64_t{1} << 30), clustering.threads);
+    clustered = run.clustering;
+    scores.passes = run.found.swaps;
+  } else if (method == ExperimentMethods::Method::fdbscan) {
+    clustered = clusterByDensity(objects, {methods.epsilon, methods.minPoints, methods.threshold},
+                                 clustering.threads)
+                    .clustering;
+  } else {
+    WorldsSettings settings;
+    settings.worlds = methods.worlds;
+    settings.seed = generation.seed;
+    settings.k = k;
+    settings.tableBytes = uint64_t{1} << 30;
+    clustered = clusterWorlds(objects, settings, clustering.threads).clusterings.front();
+  }
+  OutputFile resultFile(inDirectory(result), "the result file");
+  writeClusteringResult(resultFile.stream(), reader, clustered);
+  resultFile.close();
+  scores.cost = clustered.totalCost;
+  const ResultNames names{inDirectory(result), inDirectory(name + ".real.ret"),
+                          inDirectory(name + ".rand.ret")};
+  const AccuracyRatios ratios = measureAccuracy(names, true);
+  scores.rankShare = ratios.test;
+  scores.bestMatch = ratios.testAgreement->bestMatch;
+  scores.adjustedRand = ratios.testAgreement->adjustedRand;
+  scores.normalisedMutualInformation = ratios.testAgreement->normalisedMutualInformation;
+  return scores;
 }
 
 // The rand baseline is the same for every variant; it is measured with each.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ExperimentMethods.h"
 #include "ExperimentScores.h"
 #include "GeneratorOptions.h"
 #include "RunSettings.h"
@@ -35,6 +36,9 @@ class Experiment {
   // with status 2, an unwritable file one with status 3.
   ExperimentScores run(std::ostream& notes);
 
+  // Methods whose rows the run adds after the variants'.
+  void addMethods(ExperimentMethods chosen) { methods = std::move(chosen); }
+
   // The file names within the directory.
   static std::string resultFileOf(const std::string& name, char variant);
   static std::string runListOf(char variant);
@@ -51,9 +55,12 @@ class Experiment {
   void score(char variant, Scores& test, Scores& rand) const;
   void scoreAgainstClasses(ExperimentScores& scores) const;
   void noteLoweredK(std::ostream& notes) const;
+  Scores clusterWithMethod(ExperimentMethods::Method method) const;
+  Scores scoreFile(const std::string& result) const;
 
   GeneratorOptions generation;
   RunSettings clustering;
+  ExperimentMethods methods;
   // The fewest clusters a clustering of this experiment was left with when seeding lowered
   // K; UINT32_MAX when none did.
   mutable uint32_t fewestClusters = UINT32_MAX;

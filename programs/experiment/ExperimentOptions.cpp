@@ -58,6 +58,14 @@ const OptionSpec options[] = {
      "the measure the sweep's chart draws (default ari;\nclass-ari, class-nmi, class-best-match "
      "score\nagainst the classes of --label-column)"},
     {"y-range", 0, "LOW,HIGH", "the chart's y axis (default 0,1)"},
+    {"methods", 0, "LIST",
+     "also cluster the uncertain dataset with these\n"
+     "methods, comma-separated: medoids, fdbscan,\n"
+     "worlds (one row each; not with --sweep)"},
+    {"fdbscan-eps", 0, "X", "fdbscan's epsilon (needed with fdbscan)"},
+    {"fdbscan-min-pts", 0, "N", "fdbscan's minPts (default 5)"},
+    {"fdbscan-threshold", 0, "P", "fdbscan's threshold in (0, 1] (default 0.5)"},
+    {"worlds", 0, "M", "the possible worlds of worlds (default 10)"},
     threadsOption,
 };
 
@@ -108,6 +116,48 @@ GeneratorOptions generationFrom(const CommandLine& line) {
   // The directory also holds rundm.ini and k, so that the suite's programs run there too.
   forwarded.push_back("--write-config");
   return GeneratorOptions::from(CommandLine(GeneratorOptions::programSpec(), forwarded));
+}
+
+ExperimentMethods methodsFrom(const CommandLine& line, bool sweep) {
+  ExperimentMethods methods;
+  if (const std::optional<std::string> list = line.text("methods")) {
+    if (sweep)
+      failCombination("--methods adds rows to one experiment: it does not go with --sweep");
+    methods.chosen = parseMethods("--methods", *list);
+  }
+  const auto has = [&](ExperimentMethods::Method method) {
+    return std::find(methods.chosen.begin(), methods.chosen.end(), method) != methods.chosen.end();
+  };
+  for (const char* option : {"fdbscan-eps", "fdbscan-min-pts", "fdbscan-threshold"}) {
+    if (line.has(option) && !has(ExperimentMethods::Method::fdbscan)) {
+      failCombination(std::string("--") + option + " needs --methods with fdbscan");
+    }
+  }
+  if (line.has("worlds") && !has(ExperimentMethods::Method::worlds)) {
+    failCombination("--worlds needs --methods with worlds");
+  }
+  if (has(ExperimentMethods::Method::fdbscan)) {
+    const std::optional<double> epsilon =
+        line.numberValue("fdbscan-eps", 0, std::numeric_limits<double>::max());
+    if (!epsilon || !(*epsilon > 0)) {
+      throw Failure(Failure::badInput,
+                    "expected fdbscan's epsilon, a number above 0, found '" +
+                        printableText(line.text("fdbscan-eps").value_or("")) + "'",
+                    "--fdbscan-eps");
+    }
+    methods.epsilon = *epsilon;
+    methods.minPoints = line.unsignedValue("fdbscan-min-pts", 1).value_or(methods.minPoints);
+    const std::optional<double> threshold = line.numberValue("fdbscan-threshold", 0, 1);
+    if (threshold && !(*threshold > 0)) {
+      throw Failure(Failure::badInput,
+                    "expected a number above 0 and at most 1, found '" +
+                        printableText(*line.text("fdbscan-threshold")) + "'",
+                    "--fdbscan-threshold");
+    }
+    methods.threshold = threshold.value_or(methods.threshold);
+  }
+  methods.worlds = line.unsignedValue("worlds", 1).value_or(methods.worlds);
+  return methods;
 }
 
 void checkSweepCombination(const CommandLine& line, bool sweep, bool overSamples) {
@@ -193,6 +243,7 @@ ExperimentOptions ExperimentOptions::from(const CommandLine& line) {
   if (const std::optional<std::string> range = line.text("y-range")) {
     std::tie(o.yLow, o.yHigh) = parseRange("--y-range", *range);
   }
+  o.methods = methodsFrom(line, o.sweep);
   const std::optional<uint64_t> shuffle = line.unsigned64Value("shuffle");
   o.threads = threadCountFrom(line);
   o.outputDirectory = line.nonEmptyText("output-dir").value_or(o.outputDirectory);
@@ -292,4 +343,24 @@ std::vector<UncertainDatasetWriter::SampleCentre> parseModels(std::string_view o
     models.push_back(centre);
   });
   return models;
+}
+
+std::vector<ExperimentMethods::Method> parseMethods(std::string_view option,
+                                                    std::string_view text) {
+  std::vector<ExperimentMethods::Method> methods;
+  forEachListItem(text, [&](std::string_view item) {
+    const auto known = {ExperimentMethods::Method::medoids, ExperimentMethods::Method::fdbscan,
+                        ExperimentMethods::Method::worlds};
+    const auto method = std::find_if(known.begin(), known.end(),
+                                     [&](auto m) { return item == ExperimentMethods::keyOf(m); });
+    if (method == known.end() ||
+        std::find(methods.begin(), methods.end(), *method) != methods.end()) {
+      throw Failure(Failure::badInput,
+                    "expected medoids, fdbscan or worlds, each once, comma-separated, found '" +
+                        printableText(item) + "' in '" + printableText(text) + "'",
+                    std::string(option));
+    }
+    methods.push_back(*method);
+  });
+  return methods;
 }

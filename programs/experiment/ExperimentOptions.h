@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ExperimentMethods.h"
 #include "GeneratorOptions.h"
 #include "RunSettings.h"
 
@@ -45,6 +46,9 @@ struct ExperimentOptions {
   // The chart's y axis; low < high.
   double yLow = 0, yHigh = 1;
 
+  // Rows beside the variants' (not with --sweep).
+  ExperimentMethods methods;
+
   // The settings of every clustering (its seed is the run's).
   RunSettings clusteringSettings() const;
 
@@ -68,3 +72,5 @@ std::vector<uint32_t> parseSampleCounts(std::string_view option, std::string_vie
 // "reported,exact": each model at most once, at least one.
 std::vector<UncertainDatasetWriter::SampleCentre> parseModels(std::string_view option,
                                                               std::string_view text);
+// "medoids,fdbscan": each method at most once, at least one.
+std::vector<ExperimentMethods::Method> parseMethods(std::string_view option, std::string_view text);

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "AgreementMeasures.h"
 #include "RunVariant.h"
@@ -35,6 +38,9 @@ inline constexpr size_t variantCount = std::size(runVariants);
 // scores are 1 by definition and whose cost and passes are those of its run.
 struct ExperimentScores {
   std::array<Scores, variantCount> variants;
+  // The rows of the methods beside the variants, when an experiment adds them: the row's
+  // label and scores.
+  std::vector<std::pair<std::string, Scores>> methods;
   Scores rand;
   Scores real;
 };

@@ -145,10 +145,15 @@ void printScores(std::ostream& out, const ExperimentScores& scores) {
                                   "rank share", "cost", "passes", "expected distances"};
   if (classes) header.insert(header.end(), {"class ARI", "class NMI", "class best match"});
   TextTable table(header);
-  for (size_t s = 0; s < seriesCount; ++s) {
-    const Scores& row = seriesScores(scores, s);
+  // The methods' rows, when there are any, follow the variants'.
+  const size_t rows = seriesCount + scores.methods.size();
+  for (size_t r = 0; r < rows; ++r) {
+    const size_t method = r - variantCount;
+    const bool isMethod = r >= variantCount && method < scores.methods.size();
+    const size_t s = r < variantCount ? r : r - scores.methods.size();
+    const Scores& row = isMethod ? scores.methods[method].second : seriesScores(scores, s);
     std::vector<std::string> cells{
-        seriesLabel(s),
+        isMethod ? scores.methods[method].first : seriesLabel(s),
         number(row.adjustedRand),
         number(row.normalisedMutualInformation),
         number(row.bestMatch),

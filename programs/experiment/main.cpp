@@ -95,8 +95,9 @@ int runProgram(const CommandLine& line) {
   if (line.answeredHelpOrVersion(std::cout)) return 0;
   const ExperimentOptions options = ExperimentOptions::from(line);
   if (options.sweep) return runSweep(options);
-  printScores(std::cout,
-              Experiment(options.generation, options.clusteringSettings()).run(std::cerr));
+  Experiment experiment(options.generation, options.clusteringSettings());
+  experiment.addMethods(options.methods);
+  printScores(std::cout, experiment.run(std::cerr));
   return 0;
 }
 

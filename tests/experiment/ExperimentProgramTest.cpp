@@ -78,6 +78,37 @@ TEST(ExperimentProgram, TableOfEveryVariantAndTheRandBaseline) {
             "synthetic.data.D.ret\nsynthetic.real.ret\nsynthetic.rand.ret\n");
 }
 
+// The methods beside the variants add one row each, after the variants', and leave the
+// variants' rows as they are without them.
+TEST(ExperimentProgram, MethodsAddTheirRowsAfterTheVariants) {
+  ScratchDir dir;
+  const ProgramResult plain = runProgram(RAVLEK_EXPERIMENT, dir.root(), smallCase);
+  std::vector<std::string> arguments = smallCase;
+  arguments.insert(arguments.end(), {"--methods", "worlds,medoids,fdbscan", "--fdbscan-eps", "0.1",
+                                     "--worlds", "4", "-o", "with"});
+  const ProgramResult run = runProgram(RAVLEK_EXPERIMENT, dir.root(), arguments);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto rows = tableCells(run.out);
+  const auto plainRows = tableCells(plain.out);
+  ASSERT_EQ(rows.size(), plainRows.size() + 3) << run.out;
+  const char* methods[] = {"worlds representative world", "medoids UK-medoids",
+                           "fdbscan FDBSCAN, noise last"};
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const size_t plainRow = r <= 5 ? r : r - 3;
+    if (r >= 6 && r < 9) {
+      EXPECT_EQ(rows[r][0], methods[r - 6]);
+      const double ari = std::strtod(rows[r][1].c_str(), nullptr);
+      EXPECT_GT(ari, 0.3) << rows[r][0];
+      EXPECT_LE(ari, 1);
+      continue;
+    }
+    EXPECT_EQ(rows[r], plainRows[plainRow]);
+  }
+  for (const char* key : {"medoids", "fdbscan", "worlds"}) {
+    EXPECT_TRUE(dir.exists(std::string("with/synthetic.data.") + key + ".ret")) << key;
+  }
+}
+
 // Each variant's run list, as runv.ini, is kestrum's input, and kestrum scores that variant
 // exactly as the experiment's table does.
 TEST(ExperimentProgram, EachVariantsRunListIsKestrumInputScoredAsTheTableSays) {

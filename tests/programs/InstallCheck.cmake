@@ -8,7 +8,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 foreach(program ravlek ravlek-a ravlek-b ravlek-c ravlek-e ravlek-batch kestrum ravlek-gen
-                dovanel ravlek-experiment)
+                dovanel ravlek-experiment ravlek-medoids ravlek-fdbscan ravlek-worlds)
   if(NOT EXISTS "${PREFIX}/bin/${program}")
     message(FATAL_ERROR "not installed: ${program}")
   endif()

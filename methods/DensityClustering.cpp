@@ -1,0 +1,296 @@
+#include "DensityClustering.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <numeric>
+
+#include "ThreadTeam.h"
+
+namespace {
+
+constexpr uint32_t mostGridAxes = 3;
+// Keeps a pair whose bound rounding would put just beyond reach among the candidates.
+constexpr double boundMargin = 1e-9;
+
+using CellKey = std::array<int64_t, mostGridAxes>;
+
+struct GridEntry {
+  CellKey cell;
+  uint32_t object;
+  bool operator<(const GridEntry& other) const {
+    return cell != other.cell ? cell < other.cell : object < other.object;
+  }
+};
+
+// The coordinates of widest spread of the expected points, at most three, widest first
+// (ties to the lower coordinate).
+std::vector<uint32_t> gridAxes(const UncertainObjects& objects) {
+  const uint32_t dimension = objects.getDimension();
+  std::vector<double> low(dimension, INFINITY), high(dimension, -INFINITY);
+  for (uint32_t i = 0; i < objects.size(); ++i) {
+    const double* x = objects.expectedPoint(i);
+    for (uint32_t l = 0; l < dimension; ++l) {
+      low[l] = std::min(low[l], x[l]);
+      high[l] = std::max(high[l], x[l]);
+    }
+  }
+  std::vector<uint32_t> axes(dimension);
+  std::iota(axes.begin(), axes.end(), 0);
+  std::stable_sort(axes.begin(), axes.end(),
+                   [&](uint32_t a, uint32_t b) { return high[a] - low[a] > high[b] - low[b]; });
+  axes.resize(std::min(dimension, mostGridAxes));
+  return axes;
+}
+
+// The objects sorted by their cell; a cell's objects are one run of that order.
+class Grid {
+ public:
+  Grid(const UncertainObjects& objects, double width) : objects(objects), width(width) {
+    axes = gridAxes(objects);
+    entries.reserve(objects.size());
+    for (uint32_t i = 0; i < objects.size(); ++i) entries.push_back({cellOf(i), i});
+    std::sort(entries.begin(), entries.end());
+  }
+
+  // The objects in cell order: order[i] is the object at place i.
+  std::vector<uint32_t> order() const {
+    std::vector<uint32_t> objectsInOrder;
+    objectsInOrder.reserve(entries.size());
+    for (const GridEntry& entry : entries) objectsInOrder.push_back(entry.object);
+    return objectsInOrder;
+  }
+  uint32_t placeCount() const { return static_cast<uint32_t>(entries.size()); }
+
+  // The places (in cell order) of the objects in the cells next to that of the object at
+  // `place` and in it, as runs [from, to).
+  void runsAround(uint32_t place, std::vector<std::pair<uint32_t, uint32_t>>& runs) const {
+    runs.clear();
+    const CellKey own = entries[place].cell;
+    uint32_t combinations = 1;
+    for (size_t a = 0; a < axes.size(); ++a) combinations *= 3;
+    for (uint32_t c = 0; c < combinations; ++c) {
+      CellKey cell = own;
+      uint32_t rest = c;
+      for (size_t a = 0; a < axes.size(); ++a) {
+        cell[a] = cell[a] + static_cast<int64_t>(rest % 3) - 1;
+        rest /= 3;
+      }
+      const auto first = std::lower_bound(entries.begin(), entries.end(), GridEntry{cell, 0});
+      auto last = first;
+      while (last != entries.end() && last->cell == cell) ++last;
+      if (first != last) {
+        runs.push_back({static_cast<uint32_t>(first - entries.begin()),
+                        static_cast<uint32_t>(last - entries.begin())});
+      }
+    }
+  }
+
+ private:
+  CellKey cellOf(uint32_t object) const {
+    CellKey cell{};
+    const double* x = objects.expectedPoint(object);
+    for (size_t a = 0; a < axes.size(); ++a) {
+      // Far-off values share the outermost cells, which keeps them correct, if slower.
+      const double index = std::floor(x[axes[a]] / width);
+      cell[a] = static_cast<int64_t>(std::clamp(index, -0x1p60, 0x1p60));
+    }
+    return cell;
+  }
+
+  const UncertainObjects& objects;
+  double width;
+  std::vector<uint32_t> axes;
+  std::vector<GridEntry> entries;
+};
+
+// The weight of the sample pairs of a and b within epsilon of each other; a's samples are
+// the outer loop, so the caller puts first the object that comes first in the dataset,
+// and the value is the same bit for bit in both directions.
+// What a sample of a tells of b's samples at once: none within epsilon when it lies further
+// than epsilon plus b's radius from b's expected point, all of them when it lies within
+// epsilon minus that radius. `tolerance` keeps both tests clear of the rounding of the
+// expected points, radii and distances, so that a sample they decide would have been
+// decided alike pair by pair, and the sum is the same bit for bit.
+struct SampleReach {
+  double epsilon;
+  double squaredEpsilon;
+  double tolerance;
+};
+
+double distanceToExpectedPoint(const UncertainObjects& objects, const float* x, uint32_t object) {
+  const double* centre = objects.expectedPoint(object);
+  double squared = 0.0;
+  for (uint32_t l = 0; l < objects.getDimension(); ++l) {
+    const double d = static_cast<double>(x[l]) - centre[l];
+    squared = squared + d * d;
+  }
+  return std::sqrt(squared);
+}
+
+double neighbourProbability(const UncertainObjects& objects, uint32_t a, uint32_t b,
+                            const SampleReach& reach) {
+  const uint32_t dimension = objects.getDimension();
+  const uint64_t firstA = objects.firstSampleOf(a);
+  const uint64_t firstB = objects.firstSampleOf(b);
+  const double radiusB = objects.radius(b);
+  double total = 0.0;
+  for (uint32_t s = 0; s < objects.samplesOf(a); ++s) {
+    const float* x = objects.sample(firstA + s);
+    if (radiusB > 0.0) {
+      const double apart = distanceToExpectedPoint(objects, x, b);
+      if (apart > reach.epsilon + radiusB + reach.tolerance) continue;  // adds nothing
+      if (apart + radiusB + reach.tolerance <= reach.epsilon) {
+        total = total + objects.weight(firstA + s) * objects.weightSum(b);
+        continue;
+      }
+    }
+    double inner = 0.0;
+    for (uint32_t t = 0; t < objects.samplesOf(b); ++t) {
+      const float* y = objects.sample(firstB + t);
+      double squared = 0.0;
+      for (uint32_t l = 0; l < dimension; ++l) {
+        const double d = static_cast<double>(x[l]) - static_cast<double>(y[l]);
+        squared = squared + d * d;
+      }
+      if (squared <= reach.squaredEpsilon) inner = inner + objects.weight(firstB + t);
+    }
+    total = total + objects.weight(firstA + s) * inner;
+  }
+  return total;
+}
+
+double expectedPointDistance(const UncertainObjects& objects, uint32_t a, uint32_t b) {
+  const double* x = objects.expectedPoint(a);
+  const double* y = objects.expectedPoint(b);
+  double squared = 0.0;
+  for (uint32_t l = 0; l < objects.getDimension(); ++l) {
+    const double d = x[l] - y[l];
+    squared = squared + d * d;
+  }
+  return std::sqrt(squared);
+}
+
+// Per object: whether it is core, and its neighbours of probability at least the
+// threshold when it is (only core objects grow a cluster).
+struct Neighbourhoods {
+  std::vector<uint8_t> core;
+  std::vector<std::vector<uint32_t>> reachable;
+  uint64_t pairsCompared = 0;
+};
+
+// The objects are visited, and their samples read, in the grid's cell order, so that the
+// candidates of an object lie side by side in memory; every sum still runs in dataset
+// order (the candidates sorted by their place in the dataset).
+Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const DensitySettings& settings,
+                                  ThreadTeam& team, uint32_t teamSize) {
+  const uint32_t n = dataset.size();
+  double largestRadius = 0.0;
+  for (uint32_t i = 0; i < n; ++i) largestRadius = std::max(largestRadius, dataset.radius(i));
+  const Grid grid(dataset, (settings.epsilon + 2.0 * largestRadius) * (1.0 + boundMargin));
+  const std::vector<uint32_t> original = grid.order();
+  const UncertainObjects objects = dataset.reordered(original);
+  // Far above the rounding of a distance between coordinates of this size, far below any
+  // distance that matters.
+  const SampleReach sampleReach{settings.epsilon, settings.epsilon * settings.epsilon,
+                                0x1p-36 * (dataset.largestMagnitude() + settings.epsilon)};
+
+  Neighbourhoods result;
+  result.core.assign(n, 0);
+  result.reachable.resize(n);
+  std::vector<uint64_t> compared(teamSize, 0);
+  std::atomic<uint32_t> next{0};
+  team.run([&](uint32_t t) {
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    std::vector<std::pair<uint32_t, double>> found;  // (object in the dataset, probability)
+    std::vector<uint32_t> near;
+    std::vector<double> probabilities;
+    constexpr uint32_t block = 64;
+    for (uint32_t from; (from = next.fetch_add(block)) < n;) {
+      const uint32_t to = std::min(n, from + block);
+      for (uint32_t a = from; a < to; ++a) {
+        grid.runsAround(a, runs);
+        found.clear();
+        for (const auto& [first, last] : runs) {
+          for (uint32_t b = first; b < last; ++b) {
+            if (b == a) continue;
+            const double reach =
+                (settings.epsilon + objects.radius(a) + objects.radius(b)) * (1.0 + boundMargin);
+            if (expectedPointDistance(objects, a, b) > reach) continue;
+            ++compared[t];
+            const double p = original[a] < original[b]
+                                 ? neighbourProbability(objects, a, b, sampleReach)
+                                 : neighbourProbability(objects, b, a, sampleReach);
+            if (p > 0.0) found.push_back({original[b], p});
+          }
+        }
+        std::sort(found.begin(), found.end());
+        near.clear();
+        probabilities.clear();
+        for (const auto& [b, p] : found) {
+          probabilities.push_back(p);
+          if (p >= settings.threshold) near.push_back(b);
+        }
+        // The object is its own neighbour for certain.
+        const uint32_t others = settings.minPoints - 1;
+        if (probabilityOfAtLeast(probabilities, others) >= settings.threshold) {
+          result.core[original[a]] = 1;
+          result.reachable[original[a]] = near;
+        }
+      }
+    }
+  });
+  for (const uint64_t c : compared) result.pairsCompared += c;
+  return result;
+}
+
+}  // namespace
+
+double probabilityOfAtLeast(const std::vector<double>& probabilities, uint32_t least) {
+  if (least == 0) return 1.0;
+  if (probabilities.size() < least) return 0.0;
+  // count[c]: the probability of exactly c events so far, for c below `least`; the last
+  // slot gathers "least or more".
+  std::vector<double> count(least + 1, 0.0);
+  count[0] = 1.0;
+  for (const double p : probabilities) {
+    count[least] = count[least] + count[least - 1] * p;
+    for (uint32_t c = least - 1; c > 0; --c) count[c] = count[c] * (1.0 - p) + count[c - 1] * p;
+    count[0] = count[0] * (1.0 - p);
+  }
+  return std::min(1.0, count[least]);
+}
+
+DensityClustering findDensityClusters(const UncertainObjects& objects,
+                                      const DensitySettings& settings, ThreadTeam& team,
+                                      uint32_t teamSize) {
+  const uint32_t n = objects.size();
+  const Neighbourhoods neighbourhoods = findNeighbourhoods(objects, settings, team, teamSize);
+  DensityClustering result;
+  result.pairsCompared = neighbourhoods.pairsCompared;
+  result.clusterOf.assign(n, DensityClustering::noise);
+  std::vector<uint32_t> pending;
+  for (uint32_t start = 0; start < n; ++start) {
+    if (!neighbourhoods.core[start] || result.clusterOf[start] != DensityClustering::noise) {
+      continue;
+    }
+    const uint32_t cluster = result.clusterCount++;
+    result.clusterOf[start] = cluster;
+    pending.assign(1, start);
+    while (!pending.empty()) {
+      const uint32_t object = pending.back();
+      pending.pop_back();
+      for (const uint32_t other : neighbourhoods.reachable[object]) {
+        if (result.clusterOf[other] != DensityClustering::noise) continue;
+        result.clusterOf[other] = cluster;
+        if (neighbourhoods.core[other]) pending.push_back(other);
+      }
+    }
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    result.coreCount += neighbourhoods.core[i];
+    if (result.clusterOf[i] == DensityClustering::noise) ++result.noiseCount;
+  }
+  return result;
+}
