@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -65,6 +66,24 @@ class InMemoryPasses {
   // The members (sample ids in file order) and costs (charged in file order) of the
   // last pass's assignment, with the centroids that pass used.
   void fillMembersAndCosts(const Rule& rule, std::vector<UCluster>& clusters);
+
+  // The records of one share of a dataset whose sums run on from the shares before it (in
+  // another process): a pass in two steps. assignUnits assigns every unit and forms no sums;
+  // then, cluster by cluster, continueSums takes up the running sums and sample count that
+  // the objects before the share ended with and adds the cluster's members here to them, in
+  // file order, each addition the one a pass over the whole dataset makes. A cluster whose
+  // carried sums and members are those of the pass before keeps its sums.
+  void assignUnits(Rule& rule, const std::vector<UCluster>& clusters);
+  void continueSums(uint32_t cluster, const float* carriedSums, uint64_t carriedCount);
+  const float* sumsOf(uint32_t cluster) { return checkpoint(cluster, blocks); }
+  uint64_t sampleCountOf(uint32_t cluster) { return checkpointCount(cluster, blocks); }
+  // Runs task(t) on every thread of the passes (t = 0 on the caller), for the steps of
+  // continueSums: each cluster's sums are continued by one thread, different clusters'
+  // by several at once.
+  void onEveryThread(const std::function<void(uint32_t)>& task) { team.run(threads, task); }
+  // One cluster's members and cost, the charges added in file order to `startingCost`.
+  void fillMembersAndCost(const Rule& rule, std::vector<UCluster>& clusters, uint32_t cluster,
+                          double startingCost);
 
  private:
   static constexpr uint32_t noCluster = ~uint32_t{0};
@@ -211,6 +230,8 @@ class InMemoryPasses {
     typename Rule::Scratch scratch;
   };
   std::vector<ThreadState> perThread;
+  // False while assignUnits makes a pass: the sums wait for continueSums.
+  bool sumsFollowBlocks = true;
   std::optional<ThreadTeam> ownTeam;
   ThreadTeam& team;
 };
@@ -532,10 +553,11 @@ void InMemoryPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& cl
       throw;
     }
     finishBlock(block);
+    if (!sumsFollowBlocks) continue;
     advanceLaggingCluster(start, lagBetweenBlocks);
     if (++start == k) start = 0;
   }
-  finishLaggingClusters(start);
+  if (sumsFollowBlocks) finishLaggingClusters(start);
 }
 
 template <class Rule>
@@ -579,29 +601,68 @@ void InMemoryPasses<Rule>::computeSums(Rule& rule, const std::vector<UCluster>& 
 template <class Rule>
 requires AssignsInPasses<Rule>
 void InMemoryPasses<Rule>::fillMembersAndCosts(const Rule& rule, std::vector<UCluster>& clusters) {
-  forEachCluster([&](uint32_t j) {
-    UCluster& cluster = clusters[j];
-    cluster.setCost(0.0);
-    cluster.clearMembers();
-    for (uint32_t block = 0; block < blocks; ++block) {
-      const uint64_t* starts = blockMembers(block);
-      uint32_t object = static_cast<uint32_t>(uint64_t{block} * objectsPerBlock);
-      for (uint64_t m = starts[j]; m < starts[j + 1]; ++m) {
-        const uint64_t unit = members[m];
-        if constexpr (bySample) {
-          while (store.firstSampleOf(object + 1) <= unit) ++object;
-          const ObjectRecord record = store.object(object);
-          const uint32_t s = static_cast<uint32_t>(unit - store.firstSampleOf(object));
-          cluster.addCost(
-              rule.chargeSample(record.sample(s), record.sampleProbability(s), j, clusters));
-          cluster.addMember(record.sampleId(s));
-        } else {
-          object = static_cast<uint32_t>(unit);
-          const ObjectRecord record = store.object(object);
-          cluster.addCost(rule.charge(record, object, j, clusters));
-          for (uint32_t s = 0; s < record.sampleCount; ++s) cluster.addMember(record.sampleId(s));
-        }
+  forEachCluster([&](uint32_t j) { fillMembersAndCost(rule, clusters, j, 0.0); });
+}
+
+template <class Rule>
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::fillMembersAndCost(const Rule& rule, std::vector<UCluster>& clusters,
+                                              uint32_t j, double startingCost) {
+  UCluster& cluster = clusters[j];
+  cluster.setCost(startingCost);
+  cluster.clearMembers();
+  for (uint32_t block = 0; block < blocks; ++block) {
+    const uint64_t* starts = blockMembers(block);
+    uint32_t object = static_cast<uint32_t>(uint64_t{block} * objectsPerBlock);
+    for (uint64_t m = starts[j]; m < starts[j + 1]; ++m) {
+      const uint64_t unit = members[m];
+      if constexpr (bySample) {
+        while (store.firstSampleOf(object + 1) <= unit) ++object;
+        const ObjectRecord record = store.object(object);
+        const uint32_t s = static_cast<uint32_t>(unit - store.firstSampleOf(object));
+        cluster.addCost(
+            rule.chargeSample(record.sample(s), record.sampleProbability(s), j, clusters));
+        cluster.addMember(record.sampleId(s));
+      } else {
+        object = static_cast<uint32_t>(unit);
+        const ObjectRecord record = store.object(object);
+        cluster.addCost(rule.charge(record, object, j, clusters));
+        for (uint32_t s = 0; s < record.sampleCount; ++s) cluster.addMember(record.sampleId(s));
       }
     }
-  });
+  }
+}
+
+template <class Rule>
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::assignUnits(Rule& rule, const std::vector<UCluster>& clusters) {
+  ++pass;
+  frontier.store(0, std::memory_order_relaxed);
+  nextBlock.store(0, std::memory_order_relaxed);
+  sumsFollowBlocks = false;
+  try {
+    team.run(threads, [&](uint32_t t) { passShare(rule, clusters, t); });
+  } catch (...) {
+    sumsFollowBlocks = true;
+    throw;
+  }
+  sumsFollowBlocks = true;
+  for (ThreadState& state : perThread) rule.collect(state.scratch);
+}
+
+template <class Rule>
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::continueSums(uint32_t cluster, const float* carriedSums,
+                                        uint64_t carriedCount) {
+  float* start = checkpoint(cluster, 0);
+  const bool sameStart = checkpointCount(cluster, 0) == carriedCount &&
+                         std::memcmp(start, carriedSums, size_t{dimension} * sizeof(float)) == 0;
+  Resumed& state = resumed[cluster];
+  state.summing = !sameStart;
+  if (!sameStart) {
+    std::copy_n(carriedSums, dimension, start);
+    checkpointCount(cluster, 0) = carriedCount;
+    std::copy_n(carriedSums, dimension, checkpoint(cluster, blocks));
+  }
+  advanceCluster(cluster, 0, blocks);
 }

@@ -24,21 +24,6 @@ UTuple candidateAt(UData& reader, uint32_t index, UObject& holder) {
   return holder.sample(0);
 }
 
-// Lowers every object's distance to its nearest seed by the new seed's, and returns the
-// sum of those distances in file order.
-double takeInNewSeed(UData& reader, const UTuple& seed, std::vector<double>& nearest,
-                     UObject& holder) {
-  reader.rewind();
-  double total = 0.0;
-  for (size_t i = 0; i < nearest.size(); ++i) {
-    readCandidate(reader, holder);
-    const double distance = powerDistance(holder.sample(0), seed, 2);
-    if (distance < nearest[i]) nearest[i] = distance;
-    total = total + nearest[i];
-  }
-  return total;
-}
-
 // The first object whose running sum, formed as `total` was, exceeds a uniform fraction of
 // `total`. A running sum grows only at an object of positive weight, so that is where the
 // draw lands; should the fraction round up to the total itself, the last such object.
@@ -54,24 +39,70 @@ uint32_t drawByWeight(const std::vector<double>& nearest, double total, RandomEn
   return lastWeighted;
 }
 
-}  // namespace
-
-std::vector<UTuple> kMeansPlusPlusSeeds(UData& reader, uint32_t k, uint64_t seed) {
+// The draws over any source of the candidates: candidate(i), the first sample of object i,
+// and sweep(f), f called with each candidate in file order.
+template <class Candidate, class Sweep>
+std::vector<UTuple> seedsByDraws(uint32_t objectCount, uint32_t k, uint64_t seed,
+                                 const Candidate& candidate, const Sweep& sweep) {
   std::vector<UTuple> seeds;
-  const uint32_t objectCount = reader.getObjectCount();
   if (k == 0 || objectCount == 0) return seeds;
   RandomEngine engine(seed);
   // The reader has checked the object count against the file's size.
   std::vector<double> nearest(objectCount, std::numeric_limits<double>::infinity());
-  UObject holder(0, 0, 0, 1.0);
   uint32_t chosen = static_cast<uint32_t>(engine.nextBelow(objectCount));
   while (true) {
-    seeds.push_back(candidateAt(reader, chosen, holder));
+    seeds.push_back(candidate(chosen));
     if (seeds.size() == k) break;
-    const double total = takeInNewSeed(reader, seeds.back(), nearest, holder);
+    // Lowers every object's distance to its nearest seed by the new seed's, and sums those
+    // distances in file order.
+    const UTuple& newSeed = seeds.back();
+    double total = 0.0;
+    size_t i = 0;
+    sweep([&](const UTuple& first) {
+      const double distance = powerDistance(first, newSeed, 2);
+      if (distance < nearest[i]) nearest[i] = distance;
+      total = total + nearest[i];
+      ++i;
+    });
     // Every first sample equals a seed: there is no further distinct one.
     if (!(total > 0.0)) break;
     chosen = drawByWeight(nearest, total, engine);
   }
   return seeds;
+}
+
+}  // namespace
+
+std::vector<UTuple> kMeansPlusPlusSeeds(UData& reader, uint32_t k, uint64_t seed) {
+  UObject holder(0, 0, 0, 1.0);
+  const uint32_t objectCount = reader.getObjectCount();
+  return seedsByDraws(
+      objectCount, k, seed, [&](uint32_t index) { return candidateAt(reader, index, holder); },
+      [&](const auto& take) {
+        reader.rewind();
+        for (uint32_t i = 0; i < objectCount; ++i) {
+          readCandidate(reader, holder);
+          take(holder.sample(0));
+        }
+      });
+}
+
+std::vector<UTuple> kMeansPlusPlusSeeds(uint32_t objectCount,
+                                        const std::vector<UTuple>& firstSamples,
+                                        const Failure* firstEmptyObject, uint32_t k,
+                                        uint64_t seed) {
+  const uint64_t firstEmptyIndex = firstSamples.size();
+  const auto failAt = [&](uint64_t lastRead) {
+    if (firstEmptyObject != nullptr && firstEmptyIndex <= lastRead) throw *firstEmptyObject;
+  };
+  return seedsByDraws(
+      objectCount, k, seed,
+      [&](uint32_t index) {
+        failAt(index);
+        return firstSamples[index];
+      },
+      [&](const auto& take) {
+        failAt(objectCount);
+        for (const UTuple& first : firstSamples) take(first);
+      });
 }

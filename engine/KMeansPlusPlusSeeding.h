@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Failure.h"
 #include "UData.h"
 #include "UTuple.h"
 
@@ -22,3 +23,10 @@
 // double per object kept between passes. An object without samples is a Failure with
 // status -1, as it is for the first-sample seeding.
 std::vector<UTuple> kMeansPlusPlusSeeds(UData& reader, uint32_t k, uint64_t seed);
+// The same draws among the first samples of a dataset of `objectCount` objects, gathered
+// beforehand in file order: all of them, or those before the first object without samples,
+// which `firstEmptyObject` then describes; the draws fail with it wherever the reader's
+// would meet that object.
+std::vector<UTuple> kMeansPlusPlusSeeds(uint32_t objectCount,
+                                        const std::vector<UTuple>& firstSamples,
+                                        const Failure* firstEmptyObject, uint32_t k, uint64_t seed);

@@ -4,7 +4,10 @@
 
 #include "Failure.h"
 
-void requireIdAtReadingPosition(const UObject& object, uint32_t position, const UData& reader) {
+void requireIdAtReadingPosition(const UObject& object, uint32_t readingPosition,
+                                const UData& reader) {
+  // A reader of one share of the file reads from its first object on.
+  const uint64_t position = uint64_t{reader.getFirstObject()} + readingPosition;
   if (object.getId() == position) return;
   throw Failure(Failure::badInput,
                 "object id " + std::to_string(object.getId()) + " is not its position " +

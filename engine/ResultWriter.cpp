@@ -12,13 +12,19 @@
 #include "ThreadTeam.h"
 
 void ResultWriter::write(std::ostream& out) {
-  writeHeader(out);
-  for (uint32_t i = 0; i < run.getK(); ++i) writeClusterLine(out, i);
+  writeHead(out);
   writeObjects(out);
 }
 
+void ResultWriter::writeHead(std::ostream& out) {
+  writeHeader(out);
+  for (uint32_t i = 0; i < run.getK(); ++i) writeClusterLine(out, i);
+}
+
 void ResultWriter::writeHeader(std::ostream& out) {
-  line.number(uint64_t{reader.getObjectCount()}).text('\t').number(uint64_t{reader.getDimension()});
+  line.number(uint64_t{reader.getDatasetObjectCount()})
+      .text('\t')
+      .number(uint64_t{reader.getDimension()});
   line.text('\t').number(uint64_t{run.getK()}).text('\t').number(run.getTotalCost()).writeTo(out);
 }
 

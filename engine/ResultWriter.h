@@ -30,11 +30,15 @@ class ResultWriter {
   // Leaves the stream's state to the caller; lines end in a bare newline, so the caller
   // flushes once, when it closes the stream.
   void write(std::ostream& out);
+  // The two parts of the file, for a writer that puts together the object lines of several
+  // readers, each holding one share of the dataset: the header (with the dataset's object
+  // count) and the cluster lines, and the lines of the reader's objects.
+  void writeHead(std::ostream& out);
+  void writeObjects(std::ostream& out);
 
  private:
   void writeHeader(std::ostream& out);
   void writeClusterLine(std::ostream& out, uint32_t index);
-  void writeObjects(std::ostream& out);
   void writeRecords(std::ostream& out, const RecordStore& records);
 
   const UKMeans& run;

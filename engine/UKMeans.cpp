@@ -60,7 +60,7 @@ void UKMeans::seed(UData& reader, const RunSettings& settings) {
 }
 
 void UKMeans::rejectRunWithoutClusters(const UData& reader) const {
-  if (k == 0 && reader.getObjectCount() > 0) {
+  if (k == 0 && reader.getDatasetObjectCount() > 0) {
     throw Failure(Failure::badInput, "k is 0: there is no cluster to assign the objects to",
                   reader.getFileName());
   }

@@ -50,6 +50,10 @@ class UKMeans {
   UCluster& getCluster(uint32_t index);
 
  private:
+  // The same run over one share of a dataset among several processes (SharedRun.h).
+  template <class Link>
+  friend class SharedRun;
+
   void seed(UData& reader, const RunSettings& settings);
   void rejectRunWithoutClusters(const UData& reader) const;
   void requireClusters(const UData& reader) const;

@@ -67,11 +67,12 @@ std::optional<RecordStore> ParallelRecordLoad::load(uint32_t threads, uint64_t b
 
 void ParallelRecordLoad::cutRanges(uint32_t count) {
   const uint64_t first = dataset.firstObjectOffset;
-  const uint64_t bytes = file.getFileSize() - std::min(first, file.getFileSize());
+  const uint64_t end = std::min(dataset.textEnd, file.getFileSize());
+  const uint64_t bytes = end - std::min(first, end);
   ranges.assign(count, Range());
   for (uint32_t r = 0; r < count; ++r) {
     ranges[r].from = first + bytes * r / count;
-    ranges[r].to = r + 1 < count ? first + bytes * (r + 1) / count : endOfText;
+    ranges[r].to = r + 1 < count ? first + bytes * (r + 1) / count : dataset.textEnd;
   }
 }
 
@@ -154,7 +155,7 @@ bool ParallelRecordLoad::joinRanges() {
     objects += range.objects;
     samples += range.samples;
   }
-  return ranges.back().end == endOfText && objects == dataset.objectCount;
+  return ranges.back().end == dataset.textEnd && objects == dataset.objectCount;
 }
 
 // The first item at or past the range's start that reads as the start of whole objects,
@@ -384,8 +385,8 @@ bool ParallelRecordLoad::parse(ItemCursor& items, Range& range) const {
 
 // Sample ids increase over the whole file: each range's first over the last before it.
 bool ParallelRecordLoad::sampleIdsIncreaseAcrossRanges() const {
-  bool sampleSeen = false;
-  uint32_t lastId = 0;
+  bool sampleSeen = dataset.sampleBefore;
+  uint32_t lastId = dataset.lastSampleIdBefore;
   for (const Range& range : ranges) {
     if (range.objects == 0) continue;
     if (sampleSeen && range.firstSampleId <= lastId) return false;

@@ -42,6 +42,12 @@ class ParallelRecordLoad {
     uint64_t firstObjectOffset = 0;
     uint32_t objectCount = 0;
     uint32_t dimension = 0;
+    // Where the objects end: the end of the text, or the start of the objects of another
+    // part of the file (UData::Share), whose sample ids must increase over the last
+    // sample id before these.
+    uint64_t textEnd = ~uint64_t{0};
+    bool sampleBefore = false;
+    uint32_t lastSampleIdBefore = 0;
   };
 
   ParallelRecordLoad(const TextReader& file, const Dataset& dataset);

@@ -58,6 +58,16 @@ void UData::checkCountFits(uint64_t count, uint64_t bytesPerItem, const char* wh
   }
 }
 
+void UData::restrictTo(const Share& part) {
+  share = part;
+  shared = true;
+  datasetObjectCount = part.datasetObjectCount != 0 ? part.datasetObjectCount : objectCount;
+  objectCount = part.objectCount;
+  firstObjectPosition = part.startOffset;
+  recordStore.expect(objectCount);
+  rewind();
+}
+
 void UData::requireUnchangedFile() const {
   if (!stream.unchanged()) {
     throw Failure(Failure::badInput, "dataset file changed while the run was reading it",
@@ -77,7 +87,8 @@ void UData::rewind() {
     lastSampleId = spillEndSampleId;
   } else {
     stream.seek(firstObjectPosition);
-    sampleSeen = false;
+    sampleSeen = share.sampleBefore;
+    lastSampleId = share.lastSampleIdBefore;
   }
 }
 
@@ -103,11 +114,17 @@ bool UData::tryLoadRecords(uint32_t threads, ThreadTeam* team) {
       parallelLoadFailed) {
     return false;
   }
-  const uint64_t textBytes =
-      stream.getFileSize() - std::min(firstObjectPosition, stream.getFileSize());
+  const uint64_t textEnd = shared && share.endOffset != 0 ? share.endOffset : stream.getFileSize();
+  const uint64_t textBytes = textEnd - std::min(firstObjectPosition, textEnd);
   const uint32_t parseThreads = ParallelRecordLoad::threadsFor(threads, textBytes);
   if (parseThreads < 2) return false;
-  ParallelRecordLoad load(stream, {firstObjectPosition, objectCount, dimension});
+  ParallelRecordLoad::Dataset part{firstObjectPosition, objectCount, dimension};
+  if (shared) {
+    if (share.endOffset != 0) part.textEnd = share.endOffset;
+    part.sampleBefore = share.sampleBefore;
+    part.lastSampleIdBefore = share.lastSampleIdBefore;
+  }
+  ParallelRecordLoad load(stream, part);
   std::optional<RecordStore> loaded = load.load(parseThreads, recordStore.getByteLimit(), team);
   // A change while the threads read is seen here, or else at the next look at the file.
   if (!loaded || !stream.unchanged()) {
@@ -125,7 +142,7 @@ void UData::takeLoadedRecords(RecordStore&& loaded, uint32_t lastSample) {
   spill.release();
   readCount = objectCount;
   lastObjectPosition = recordStore.textOffsetOf(objectCount - 1);
-  stream.setRecord("object", objectCount - 1);
+  stream.setRecord("object", share.firstObject + uint64_t{objectCount} - 1);
   sampleSeen = true;
   lastSampleId = lastSample;
 }
@@ -147,7 +164,7 @@ UObject& UData::readNext(UObject& holder) {
 
 ObjectRecord UData::readNextRecord() {
   if (holdsEveryRecord()) {
-    stream.setRecord("object", readCount);
+    stream.setRecord("object", share.firstObject + uint64_t{readCount});
     lastObjectPosition = recordStore.textOffsetOf(readCount);
     const ObjectRecord record = recordStore.object(readCount);
     ++readCount;
@@ -246,7 +263,7 @@ void UData::failEmptyHolder() const {
 }
 
 void UData::readFromText(UObject& holder) {
-  stream.setRecord("object", readCount);
+  stream.setRecord("object", share.firstObject + uint64_t{readCount});
   stream.atEnd();  // so that the recorded start is the object's first item
   lastObjectPosition = stream.offset();
   const uint32_t id = stream.readUnsigned("object id");
@@ -343,7 +360,7 @@ uint32_t UData::readSampleId() {
 void UData::readFromSpill(UObject& holder) {
   SpillFile::ObjectHeader header;
   spill.readHeader(header);
-  stream.setRecord("object", readCount);
+  stream.setRecord("object", share.firstObject + uint64_t{readCount});
   lastObjectPosition = header.textOffset;
   prepareHolder(holder, header.sampleCount);
   holder.setId(header.id);
@@ -352,7 +369,7 @@ void UData::readFromSpill(UObject& holder) {
 }
 
 void UData::readFromRecords(UObject& holder) {
-  stream.setRecord("object", readCount);
+  stream.setRecord("object", share.firstObject + uint64_t{readCount});
   lastObjectPosition = recordStore.textOffsetOf(readCount);
   prepareHolder(holder, static_cast<uint32_t>(recordStore.firstSampleOf(readCount + 1) -
                                               recordStore.firstSampleOf(readCount)));

@@ -34,6 +34,21 @@ class ThreadTeam;
 // valid dataset is a Failure with status 2 naming the file, the object and the line.
 class UData {
  public:
+  // A run of consecutive objects of the file, for a process that reads only its part of a
+  // dataset that several share: the objects [firstObject, firstObject + objectCount),
+  // starting at byte `startOffset` and ending where the next part starts (`endOffset`, or
+  // the end of the file). Its objects keep their positions in the file in every message,
+  // and its sample ids must increase over the last one before it.
+  struct Share {
+    uint32_t firstObject = 0;
+    uint32_t objectCount = 0;
+    uint64_t startOffset = 0;
+    uint64_t endOffset = 0;
+    bool sampleBefore = false;
+    uint32_t lastSampleIdBefore = 0;
+    // The dataset's object count, where the file holds only the share (0: the header's).
+    uint32_t datasetObjectCount = 0;
+  };
   // Where the parsed objects go besides the text: the spill file, and memory up to a limit.
   // The programs take them from the environment (RAVLEK_SPILL, RAVLEK_MEMORY_CAP).
   struct Settings {
@@ -54,6 +69,10 @@ class UData {
   UData(const std::string& name, RecordStore&& records);
   ~UData();
 
+  // From here on the reader hands out only the objects of `share` (after the header, before
+  // anything has been read); getObjectCount() is theirs.
+  void restrictTo(const Share& share);
+
   void rewind();
   bool hasNext() const { return readCount < objectCount; }
   // Reads the next object into `holder` and returns it, reusing the holder's samples
@@ -71,8 +90,14 @@ class UData {
   ObjectRecord stagedRecord(uint32_t index) const;
 
   uint32_t getObjectCount() const { return objectCount; }
+  // The object count of the header: getObjectCount() unless the reader holds one share.
+  uint32_t getDatasetObjectCount() const { return shared ? datasetObjectCount : objectCount; }
+  // The position in the file of the first object handed out: 0 unless it holds one share.
+  uint32_t getFirstObject() const { return share.firstObject; }
   uint32_t getDimension() const { return dimension; }
   const std::string& getFileName() const { return stream.getFileName(); }
+  // The byte where the first object starts, just past the header.
+  uint64_t getFirstObjectOffset() const { return firstObjectPosition; }
   // Where the object read last starts: "file: object 3, line 7".
   std::string describeLastObject() const;
   // Objects that later passes read without parsing: a prefix of the dataset.
@@ -128,6 +153,11 @@ class UData {
 
   TextReader stream;
   uint32_t objectCount = 0;
+  // Set by restrictTo: the whole dataset's object count beside the share's.
+  uint32_t datasetObjectCount = 0;
+  // The whole dataset, or the share that restrictTo gave.
+  Share share;
+  bool shared = false;
   uint32_t dimension = 0;
   uint64_t firstObjectPosition = 0;
   uint32_t readCount = 0;
