@@ -4,10 +4,10 @@
 
 #include "Failure.h"
 
-void requireIdAtReadingPosition(const UObject& object, uint32_t position, const UData& reader) {
-  if (object.getId() == position) return;
+void requireIdAtReadingPosition(uint32_t id, uint32_t position, const UData& reader) {
+  if (id == position) return;
   throw Failure(Failure::badInput,
-                "object id " + std::to_string(object.getId()) + " is not its position " +
+                "object id " + std::to_string(id) + " is not its position " +
                     std::to_string(position) + " in the file (ids must be 0, 1, 2, ... in order)",
                 reader.describeLastObject());
 }

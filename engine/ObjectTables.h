@@ -14,7 +14,7 @@
 // are refused.
 
 // A Failure (status 2) naming the object unless its id is `position`.
-void requireIdAtReadingPosition(const UObject& object, uint32_t position, const UData& reader);
+void requireIdAtReadingPosition(uint32_t id, uint32_t position, const UData& reader);
 
 // Sizes `table` to the product of `factors` elements of value-initialised storage. A size
 // that does not fit the address space, or memory that cannot be had, is a Failure (status
