@@ -142,32 +142,79 @@ ObjectRecord UData::readNextRecord() {
 
 uint32_t UData::stageNextObjects(uint32_t maxObjects, uint64_t maxSamples) {
   stagedObjects.clear();
+  stagedSamples = 0;
   stagedRecordCoordinates.clear();
   stagedSampleIds.clear();
   stagedSampleProbabilities.clear();
-  while (hasNext() && stagedObjects.size() < maxObjects && stagedSampleIds.size() < maxSamples) {
+  while (hasNext() && stagedObjects.size() < maxObjects && stagedSamples < maxSamples) {
     if (holdsEveryRecord()) {
       stageRecord(readNextRecord());
-      continue;
-    }
-    readNext(recordHolder);
-    const uint32_t count = recordHolder.getSampleCount();
-    stagedObjects.push_back(
-        {recordHolder.getId(), count, recordHolder.getProbability(), stagedSampleIds.size()});
-    for (uint32_t s = 0; s < count; ++s) {
-      const UTuple& sample = recordHolder.sample(s);
-      stagedRecordCoordinates.insert(stagedRecordCoordinates.end(), sample.coordinateData(),
-                                     sample.coordinateData() + dimension);
-      stagedSampleIds.push_back(sample.getId());
-      stagedSampleProbabilities.push_back(sample.getProbability());
+    } else if (readCount < spill.getObjectCount()) {
+      stageFromSpill();
+    } else {
+      readNext(recordHolder);
+      stageHolder();
     }
   }
   return static_cast<uint32_t>(stagedObjects.size());
 }
 
+void UData::stageHolder() {
+  const uint32_t count = recordHolder.getSampleCount();
+  stagedObjects.push_back({recordHolder.getId(), count, recordHolder.getProbability(),
+                           stagedSamples, stagedSampleIds.size(), stagedSampleProbabilities.size(),
+                           0, 0.0});
+  stagedSamples += count;
+  for (uint32_t s = 0; s < count; ++s) {
+    const UTuple& sample = recordHolder.sample(s);
+    stagedRecordCoordinates.insert(stagedRecordCoordinates.end(), sample.coordinateData(),
+                                   sample.coordinateData() + dimension);
+    stagedSampleIds.push_back(sample.getId());
+    stagedSampleProbabilities.push_back(sample.getProbability());
+  }
+}
+
+// The file's values go straight to the staging lists, which keep their room from one pass
+// to the next: a pass from the spill file copies each value once and allocates nothing.
+void UData::stageFromSpill() {
+  SpillFile::ObjectHeader header;
+  spill.readHeader(header);
+  stream.setRecord("object", readCount);
+  lastObjectPosition = header.textOffset;
+  const uint32_t count = header.sampleCount;
+  const bool idsListed = (header.layout & SpillFile::consecutiveIds) == 0;
+  const bool probabilitiesListed = (header.layout & SpillFile::sharedProbability) == 0;
+  const StagedObject staged{header.id,
+                            count,
+                            header.probability,
+                            stagedSamples,
+                            idsListed ? stagedSampleIds.size() : notListed,
+                            probabilitiesListed ? stagedSampleProbabilities.size() : notListed,
+                            header.firstSampleId,
+                            header.sampleProbability};
+  try {
+    stagedRecordCoordinates.resize(stagedRecordCoordinates.size() + size_t{count} * dimension);
+    if (idsListed) stagedSampleIds.resize(stagedSampleIds.size() + count);
+    if (probabilitiesListed)
+      stagedSampleProbabilities.resize(stagedSampleProbabilities.size() + count);
+  } catch (const std::bad_alloc&) {
+    failNoMemoryForSamples(count);
+  }
+  spill.readValues(
+      header, dimension, stagedRecordCoordinates.data() + staged.firstSample * dimension,
+      idsListed ? stagedSampleIds.data() + staged.firstListedId : nullptr,
+      probabilitiesListed ? stagedSampleProbabilities.data() + staged.firstListedProbability
+                          : nullptr);
+  stagedObjects.push_back(staged);
+  stagedSamples += count;
+  ++readCount;
+  if (readCount == objectCount) requireUnchangedFile();
+}
+
 void UData::stageRecord(const ObjectRecord& record) {
-  stagedObjects.push_back(
-      {record.id, record.sampleCount, record.probability, stagedSampleIds.size()});
+  stagedObjects.push_back({record.id, record.sampleCount, record.probability, stagedSamples,
+                           stagedSampleIds.size(), stagedSampleProbabilities.size(), 0, 0.0});
+  stagedSamples += record.sampleCount;
   stagedRecordCoordinates.insert(stagedRecordCoordinates.end(), record.coordinates,
                                  record.coordinates + size_t{record.sampleCount} * dimension);
   for (uint32_t s = 0; s < record.sampleCount; ++s) {
@@ -184,8 +231,14 @@ ObjectRecord UData::stagedRecord(uint32_t index) const {
   record.dimension = dimension;
   record.probability = staged.probability;
   record.coordinates = stagedRecordCoordinates.data() + staged.firstSample * dimension;
-  record.sampleIds = stagedSampleIds.data() + staged.firstSample;
-  record.sampleProbabilities = stagedSampleProbabilities.data() + staged.firstSample;
+  if (staged.firstListedId != notListed) {
+    record.sampleIds = stagedSampleIds.data() + staged.firstListedId;
+  }
+  record.firstSampleId = staged.firstSampleId;
+  if (staged.firstListedProbability != notListed) {
+    record.sampleProbabilities = stagedSampleProbabilities.data() + staged.firstListedProbability;
+  }
+  record.sharedProbability = staged.sharedProbability;
   return record;
 }
 

@@ -8,6 +8,7 @@
 #include "SpillFile.h"
 #include "TextReader.h"
 #include "UObject.h"
+#include "UninitializedAllocator.h"
 
 class ThreadTeam;
 
@@ -134,19 +135,31 @@ class UData {
   std::vector<float> stagedCoordinates;
   std::vector<double> stagedProbabilities;
 
-  // The objects staged last, and their samples' values laid out as records' are.
+  // The objects staged last, and their samples' values laid out as records' are. An
+  // object staged from the spill file keeps its consecutive ids or shared probability as
+  // the file gives them, without a list.
   void stageRecord(const ObjectRecord& record);
+  void stageHolder();
+  void stageFromSpill();
+  static constexpr uint64_t notListed = ~uint64_t{0};
   struct StagedObject {
     uint32_t id;
     uint32_t sampleCount;
     double probability;
     uint64_t firstSample;
+    // Where the object's ids and probabilities start in their lists, or notListed.
+    uint64_t firstListedId;
+    uint64_t firstListedProbability;
+    uint32_t firstSampleId;
+    double sharedProbability;
   };
   UObject recordHolder{0, 0, 0, 1.0};
   std::vector<StagedObject> stagedObjects;
-  std::vector<float> stagedRecordCoordinates;
-  std::vector<uint32_t> stagedSampleIds;
-  std::vector<double> stagedSampleProbabilities;
+  uint64_t stagedSamples = 0;
+  // Filled whole by the reads that follow their growth: nothing to zero first.
+  std::vector<float, UninitializedAllocator<float>> stagedRecordCoordinates;
+  std::vector<uint32_t, UninitializedAllocator<uint32_t>> stagedSampleIds;
+  std::vector<double, UninitializedAllocator<double>> stagedSampleProbabilities;
 
   SpillFile spill;
   RecordStore recordStore;
