@@ -8,7 +8,6 @@
 #include "SpillFile.h"
 #include "TextReader.h"
 #include "UObject.h"
-#include "UninitializedAllocator.h"
 
 class ThreadTeam;
 
@@ -155,11 +154,18 @@ class UData {
   };
   UObject recordHolder{0, 0, 0, 1.0};
   std::vector<StagedObject> stagedObjects;
+  // The lists keep the size of the largest block staged so far, and these count what the
+  // current block uses of them: a block no larger than one before neither allocates nor
+  // clears anything.
   uint64_t stagedSamples = 0;
-  // Filled whole by the reads that follow their growth: nothing to zero first.
-  std::vector<float, UninitializedAllocator<float>> stagedRecordCoordinates;
-  std::vector<uint32_t, UninitializedAllocator<uint32_t>> stagedSampleIds;
-  std::vector<double, UninitializedAllocator<double>> stagedSampleProbabilities;
+  uint64_t stagedIdCount = 0;
+  uint64_t stagedProbabilityCount = 0;
+  std::vector<float> stagedRecordCoordinates;
+  std::vector<uint32_t> stagedSampleIds;
+  std::vector<double> stagedSampleProbabilities;
+  // Room for `count` more of what `list` holds `used` of, and counts it as used.
+  template <typename T>
+  static T* stagingRoom(std::vector<T>& list, uint64_t& used, uint64_t count);
 
   SpillFile spill;
   RecordStore recordStore;
