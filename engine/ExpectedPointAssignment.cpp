@@ -36,15 +36,11 @@ void ExpectedPointAssignment::prepare(UData& reader, const std::vector<UCluster>
   // empty one is bounded by nothing, not even the file's size, and must not size memory.
   if (objectCount == 0) return;
   UTuple point(dimension, 0);
-  // The records are read where the reader keeps them: in place once the load holds them.
-  reader.rewind();
-  for (uint32_t i = 0; reader.hasNext(); ++i) {
-    const ObjectRecord object = reader.readNextRecord();
-    requireIdAtReadingPosition(object.id, i, reader);
+  visitObjectsInReadingOrder(reader, [&](uint32_t i, const ObjectRecord& object) {
     sumExpectedPoint(object, point);
     spreads[i] = expectedSquaredDistance(object, coordinatesOf(point));
     std::copy_n(point.coordinateData(), dimension, points.begin() + size_t{i} * dimension);
-  }
+  });
 }
 
 void ExpectedPointAssignment::beginPass(const std::vector<UCluster>& clusters) {

@@ -36,17 +36,13 @@ void PrunedAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   sizeTable(shiftScales, {objectCount}, "the bound factors of the pruned run");
   pruneCount = 0;
   expectedDistances = uint64_t{objectCount} * clusterCount;
-  // The records are read where the reader keeps them: in place once the load holds them.
-  reader.rewind();
-  for (uint32_t i = 0; reader.hasNext(); ++i) {
-    const ObjectRecord object = reader.readNextRecord();
-    requireIdAtReadingPosition(object.id, i, reader);
+  visitObjectsInReadingOrder(reader, [&](uint32_t i, const ObjectRecord& object) {
     shiftScales[i] = shiftScaleOf(object);
     for (uint32_t j = 0; j < clusterCount; ++j) {
       const UTuple& centroid = clusters[j].getCentroid();
       refresh(i, j, expectedEuclideanDistance(object, coordinatesOf(centroid)), centroid);
     }
-  }
+  });
 }
 
 std::span<float> PrunedAssignment::cachedCentroid(uint32_t row, uint32_t cluster) {

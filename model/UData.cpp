@@ -140,6 +140,13 @@ ObjectRecord UData::readNextRecord() {
   return stagedRecord(0);
 }
 
+void UData::skipHeldRecords(uint32_t count) {
+  readCount += count;
+  stream.setRecord("object", readCount - 1);
+  lastObjectPosition = recordStore.textOffsetOf(readCount - 1);
+  if (readCount == objectCount) requireUnchangedFile();
+}
+
 uint32_t UData::stageNextObjects(uint32_t maxObjects, uint64_t maxSamples) {
   stagedObjects.clear();
   stagedSamples = 0;

@@ -63,6 +63,9 @@ class UData {
   // none after the one that brings the samples to `maxSamples`; at least one unless every
   // object has been read. Returns how many. stagedRecord(i) is the view of the i-th, valid
   // until the next read or rewind.
+  // Moves past the next `count` (at least 1) held records without handing them out, as
+  // that many calls of readNextRecord would: for a caller that reads records() in place.
+  void skipHeldRecords(uint32_t count);
   uint32_t stageNextObjects(uint32_t maxObjects, uint64_t maxSamples);
   ObjectRecord stagedRecord(uint32_t index) const;
 
