@@ -9,14 +9,13 @@ namespace {
 
 // E = sum over the samples of coordinate x probability, each product rounded to single
 // precision before it is added in single precision.
-void sumExpectedPoint(const UObject& object, UTuple& point) {
+void sumExpectedPoint(const ObjectRecord& object, UTuple& point) {
   float* e = point.coordinateData();
   const uint32_t dimension = point.getDimension();
   std::fill_n(e, dimension, 0.0f);
-  for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
-    const UTuple& sample = object.sample(s);
-    const float* x = sample.coordinateData();
-    const double probability = sample.getProbability();
+  for (uint32_t s = 0; s < object.sampleCount; ++s) {
+    const float* x = object.sample(s);
+    const double probability = object.sampleProbability(s);
     for (uint32_t l = 0; l < dimension; ++l) {
       const float term = static_cast<float>(static_cast<double>(x[l]) * probability);
       e[l] = term + e[l];
@@ -37,15 +36,11 @@ void ExpectedPointAssignment::prepare(UData& reader, const std::vector<UCluster>
   // empty one is bounded by nothing, not even the file's size, and must not size memory.
   if (objectCount == 0) return;
   UTuple point(dimension, 0);
-  UObject object(0, 0, 0, 1.0);
-  reader.rewind();
-  for (uint32_t i = 0; reader.hasNext(); ++i) {
-    object = reader.readNext(object);
-    requireIdAtReadingPosition(object, i, reader);
+  visitObjectsInReadingOrder(reader, [&](uint32_t i, const ObjectRecord& object) {
     sumExpectedPoint(object, point);
-    spreads[i] = expectedPowerDistance(object, point, 2);
+    spreads[i] = expectedSquaredDistance(object, coordinatesOf(point));
     std::copy_n(point.coordinateData(), dimension, points.begin() + size_t{i} * dimension);
-  }
+  });
 }
 
 void ExpectedPointAssignment::beginPass(const std::vector<UCluster>& clusters) {

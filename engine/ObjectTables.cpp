@@ -4,13 +4,12 @@
 
 #include "Failure.h"
 
-void requireIdAtReadingPosition(const UObject& object, uint32_t readingPosition,
-                                const UData& reader) {
+void requireIdAtReadingPosition(uint32_t id, uint32_t readingPosition, const UData& reader) {
   // A reader of one share of the file reads from its first object on.
   const uint64_t position = uint64_t{reader.getFirstObject()} + readingPosition;
-  if (object.getId() == position) return;
+  if (id == position) return;
   throw Failure(Failure::badInput,
-                "object id " + std::to_string(object.getId()) + " is not its position " +
+                "object id " + std::to_string(id) + " is not its position " +
                     std::to_string(position) + " in the file (ids must be 0, 1, 2, ... in order)",
                 reader.describeLastObject());
 }

@@ -14,10 +14,10 @@ namespace {
 constexpr double noBound = 0.0;
 
 // How much the object's expected distance can move per unit of centroid shift.
-double shiftScaleOf(const UObject& object) {
+double shiftScaleOf(const ObjectRecord& object) {
   double sum = 0.0;
-  for (uint32_t s = 0; s < object.getSampleCount(); ++s) {
-    const double probability = object.sample(s).getProbability();
+  for (uint32_t s = 0; s < object.sampleCount; ++s) {
+    const double probability = object.sampleProbability(s);
     if (probability < 0.0) return noBound;
     sum = sum + probability;
   }
@@ -36,17 +36,13 @@ void PrunedAssignment::prepare(UData& reader, const std::vector<UCluster>& clust
   sizeTable(shiftScales, {objectCount}, "the bound factors of the pruned run");
   pruneCount = 0;
   expectedDistances = uint64_t{objectCount} * clusterCount;
-  UObject object(0, 0, 0, 1.0);
-  reader.rewind();
-  for (uint32_t i = 0; reader.hasNext(); ++i) {
-    object = reader.readNext(object);
-    requireIdAtReadingPosition(object, i, reader);
+  visitObjectsInReadingOrder(reader, [&](uint32_t i, const ObjectRecord& object) {
     shiftScales[i] = shiftScaleOf(object);
     for (uint32_t j = 0; j < clusterCount; ++j) {
       const UTuple& centroid = clusters[j].getCentroid();
-      refresh(i, j, expectedMinkowskiDistance(object, centroid, 2), centroid);
+      refresh(i, j, expectedEuclideanDistance(object, coordinatesOf(centroid)), centroid);
     }
-  }
+  });
 }
 
 std::span<float> PrunedAssignment::cachedCentroid(uint32_t row, uint32_t cluster) {

@@ -266,6 +266,90 @@ void SpillFile::readSampleSlowly(const ObjectHeader& header, uint32_t index, UTu
   sample.setProbability(probability);
 }
 
+void SpillFile::readValues(const ObjectHeader& header, uint32_t dimension, float* coordinates,
+                           uint32_t* ids, double* probabilities) {
+  const uint32_t count = header.sampleCount;
+  switch (header.layout) {
+    case consecutiveIds | sharedProbability:
+      // The sample records are the coordinates alone: one block.
+      get(coordinates, size_t{count} * dimension * sizeof(float));
+      return;
+    case consecutiveIds:
+      return readValuesOfDimension<false, true>(count, dimension, coordinates, ids, probabilities);
+    case sharedProbability:
+      return readValuesOfDimension<true, false>(count, dimension, coordinates, ids, probabilities);
+    case perSampleFields:
+      return readValuesOfDimension<true, true>(count, dimension, coordinates, ids, probabilities);
+    default:
+      failRead("unknown record layout " + std::to_string(header.layout));
+  }
+}
+
+template <bool idsInRecords, bool probabilitiesInRecords>
+void SpillFile::readValuesOfDimension(uint32_t count, uint32_t dimension, float* coordinates,
+                                      uint32_t* ids, double* probabilities) {
+  switch (dimension) {
+    case 1:
+      return readValueRecords<idsInRecords, probabilitiesInRecords, 1>(count, 1, coordinates, ids,
+                                                                       probabilities);
+    case 2:
+      return readValueRecords<idsInRecords, probabilitiesInRecords, 2>(count, 2, coordinates, ids,
+                                                                       probabilities);
+    case 3:
+      return readValueRecords<idsInRecords, probabilitiesInRecords, 3>(count, 3, coordinates, ids,
+                                                                       probabilities);
+    case 4:
+      return readValueRecords<idsInRecords, probabilitiesInRecords, 4>(count, 4, coordinates, ids,
+                                                                       probabilities);
+    default:
+      return readValueRecords<idsInRecords, probabilitiesInRecords, 0>(
+          count, dimension, coordinates, ids, probabilities);
+  }
+}
+
+// As readSampleRecords, into flat lists; a record that straddles the end of the window is
+// read field by field. The reader's datasets have at least one coordinate per sample.
+template <bool idsInRecords, bool probabilitiesInRecords, uint32_t fixedDimension>
+void SpillFile::readValueRecords(uint32_t count, uint32_t dimension, float* coordinates,
+                                 uint32_t* ids, double* probabilities) {
+  const size_t coordinateBytes = size_t{dimension} * sizeof(float);
+  const size_t recordBytes = (idsInRecords ? sampleIdBytes : 0) + coordinateBytes +
+                             (probabilitiesInRecords ? sampleProbabilityBytes : 0);
+  for (uint32_t s = 0; s < count;) {
+    const size_t whole = static_cast<size_t>(readLimit - readCursor) / recordBytes;
+    if (whole == 0) {
+      if constexpr (idsInRecords) get(ids + s, sampleIdBytes);
+      get(coordinates + size_t{s} * dimension, coordinateBytes);
+      if constexpr (probabilitiesInRecords) get(probabilities + s, sampleProbabilityBytes);
+      ++s;
+      continue;
+    }
+    const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(count, s + uint64_t{whole}));
+    const char* record = readCursor;
+    for (; s < end; ++s) {
+      if constexpr (idsInRecords) {
+        std::memcpy(ids + s, record, sampleIdBytes);
+        record += sampleIdBytes;
+      }
+      float* sampleCoordinates = coordinates + size_t{s} * dimension;
+      if constexpr (fixedDimension != 0) {
+        std::memcpy(sampleCoordinates, record, fixedDimension * sizeof(float));
+        record += fixedDimension * sizeof(float);
+      } else {
+        for (uint32_t l = 0; l < dimension; ++l) {
+          std::memcpy(sampleCoordinates + l, record, sizeof(float));
+          record += sizeof(float);
+        }
+      }
+      if constexpr (probabilitiesInRecords) {
+        std::memcpy(probabilities + s, record, sampleProbabilityBytes);
+        record += sampleProbabilityBytes;
+      }
+    }
+    readCursor = record;
+  }
+}
+
 void SpillFile::getSlowly(char* data, size_t length) {
   for (;;) {
     const size_t part = std::min(length, static_cast<size_t>(readLimit - readCursor));

@@ -87,6 +87,11 @@ class SpillFile {
   // Every sample of the holder, which has the sample count of `header` and the
   // object's dimension.
   void readSamples(const ObjectHeader& header, UObject& holder);
+  // The same values laid out flat: `coordinates` gets sampleCount x `dimension` floats,
+  // `ids` and `probabilities` one value per sample, and are only written (and may be
+  // nullptr) where the layout keeps the field in the sample records.
+  void readValues(const ObjectHeader& header, uint32_t dimension, float* coordinates, uint32_t* ids,
+                  double* probabilities);
 
  private:
   static constexpr size_t sampleIdBytes = sizeof(uint32_t);
@@ -123,6 +128,12 @@ class SpillFile {
   }
   void getSlowly(char* data, size_t length);
   void readSampleSlowly(const ObjectHeader& header, uint32_t index, UTuple& sample);
+  template <bool idsInRecords, bool probabilitiesInRecords>
+  void readValuesOfDimension(uint32_t count, uint32_t dimension, float* coordinates, uint32_t* ids,
+                             double* probabilities);
+  template <bool idsInRecords, bool probabilitiesInRecords, uint32_t fixedDimension>
+  void readValueRecords(uint32_t count, uint32_t dimension, float* coordinates, uint32_t* ids,
+                        double* probabilities);
   [[noreturn]] void failRead(const std::string& what) const;
 
   int descriptor = -1;

@@ -175,39 +175,108 @@ ObjectRecord UData::readNextRecord() {
   return stagedRecord(0);
 }
 
+void UData::skipHeldRecords(uint32_t count) {
+  readCount += count;
+  stream.setRecord("object", share.firstObject + uint64_t{readCount} - 1);
+  lastObjectPosition = recordStore.textOffsetOf(readCount - 1);
+  if (readCount == objectCount) requireUnchangedFile();
+}
+
 uint32_t UData::stageNextObjects(uint32_t maxObjects, uint64_t maxSamples) {
   stagedObjects.clear();
-  stagedRecordCoordinates.clear();
-  stagedSampleIds.clear();
-  stagedSampleProbabilities.clear();
-  while (hasNext() && stagedObjects.size() < maxObjects && stagedSampleIds.size() < maxSamples) {
+  stagedSamples = 0;
+  stagedIdCount = 0;
+  stagedProbabilityCount = 0;
+  while (hasNext() && stagedObjects.size() < maxObjects && stagedSamples < maxSamples) {
     if (holdsEveryRecord()) {
       stageRecord(readNextRecord());
-      continue;
-    }
-    readNext(recordHolder);
-    const uint32_t count = recordHolder.getSampleCount();
-    stagedObjects.push_back(
-        {recordHolder.getId(), count, recordHolder.getProbability(), stagedSampleIds.size()});
-    for (uint32_t s = 0; s < count; ++s) {
-      const UTuple& sample = recordHolder.sample(s);
-      stagedRecordCoordinates.insert(stagedRecordCoordinates.end(), sample.coordinateData(),
-                                     sample.coordinateData() + dimension);
-      stagedSampleIds.push_back(sample.getId());
-      stagedSampleProbabilities.push_back(sample.getProbability());
+    } else if (readCount < spill.getObjectCount()) {
+      stageFromSpill();
+    } else {
+      readNext(recordHolder);
+      stageHolder();
     }
   }
   return static_cast<uint32_t>(stagedObjects.size());
 }
 
+template <typename T>
+T* UData::stagingRoom(std::vector<T>& list, uint64_t& used, uint64_t count) {
+  if (list.size() - used < count) list.resize(used + count);
+  T* room = list.data() + used;
+  used += count;
+  return room;
+}
+
+void UData::stageHolder() {
+  const uint32_t count = recordHolder.getSampleCount();
+  stagedObjects.push_back({recordHolder.getId(), count, recordHolder.getProbability(),
+                           stagedSamples, stagedIdCount, stagedProbabilityCount, 0, 0.0});
+  uint64_t coordinatesUsed = stagedSamples * dimension;
+  float* coordinates =
+      stagingRoom(stagedRecordCoordinates, coordinatesUsed, uint64_t{count} * dimension);
+  uint32_t* ids = stagingRoom(stagedSampleIds, stagedIdCount, count);
+  double* probabilities = stagingRoom(stagedSampleProbabilities, stagedProbabilityCount, count);
+  stagedSamples += count;
+  for (uint32_t s = 0; s < count; ++s) {
+    const UTuple& sample = recordHolder.sample(s);
+    std::copy_n(sample.coordinateData(), dimension, coordinates + size_t{s} * dimension);
+    ids[s] = sample.getId();
+    probabilities[s] = sample.getProbability();
+  }
+}
+
+// The file's values go straight to the staging lists: a pass from the spill file copies
+// each value once and, after the first pass, allocates nothing.
+void UData::stageFromSpill() {
+  SpillFile::ObjectHeader header;
+  spill.readHeader(header);
+  stream.setRecord("object", share.firstObject + uint64_t{readCount});
+  lastObjectPosition = header.textOffset;
+  const uint32_t count = header.sampleCount;
+  const bool idsListed = (header.layout & SpillFile::consecutiveIds) == 0;
+  const bool probabilitiesListed = (header.layout & SpillFile::sharedProbability) == 0;
+  StagedObject staged{header.id, count,     header.probability,   stagedSamples,
+                      notListed, notListed, header.firstSampleId, header.sampleProbability};
+  float* coordinates;
+  uint32_t* ids = nullptr;
+  double* probabilities = nullptr;
+  try {
+    uint64_t coordinatesUsed = stagedSamples * dimension;
+    coordinates =
+        stagingRoom(stagedRecordCoordinates, coordinatesUsed, uint64_t{count} * dimension);
+    if (idsListed) {
+      staged.firstListedId = stagedIdCount;
+      ids = stagingRoom(stagedSampleIds, stagedIdCount, count);
+    }
+    if (probabilitiesListed) {
+      staged.firstListedProbability = stagedProbabilityCount;
+      probabilities = stagingRoom(stagedSampleProbabilities, stagedProbabilityCount, count);
+    }
+  } catch (const std::bad_alloc&) {
+    failNoMemoryForSamples(count);
+  }
+  spill.readValues(header, dimension, coordinates, ids, probabilities);
+  stagedObjects.push_back(staged);
+  stagedSamples += count;
+  ++readCount;
+  if (readCount == objectCount) requireUnchangedFile();
+}
+
 void UData::stageRecord(const ObjectRecord& record) {
-  stagedObjects.push_back(
-      {record.id, record.sampleCount, record.probability, stagedSampleIds.size()});
-  stagedRecordCoordinates.insert(stagedRecordCoordinates.end(), record.coordinates,
-                                 record.coordinates + size_t{record.sampleCount} * dimension);
-  for (uint32_t s = 0; s < record.sampleCount; ++s) {
-    stagedSampleIds.push_back(record.sampleId(s));
-    stagedSampleProbabilities.push_back(record.sampleProbability(s));
+  const uint32_t count = record.sampleCount;
+  stagedObjects.push_back({record.id, count, record.probability, stagedSamples, stagedIdCount,
+                           stagedProbabilityCount, 0, 0.0});
+  uint64_t coordinatesUsed = stagedSamples * dimension;
+  float* coordinates =
+      stagingRoom(stagedRecordCoordinates, coordinatesUsed, uint64_t{count} * dimension);
+  uint32_t* ids = stagingRoom(stagedSampleIds, stagedIdCount, count);
+  double* probabilities = stagingRoom(stagedSampleProbabilities, stagedProbabilityCount, count);
+  stagedSamples += count;
+  std::copy_n(record.coordinates, size_t{count} * dimension, coordinates);
+  for (uint32_t s = 0; s < count; ++s) {
+    ids[s] = record.sampleId(s);
+    probabilities[s] = record.sampleProbability(s);
   }
 }
 
@@ -219,8 +288,14 @@ ObjectRecord UData::stagedRecord(uint32_t index) const {
   record.dimension = dimension;
   record.probability = staged.probability;
   record.coordinates = stagedRecordCoordinates.data() + staged.firstSample * dimension;
-  record.sampleIds = stagedSampleIds.data() + staged.firstSample;
-  record.sampleProbabilities = stagedSampleProbabilities.data() + staged.firstSample;
+  if (staged.firstListedId != notListed) {
+    record.sampleIds = stagedSampleIds.data() + staged.firstListedId;
+  }
+  record.firstSampleId = staged.firstSampleId;
+  if (staged.firstListedProbability != notListed) {
+    record.sampleProbabilities = stagedSampleProbabilities.data() + staged.firstListedProbability;
+  }
+  record.sharedProbability = staged.sharedProbability;
   return record;
 }
 

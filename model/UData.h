@@ -86,6 +86,9 @@ class UData {
   // none after the one that brings the samples to `maxSamples`; at least one unless every
   // object has been read. Returns how many. stagedRecord(i) is the view of the i-th, valid
   // until the next read or rewind.
+  // Moves past the next `count` (at least 1) held records without handing them out, as
+  // that many calls of readNextRecord would: for a caller that reads records() in place.
+  void skipHeldRecords(uint32_t count);
   uint32_t stageNextObjects(uint32_t maxObjects, uint64_t maxSamples);
   ObjectRecord stagedRecord(uint32_t index) const;
 
@@ -173,19 +176,38 @@ class UData {
   std::vector<float> stagedCoordinates;
   std::vector<double> stagedProbabilities;
 
-  // The objects staged last, and their samples' values laid out as records' are.
+  // The objects staged last, and their samples' values laid out as records' are. An
+  // object staged from the spill file keeps its consecutive ids or shared probability as
+  // the file gives them, without a list.
   void stageRecord(const ObjectRecord& record);
+  void stageHolder();
+  void stageFromSpill();
+  static constexpr uint64_t notListed = ~uint64_t{0};
   struct StagedObject {
     uint32_t id;
     uint32_t sampleCount;
     double probability;
     uint64_t firstSample;
+    // Where the object's ids and probabilities start in their lists, or notListed.
+    uint64_t firstListedId;
+    uint64_t firstListedProbability;
+    uint32_t firstSampleId;
+    double sharedProbability;
   };
   UObject recordHolder{0, 0, 0, 1.0};
   std::vector<StagedObject> stagedObjects;
+  // The lists keep the size of the largest block staged so far, and these count what the
+  // current block uses of them: a block no larger than one before neither allocates nor
+  // clears anything.
+  uint64_t stagedSamples = 0;
+  uint64_t stagedIdCount = 0;
+  uint64_t stagedProbabilityCount = 0;
   std::vector<float> stagedRecordCoordinates;
   std::vector<uint32_t> stagedSampleIds;
   std::vector<double> stagedSampleProbabilities;
+  // Room for `count` more of what `list` holds `used` of, and counts it as used.
+  template <typename T>
+  static T* stagingRoom(std::vector<T>& list, uint64_t& used, uint64_t count);
 
   SpillFile spill;
   RecordStore recordStore;

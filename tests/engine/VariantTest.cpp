@@ -186,14 +186,19 @@ TEST(VariantTables, AnObjectIdThatIsNotItsPositionIsRejected) {
   };
   const char* const where[] = {"set: object 1, line 3", "set: object 2, line 4"};
   ScratchDir dir;
-  for (int t = 0; t < 2; ++t) {
-    UData data(dir.write("set", texts[t]));
+  // Read from the records held in memory, and from the text and the spill file.
+  for (int t = 0; t < 4; ++t) {
+    UData::Settings settings;
+    if (t >= 2) settings.recordMemory = 0;
+    UData data(dir.write("set", texts[t % 2]), settings);
+    data.loadRecords(1);
+    ASSERT_EQ(data.records() != nullptr, t < 2);
     for (const char variant : {'C', 'D'}) {
       UKMeans run(2);
       expectFailure([&] { runVariant(runVariantOf(variant), run, data); }, 2,
-                    std::string("is not its position ") + (t == 0 ? "1" : "2") + " in the file",
+                    std::string("is not its position ") + (t % 2 == 0 ? "1" : "2") + " in the file",
                     dir.root().string() + "/");
-      expectFailure([&] { runVariant(runVariantOf(variant), run, data); }, 2, where[t],
+      expectFailure([&] { runVariant(runVariantOf(variant), run, data); }, 2, where[t % 2],
                     dir.root().string() + "/");
     }
   }
