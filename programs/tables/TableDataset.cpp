@@ -14,7 +14,6 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
-#include <thread>
 
 #include "AvailableCores.h"
 #include "ColumnPlan.h"
@@ -161,7 +160,8 @@ class LineBlock {
       : out(out),
         dimension(dimension),
         lineBound(longestNumber * (size_t{dimension} + 2) + dimension + 3),
-        threads(std::min(availableCores(), maxThreads)) {
+        threads(std::min(availableCores(), maxThreads)),
+        team(threads) {
     lines.reserve(linesPerBlock);
     coordinates.reserve(linesPerBlock * size_t{dimension});
   }
@@ -197,6 +197,8 @@ class LineBlock {
   uint32_t dimension;
   size_t lineBound;  // the most characters one line takes
   uint32_t threads;
+  // Started the first time a block has more than one part to format.
+  ThreadTeam team;
   std::vector<Line> lines;
   std::vector<float> coordinates;
   std::vector<char> text;
@@ -237,19 +239,17 @@ void LineBlock::finish() {
       if (!lines[line].isObject) firstValue[part + 1] += dimension;
     }
   }
-  const auto formatParts = [&](size_t worker, size_t workers) {
-    for (size_t part = worker; part < parts; part += workers) {
+  // Each part is formatted into a slot of its own, so the text is the same whichever
+  // thread takes which part.
+  std::atomic<size_t> nextPart{0};
+  const uint32_t workers = static_cast<uint32_t>(std::min<size_t>(threads, parts));
+  team.run(std::max(workers, 1u), [&](uint32_t) {
+    for (size_t part; (part = nextPart.fetch_add(1)) < parts;) {
       const size_t first = part * linesPerPart;
       length[part] = format(first, std::min(first + linesPerPart, lines.size()),
                             coordinates.data() + firstValue[part], text.data() + part * partBytes);
     }
-  };
-  const size_t workers = std::min<size_t>(threads, parts);
-  std::vector<std::thread> team;
-  for (size_t worker = 1; worker < workers; ++worker)
-    team.emplace_back(formatParts, worker, workers);
-  formatParts(0, std::max<size_t>(workers, 1));
-  for (std::thread& thread : team) thread.join();
+  });
   for (size_t part = 0; part < parts; ++part) {
     out.put(std::string_view(text.data() + part * partBytes, length[part]));
   }
