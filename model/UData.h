@@ -194,7 +194,10 @@ class UData {
     uint32_t firstSampleId;
     double sharedProbability;
   };
-  UObject recordHolder{0, 0, 0, 1.0};
+  // The reader's own holder for staging objects parsed from the text. Made with storage, so
+  // that an object without samples read into it before any other is not taken for a
+  // caller's empty holder (a failure of readNext's contract, not of the dataset).
+  UObject recordHolder{0, 1, 0, 1.0};
   std::vector<StagedObject> stagedObjects;
   // The lists keep the size of the largest block staged so far, and these count what the
   // current block uses of them: a block no larger than one before neither allocates nor

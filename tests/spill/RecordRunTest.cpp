@@ -130,6 +130,10 @@ TEST(RecordRun, CyclesLoweredKAndPassLimitsEndAlike) {
   ScratchDir dir;
   const std::string cycling = dir.write("cycling", cyclingDataset);
   expectSameOutcomeInEveryMode(cycling, 2, "cycling");
+  // The second object has no samples: a pass that reads it from the text into a holder
+  // that has held nothing yet must not take it for a caller's empty holder.
+  const std::string emptySecond = dir.write("empty", "3 1\n0 1 1 0 1 1\n1 0 1\n2 1 1 1 2 1\n");
+  expectSameOutcomeInEveryMode(emptySecond, 1, "empty second object");
   const std::string fewSeeds = dir.write("few", fewSeedsDataset(2000));
   expectSameOutcomeInEveryMode(fewSeeds, 5, "three seeds");
   DatasetShape shape;
