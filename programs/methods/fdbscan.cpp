@@ -37,7 +37,7 @@ const OptionSpec options[] = {
     skipIncompleteOption,
 };
 
-const ProgramSpec spec{
+const ProgramSpec programSpec{
     program,
     "--eps X [DATASET]",
     "FDBSCAN (Kriegel and Pfeifle, 2005): density-based clustering of the uncertain\n"
@@ -99,7 +99,7 @@ int run(const CommandLine& line) {
 
 int main(int argc, char** argv) {
   return runReportingFailures(program, [&] {
-    const CommandLine line(spec, argc, argv);
+    const CommandLine line(programSpec, argc, argv);
     return run(line);
   });
 }

@@ -37,7 +37,7 @@ const OptionSpec options[] = {
     skipIncompleteOption,
 };
 
-const ProgramSpec spec{
+const ProgramSpec programSpec{
     program,
     "[DATASET]",
     "UK-medoids (Gullo, Ponti and Tagarelli, 2008): chooses k of the uncertain objects\n"
@@ -106,7 +106,7 @@ int run(const CommandLine& line) {
 
 int main(int argc, char** argv) {
   return runReportingFailures(program, [&] {
-    const CommandLine line(spec, argc, argv);
+    const CommandLine line(programSpec, argc, argv);
     return run(line);
   });
 }

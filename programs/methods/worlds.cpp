@@ -46,7 +46,7 @@ const OptionSpec options[] = {
     skipIncompleteOption,
 };
 
-const ProgramSpec spec{
+const ProgramSpec programSpec{
     program,
     "[DATASET]",
     "Representative clustering of possible worlds (Zuefle et al., 2014): draws M\n"
@@ -168,7 +168,7 @@ int run(const CommandLine& line) {
 
 int main(int argc, char** argv) {
   return runReportingFailures(program, [&] {
-    const CommandLine line(spec, argc, argv);
+    const CommandLine line(programSpec, argc, argv);
     return run(line);
   });
 }
