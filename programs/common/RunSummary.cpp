@@ -10,24 +10,6 @@
 
 namespace {
 
-std::string jsonString(std::string_view text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (u < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      quoted += escape;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
-
 uint64_t sampleCount(UData& reader) {
   uint64_t samples = 0;
   UObject object(0, 0, 0, 1.0);
@@ -65,6 +47,8 @@ class JsonObject {
   bool first = true;
 };
 
+}  // namespace
+
 std::string outputList(std::initializer_list<const OutputFile*> outputs) {
   std::string list = "[";
   for (const OutputFile* output : outputs) {
@@ -77,7 +61,23 @@ std::string outputList(std::initializer_list<const OutputFile*> outputs) {
   return list + "]";
 }
 
-}  // namespace
+std::string jsonString(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (u < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
 
 void writeSummary(OutputFile& out, const RunSummary& s,
                   std::initializer_list<const OutputFile*> outputs) {

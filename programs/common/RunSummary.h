@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "RunSettings.h"
 
@@ -29,3 +30,10 @@ struct RunSummary {
 // out. Reads the dataset once more to count its samples.
 void writeSummary(OutputFile& out, const RunSummary& summary,
                   std::initializer_list<const OutputFile*> outputs);
+
+// The text as a JSON string, quotes included: quotes and backslashes escaped, control
+// characters as \u escapes.
+std::string jsonString(std::string_view text);
+// The outputs as a JSON list: per output its name, size in bytes and cksum checksum
+// (null ones left out).
+std::string outputList(std::initializer_list<const OutputFile*> outputs);

@@ -10,6 +10,7 @@
 #include "OutputGroup.h"
 #include "OutputPaths.h"
 #include "ReaderEnvironment.h"
+#include "RunSummary.h"
 #include "UCluster.h"
 #include "UObject.h"
 
@@ -45,37 +46,7 @@ std::vector<UCluster> clustersOf(const ObjectClustering& clustering, UData& read
   return clusters;
 }
 
-std::string outputList(std::initializer_list<const OutputFile*> outputs) {
-  std::string list = "[";
-  for (const OutputFile* output : outputs) {
-    if (output == nullptr) continue;
-    if (list.size() > 1) list += ',';
-    list += "{\"file\":" + jsonText(output->getFileName()) +
-            ",\"bytes\":" + std::to_string(output->getChecksum().getByteCount()) +
-            ",\"cksum\":" + std::to_string(output->getChecksum().value()) + "}";
-  }
-  return list + "]";
-}
-
 }  // namespace
-
-std::string jsonText(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (u < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      quoted += escape;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
 
 std::string jsonNumber(double value) {
   char text[32];
@@ -167,15 +138,15 @@ void MethodRun::finish(const ObjectClustering& clustering, const std::string& me
     result->finish();
     if (labels) labels->finish();
     if (centroids) centroids->finish();
-    std::string json = "{\"program\":" + jsonText(program) + ",\"method\":" + jsonText(method) +
-                       ",\"dataset\":" + jsonText(input->getShownName()) +
+    std::string json = "{\"program\":" + jsonString(program) + ",\"method\":" + jsonString(method) +
+                       ",\"dataset\":" + jsonString(input->getShownName()) +
                        ",\"objects\":" + std::to_string(objects.size()) +
                        ",\"samples\":" + std::to_string(objects.sampleCount()) +
                        ",\"dimension\":" + std::to_string(objects.getDimension()) +
                        ",\"threads\":" + std::to_string(options.threads) +
                        ",\"clusters\":" + std::to_string(clustering.clusterCount) +
                        ",\"total_cost\":" + jsonNumber(clustering.totalCost);
-    for (const auto& [name, value] : fields) json += "," + jsonText(name) + ":" + value;
+    for (const auto& [name, value] : fields) json += "," + jsonString(name) + ":" + value;
     json += ",\"wall_seconds\":" + jsonNumber(seconds) +
             ",\"outputs\":" + outputList({result.get(), labels.get(), centroids.get()}) + "}\n";
     summary->put(json);

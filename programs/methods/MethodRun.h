@@ -52,7 +52,5 @@ class MethodRun {
   std::vector<std::unique_ptr<OutputFile>> further;
 };
 
-// The JSON text of a string.
-std::string jsonText(const std::string& text);
 // A number as JSON: its shortest form that reads back the same.
 std::string jsonNumber(double value);

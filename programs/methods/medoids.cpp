@@ -9,6 +9,7 @@
 #include "MethodRun.h"
 #include "ProcessWrapper.h"
 #include "RunConfiguration.h"
+#include "RunSummary.h"
 #include "ThreadCount.h"
 
 namespace {
@@ -92,13 +93,14 @@ int run(const CommandLine& line) {
               << ", medoids (objects from 0) " << medoidList
               << (medoids.tabled ? ", distances tabled" : ", distances on demand") << std::endl;
   }
-  method.finish(clustering, "uk-medoids",
-                {{"distance",
-                  jsonText(kind == ObjectDistanceKind::expected ? "expected" : "expected-squared")},
-                 {"medoids", medoidList},
-                 {"swaps", std::to_string(found.swaps)},
-                 {"distances_tabled", medoids.tabled ? "true" : "false"}},
-                seconds.count());
+  method.finish(
+      clustering, "uk-medoids",
+      {{"distance",
+        jsonString(kind == ObjectDistanceKind::expected ? "expected" : "expected-squared")},
+       {"medoids", medoidList},
+       {"swaps", std::to_string(found.swaps)},
+       {"distances_tabled", medoids.tabled ? "true" : "false"}},
+      seconds.count());
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "MethodRun.h"
 #include "ProcessWrapper.h"
 #include "RunConfiguration.h"
+#include "RunSummary.h"
 #include "ThreadCount.h"
 
 namespace {
@@ -146,7 +147,7 @@ int run(const CommandLine& line) {
     if (list.size() > 1) list += ',';
     list += "{\"world\":" + std::to_string(representative.world) +
             ",\"representativeness\":" + jsonNumber(representative.representativeness) +
-            ",\"file\":" + jsonText(file) + "}";
+            ",\"file\":" + jsonString(file) + "}";
   }
   console.flush();
   list += "]";
@@ -157,7 +158,7 @@ int run(const CommandLine& line) {
   }
   method.finish(clusterings.front(), "possible-worlds",
                 {{"worlds", std::to_string(settings.worlds)},
-                 {"base", jsonText(settings.base == WorldBase::kMeans ? "kmeans" : "fdbscan")},
+                 {"base", jsonString(settings.base == WorldBase::kMeans ? "kmeans" : "fdbscan")},
                  {"seed", std::to_string(settings.seed)},
                  {"representatives", list}},
                 seconds.count());
