@@ -4,31 +4,12 @@
 #include <charconv>
 
 #include "AvailableMemory.h"
-#include "DatasetInput.h"
 #include "Failure.h"
-#include "OutputFile.h"
 #include "RunConfiguration.h"
-#include "ThreadCount.h"
 
 MethodOptions MethodOptions::from(const CommandLine& line) {
   MethodOptions o;
-  if (!line.getOperands().empty()) {
-    o.dataset = line.getOperands().front();
-    if (o.dataset->empty()) {
-      throw Failure(Failure::badInput, "expected a dataset name, found ''", "command line");
-    }
-  }
-  o.resultFile = line.nonEmptyText("output");
-  o.labelsFile = line.nonEmptyText("labels");
-  o.centroidsFile = line.nonEmptyText("centroids");
-  o.summaryFile = line.nonEmptyText("summary");
-  o.verbose = line.has("verbose");
-  o.threads = threadCountFrom(line);
-  o.table = tableReadingFrom(line);
-  if (const auto columns = line.text("columns"))
-    o.table.columns.coordinates = parseColumnList(*columns);
-  o.table.columns.skipIncomplete = line.has("skip-incomplete");
-  o.writesStandardOutput();
+  o.takeFrom(line);
   return o;
 }
 
@@ -37,31 +18,6 @@ std::string MethodOptions::datasetName(const char* program) const {
   const std::vector<std::string> names = readDatasetNames(1, program);
   if (names.empty()) throw Failure(Failure::cannotOpen, "rundm.ini names no dataset", "rundm.ini");
   return names.front();
-}
-
-std::string MethodOptions::resultFileFor(const std::string& datasetName) const {
-  if (!resultFile && readsStandardInput()) {
-    throw Failure(Failure::badInput,
-                  "standard input has no name to call the result file after: give -o FILE "
-                  "(- for standard output)",
-                  "command line");
-  }
-  return resultFile.value_or(datasetName + ".ret");
-}
-
-bool MethodOptions::readsStandardInput() const {
-  return dataset && DatasetInput::isDash(*dataset);
-}
-
-bool MethodOptions::writesStandardOutput() const {
-  int onStandardOutput = 0;
-  for (const auto* output : {&resultFile, &labelsFile, &centroidsFile, &summaryFile}) {
-    if (*output == OutputFile::standardOutputName) ++onStandardOutput;
-  }
-  if (onStandardOutput > 1) {
-    throw Failure(Failure::badInput, "only one output may be - (standard output)", "command line");
-  }
-  return onStandardOutput == 1;
 }
 
 std::vector<NamedOutput> MethodOptions::namedOutputs(const std::string& datasetName) const {

@@ -14,28 +14,23 @@ namespace {
 
 const char* const program = "ravlek-fdbscan";
 
-const OptionSpec options[] = {
-    {"eps", 0, "X", "the neighbourhood's radius epsilon (above 0)"},
-    {"min-pts", 0, "N",
-     "the neighbours a core object has, itself among\nthem (at least 1; default 5)"},
-    {"threshold", 0, "P",
-     "the probability, in (0, 1], that makes an object\n"
-     "core and a neighbour reachable (default 0.5)"},
-    outputOption,
-    labelsOption,
-    {"centroids", 0, "FILE",
-     "also write the clusters' centres (the mean of\ntheir expected points) as CSV:\n"
-     "cluster,cost,x1,...,xD"},
-    summaryOption,
-    verboseOption,
-    threadsOption,
-    formatOption,
-    objectColumnOption,
-    weightColumnOption,
-    columnsOption,
-    scaleOption,
-    skipIncompleteOption,
-};
+constexpr auto options = joinedOptions(
+    {
+        {"eps", 0, "X", "the neighbourhood's radius epsilon (above 0)"},
+        {"min-pts", 0, "N",
+         "the neighbours a core object has, itself among\nthem (at least 1; default 5)"},
+        {"threshold", 0, "P",
+         "the probability, in (0, 1], that makes an object\n"
+         "core and a neighbour reachable (default 0.5)"},
+        outputOption,
+        labelsOption,
+        {"centroids", 0, "FILE",
+         "also write the clusters' centres (the mean of\ntheir expected points) as CSV:\n"
+         "cluster,cost,x1,...,xD"},
+        summaryOption,
+        verboseOption,
+    },
+    readingOptions);
 
 const ProgramSpec programSpec{
     program,

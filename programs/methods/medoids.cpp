@@ -16,27 +16,22 @@ namespace {
 
 const char* const program = "ravlek-medoids";
 
-const OptionSpec options[] = {
-    {"clusters", 'k', "N", "the number of medoids, instead of the file k"},
-    {"distance", 0, "expected|expected-squared",
-     "the distance between two objects: the expected\n"
-     "distance over their sample pairs (expected, the\n"
-     "default) or the expected squared distance, from\n"
-     "the expected points and spreads (faster)"},
-    outputOption,
-    labelsOption,
-    {"centroids", 0, "FILE", "also write the medoids as CSV:\ncluster,cost,x1,...,xD"},
-    summaryOption,
-    verboseOption,
-    distanceMemoryOption,
-    threadsOption,
-    formatOption,
-    objectColumnOption,
-    weightColumnOption,
-    columnsOption,
-    scaleOption,
-    skipIncompleteOption,
-};
+constexpr auto options = joinedOptions(
+    {
+        {"clusters", 'k', "N", "the number of medoids, instead of the file k"},
+        {"distance", 0, "expected|expected-squared",
+         "the distance between two objects: the expected\n"
+         "distance over their sample pairs (expected, the\n"
+         "default) or the expected squared distance, from\n"
+         "the expected points and spreads (faster)"},
+        outputOption,
+        labelsOption,
+        {"centroids", 0, "FILE", "also write the medoids as CSV:\ncluster,cost,x1,...,xD"},
+        summaryOption,
+        verboseOption,
+        distanceMemoryOption,
+    },
+    readingOptions);
 
 const ProgramSpec programSpec{
     program,

@@ -16,36 +16,31 @@ namespace {
 
 const char* const program = "ravlek-worlds";
 
-const OptionSpec options[] = {
-    {"worlds", 0, "M", "the possible worlds drawn (default 10)"},
-    {"base", 0, "kmeans|fdbscan",
-     "the method that clusters each world: k-means\n(the default) or density-based"},
-    {"clusters", 'k', "N", "k-means: the number of clusters, instead of the\nfile k"},
-    {"seed", 0, "N",
-     "the seed of the worlds' draws (default 0); a seed\ngives the same worlds "
-     "on every machine"},
-    {"representatives", 0, "R",
-     "the representatives chosen among the worlds'\n"
-     "clusterings (default 1); with more than one,\n"
-     "each is also written as RESULT.repR.ret"},
-    {"eps", 0, "X", "fdbscan: the neighbourhood's radius (above 0)"},
-    {"min-pts", 0, "N", "fdbscan: the neighbours of a core point (default 5)"},
-    {"max-passes", 0, "N", "k-means: the most passes per world (default 1000)"},
-    outputOption,
-    labelsOption,
-    {"centroids", 0, "FILE",
-     "also write the result's cluster centres (the mean\nof their objects' expected points) as "
-     "CSV:\ncluster,cost,x1,...,xD"},
-    summaryOption,
-    verboseOption,
-    threadsOption,
-    formatOption,
-    objectColumnOption,
-    weightColumnOption,
-    columnsOption,
-    scaleOption,
-    skipIncompleteOption,
-};
+constexpr auto options = joinedOptions(
+    {
+        {"worlds", 0, "M", "the possible worlds drawn (default 10)"},
+        {"base", 0, "kmeans|fdbscan",
+         "the method that clusters each world: k-means\n(the default) or density-based"},
+        {"clusters", 'k', "N", "k-means: the number of clusters, instead of the\nfile k"},
+        {"seed", 0, "N",
+         "the seed of the worlds' draws (default 0); a seed\ngives the same worlds "
+         "on every machine"},
+        {"representatives", 0, "R",
+         "the representatives chosen among the worlds'\n"
+         "clusterings (default 1); with more than one,\n"
+         "each is also written as RESULT.repR.ret"},
+        {"eps", 0, "X", "fdbscan: the neighbourhood's radius (above 0)"},
+        {"min-pts", 0, "N", "fdbscan: the neighbours of a core point (default 5)"},
+        {"max-passes", 0, "N", "k-means: the most passes per world (default 1000)"},
+        outputOption,
+        labelsOption,
+        {"centroids", 0, "FILE",
+         "also write the result's cluster centres (the mean\nof their objects' expected points) as "
+         "CSV:\ncluster,cost,x1,...,xD"},
+        summaryOption,
+        verboseOption,
+    },
+    readingOptions);
 
 const ProgramSpec programSpec{
     program,

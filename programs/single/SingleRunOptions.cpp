@@ -1,41 +1,30 @@
 #include "SingleRunOptions.h"
 
-#include "DatasetInput.h"
-#include "Failure.h"
-#include "OutputFile.h"
 #include "SeedingOptions.h"
-#include "ThreadCount.h"
 
 namespace {
 
-const OptionSpec options[] = {
-    {"clusters", 'k', "N", "the number of clusters, instead of the file k"},
-    {"output", 'o', "FILE", "the result file (default: DATASET.ret)"},
-    {"init", 0, "first|kmeans++",
-     "seeding: the first samples of the first objects\n"
-     "(first, the default) or k-means++ among the\n"
-     "objects' first samples"},
-    {"seed", 0, "N",
-     "the seed of k-means++ (default 0); a seed gives\nthe same centroids on every machine"},
-    restartsOption,
-    {"max-passes", 0, "N", "stop the run after N passes, with a note"},
-    {"labels", 0, "FILE",
-     "also write each object's cluster as CSV:\nobject_id,cluster (-1: in no cluster)"},
-    {"centroids", 0, "FILE", "also write the centroids as CSV:\ncluster,cost,x1,...,xD"},
-    {"verbose", 'v', nullptr, "report seconds, passes, total cost and K on\nstandard error"},
-    {"progress", 0, nullptr,
-     "show every pass on standard error (the default\nwhen it is a terminal)"},
-    {"no-progress", 0, nullptr, "do not show the passes"},
-    threadsOption,
-    formatOption,
-    objectColumnOption,
-    weightColumnOption,
-    columnsOption,
-    scaleOption,
-    skipIncompleteOption,
-    {"summary", 0, "FILE",
-     "also write a summary of the run as one JSON\nobject (fields: see the README)"},
-};
+constexpr auto options = joinedOptions(
+    {
+        {"clusters", 'k', "N", "the number of clusters, instead of the file k"},
+        outputOption,
+        {"init", 0, "first|kmeans++",
+         "seeding: the first samples of the first objects\n"
+         "(first, the default) or k-means++ among the\n"
+         "objects' first samples"},
+        {"seed", 0, "N",
+         "the seed of k-means++ (default 0); a seed gives\nthe same centroids on every machine"},
+        restartsOption,
+        {"max-passes", 0, "N", "stop the run after N passes, with a note"},
+        {"labels", 0, "FILE",
+         "also write each object's cluster as CSV:\nobject_id,cluster (-1: in no cluster)"},
+        {"centroids", 0, "FILE", "also write the centroids as CSV:\ncluster,cost,x1,...,xD"},
+        {"verbose", 'v', nullptr, "report seconds, passes, total cost and K on\nstandard error"},
+        {"progress", 0, nullptr,
+         "show every pass on standard error (the default\nwhen it is a terminal)"},
+        {"no-progress", 0, nullptr, "do not show the passes"},
+    },
+    readingOptions, {summaryOption});
 
 const char* const description =
     "Clusters the uncertain objects of DATASET (without it, of the first dataset that\n"
@@ -60,30 +49,19 @@ ProgramSpec SingleRunOptions::programSpec(const char* program, const char* varia
 
 SingleRunOptions SingleRunOptions::from(const CommandLine& line, bool errorIsTerminal) {
   SingleRunOptions o;
-  if (!line.getOperands().empty()) {
-    o.dataset = line.getOperands().front();
-    if (o.dataset->empty()) {
-      throw Failure(Failure::badInput, "expected a dataset name, found ''", "command line");
-    }
-  }
+  o.takeDataset(line);
   o.clusterCount = line.unsignedValue("clusters", 1);
-  o.resultFile = line.nonEmptyText("output");
+  o.takeResultFile(line);
   RunSettings seeding;
   takeSeedingOptions(line, seeding);
   o.seeding = seeding.seeding;
   o.seed = seeding.seed;
   o.restarts = seeding.restarts;
   o.maxPasses = line.unsignedValue("max-passes", 1).value_or(0);
-  o.labelsFile = line.nonEmptyText("labels");
-  o.centroidsFile = line.nonEmptyText("centroids");
-  o.verbose = line.has("verbose");
+  o.takeTableFiles(line);
   o.progress = !line.has("no-progress") && (line.has("progress") || errorIsTerminal);
-  o.threads = threadCountFrom(line);
-  o.table = tableReadingFrom(line);
-  if (const auto columns = line.text("columns"))
-    o.table.columns.coordinates = parseColumnList(*columns);
-  o.table.columns.skipIncomplete = line.has("skip-incomplete");
-  o.summaryFile = line.nonEmptyText("summary");
+  o.takeReading(line);
+  o.takeSummaryFile(line);
   o.writesStandardOutput();
   return o;
 }
@@ -96,31 +74,6 @@ RunSettings SingleRunOptions::runSettings() const {
   settings.restarts = restarts;
   settings.threads = threads;
   return settings;
-}
-
-std::string SingleRunOptions::resultFileFor(const std::string& datasetName) const {
-  if (!resultFile && readsStandardInput()) {
-    throw Failure(Failure::badInput,
-                  "standard input has no name to call the result file after: give -o FILE "
-                  "(- for standard output)",
-                  "command line");
-  }
-  return resultFile.value_or(datasetName + ".ret");
-}
-
-bool SingleRunOptions::readsStandardInput() const {
-  return dataset && DatasetInput::isDash(*dataset);
-}
-
-bool SingleRunOptions::writesStandardOutput() const {
-  int onStandardOutput = 0;
-  for (const auto* output : {&resultFile, &labelsFile, &centroidsFile, &summaryFile}) {
-    if (*output == OutputFile::standardOutputName) ++onStandardOutput;
-  }
-  if (onStandardOutput > 1) {
-    throw Failure(Failure::badInput, "only one output may be - (standard output)", "command line");
-  }
-  return onStandardOutput == 1;
 }
 
 std::vector<NamedOutput> SingleRunOptions::namedOutputs(const std::string& datasetName) const {
