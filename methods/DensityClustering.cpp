@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -78,8 +79,7 @@ class Grid {
         rest /= 3;
       }
       const auto first = std::lower_bound(entries.begin(), entries.end(), GridEntry{cell, 0});
-      auto last = first;
-      while (last != entries.end() && last->cell == cell) ++last;
+      const auto last = std::lower_bound(first, entries.end(), GridEntry{cell, UINT32_MAX});
       if (first != last) {
         runs.push_back({static_cast<uint32_t>(first - entries.begin()),
                         static_cast<uint32_t>(last - entries.begin())});
@@ -105,20 +105,6 @@ class Grid {
   std::vector<GridEntry> entries;
 };
 
-// The weight of the sample pairs of a and b within epsilon of each other; a's samples are
-// the outer loop, so the caller puts first the object that comes first in the dataset,
-// and the value is the same bit for bit in both directions.
-// What a sample of a tells of b's samples at once: none within epsilon when it lies further
-// than epsilon plus b's radius from b's expected point, all of them when it lies within
-// epsilon minus that radius. `tolerance` keeps both tests clear of the rounding of the
-// expected points, radii and distances, so that a sample they decide would have been
-// decided alike pair by pair, and the sum is the same bit for bit.
-struct SampleReach {
-  double epsilon;
-  double squaredEpsilon;
-  double tolerance;
-};
-
 double distanceToExpectedPoint(const UncertainObjects& objects, const float* x, uint32_t object) {
   const double* centre = objects.expectedPoint(object);
   double squared = 0.0;
@@ -129,15 +115,209 @@ double distanceToExpectedPoint(const UncertainObjects& objects, const float* x, 
   return std::sqrt(squared);
 }
 
-double neighbourProbability(const UncertainObjects& objects, uint32_t a, uint32_t b,
-                            const SampleReach& reach) {
+// Each object's bounding box (the least and largest of each coordinate over its samples),
+// and per sample the weight of it and the samples after it in its object: the mass a sum
+// over the object has still to add.
+//
+// And per object the box of its samples nearest to its expected point (its core box), so
+// many of them that the weight of the others (`outsideWeight`) is below the threshold: when
+// no sample in the core box is within epsilon of another object's box, the neighbour
+// probability is at most that weight, below the threshold.
+struct ObjectBounds {
+  std::vector<double> low, high;  // object x dimension
+  std::vector<double> coreLow, coreHigh;
+  std::vector<double> outsideWeight;
+  std::vector<double> weightFrom;
+  bool weightsNonNegative = true;
+
+  ObjectBounds(const UncertainObjects& objects, double threshold) {
+    boxes(objects);
+    coreBoxes(objects, threshold);
+  }
+
+ private:
+  void coreBoxes(const UncertainObjects& objects, double threshold) {
+    const uint32_t dimension = objects.getDimension();
+    coreLow.assign(size_t{objects.size()} * dimension, INFINITY);
+    coreHigh.assign(size_t{objects.size()} * dimension, -INFINITY);
+    outsideWeight.assign(objects.size(), 0.0);
+    std::vector<std::pair<double, uint32_t>> nearest;
+    for (uint32_t i = 0; i < objects.size(); ++i) {
+      const uint64_t first = objects.firstSampleOf(i);
+      nearest.clear();
+      for (uint32_t s = 0; s < objects.samplesOf(i); ++s) {
+        nearest.push_back({distanceToExpectedPoint(objects, objects.sample(first + s), i), s});
+      }
+      std::sort(nearest.begin(), nearest.end());
+      std::vector<uint8_t> inCore(nearest.size(), 0);
+      double outside = objects.weightSum(i);
+      for (const auto& [distance, s] : nearest) {
+        if (outside < 0.999 * threshold) break;
+        inCore[s] = 1;
+        outside = outside - objects.weight(first + s);
+        const float* x = objects.sample(first + s);
+        for (uint32_t l = 0; l < dimension; ++l) {
+          coreLow[size_t{i} * dimension + l] =
+              std::min(coreLow[size_t{i} * dimension + l], static_cast<double>(x[l]));
+          coreHigh[size_t{i} * dimension + l] =
+              std::max(coreHigh[size_t{i} * dimension + l], static_cast<double>(x[l]));
+        }
+      }
+      // The others' weight summed afresh, not left from the subtractions.
+      double others = 0.0;
+      for (uint32_t s = 0; s < objects.samplesOf(i); ++s) {
+        if (!inCore[s]) others = others + objects.weight(first + s);
+      }
+      outsideWeight[i] = others;
+    }
+  }
+
+  void boxes(const UncertainObjects& objects) {
+    const uint32_t dimension = objects.getDimension();
+    low.assign(size_t{objects.size()} * dimension, INFINITY);
+    high.assign(size_t{objects.size()} * dimension, -INFINITY);
+    weightFrom.resize(objects.sampleCount());
+    for (uint32_t i = 0; i < objects.size(); ++i) {
+      double* lowest = low.data() + size_t{i} * dimension;
+      double* highest = high.data() + size_t{i} * dimension;
+      const uint64_t first = objects.firstSampleOf(i);
+      double mass = 0.0;
+      for (uint64_t s = first + objects.samplesOf(i); s-- > first;) {
+        const float* x = objects.sample(s);
+        for (uint32_t l = 0; l < dimension; ++l) {
+          lowest[l] = std::min(lowest[l], static_cast<double>(x[l]));
+          highest[l] = std::max(highest[l], static_cast<double>(x[l]));
+        }
+        weightsNonNegative = weightsNonNegative && objects.weight(s) >= 0.0;
+        mass = mass + objects.weight(s);
+        weightFrom[s] = mass;
+      }
+    }
+  }
+};
+
+// The weight of the sample pairs of a and b within epsilon of each other; a's samples are
+// the outer loop, so the caller puts first the object that comes first in the dataset,
+// and the value is the same bit for bit in both directions.
+// What a sample of a tells of b's samples at once: none within epsilon when it lies further
+// than epsilon from b's box or than epsilon plus b's radius from b's expected point, all
+// of them when it lies within epsilon minus that radius. `tolerance` keeps these tests
+// clear of the rounding of the expected points, boxes, radii and distances, so that a
+// sample they decide would have been decided alike pair by pair, and the sum is the same
+// bit for bit.
+struct SampleReach {
+  double epsilon;
+  double squaredEpsilon;
+  double tolerance;
+  double squaredFar;  // (epsilon + tolerance) squared
+};
+
+// The squared distance between two boxes (0 where they overlap).
+double squaredBoxGap(const double* lowA, const double* highA, const double* lowB,
+                     const double* highB, uint32_t dimension) {
+  double squared = 0.0;
+  for (uint32_t l = 0; l < dimension; ++l) {
+    const double gap = std::max({0.0, lowB[l] - highA[l], lowA[l] - highB[l]});
+    squared = squared + gap * gap;
+  }
+  return squared;
+}
+
+// Whether the sample lies within epsilon (and the tolerance) of the object's box.
+bool reachesBox(const float* x, const double* low, const double* high, uint32_t dimension,
+                const SampleReach& reach) {
+  double squared = 0.0;
+  for (uint32_t l = 0; l < dimension; ++l) {
+    const double v = static_cast<double>(x[l]);
+    const double gap = std::max(std::max(low[l] - v, v - high[l]), 0.0);
+    squared = squared + gap * gap;
+    if (squared > reach.squaredFar) return false;  // the rest only adds
+  }
+  return true;
+}
+
+// The samples of a (at most 64) within reach of b's box, as bits from the lowest; a sample
+// outside adds nothing to a sum over the pairs of a and b.
+uint64_t reachingSamples(const UncertainObjects& objects, const ObjectBounds& bounds, uint32_t a,
+                         uint32_t b, const SampleReach& reach) {
+  const uint32_t dimension = objects.getDimension();
+  const double* low = bounds.low.data() + size_t{b} * dimension;
+  const double* high = bounds.high.data() + size_t{b} * dimension;
+  const uint64_t first = objects.firstSampleOf(a);
+  uint64_t reaching = 0;
+  for (uint32_t s = 0; s < objects.samplesOf(a); ++s) {
+    if (reachesBox(objects.sample(first + s), low, high, dimension, reach)) {
+      reaching |= uint64_t{1} << s;
+    }
+  }
+  return reaching;
+}
+
+double weightOf(const UncertainObjects& objects, uint32_t object, uint64_t samples) {
+  double weight = 0.0;
+  for (; samples != 0; samples &= samples - 1) {
+    weight = weight + objects.weight(objects.firstSampleOf(object) + std::countr_zero(samples));
+  }
+  return weight;
+}
+
+// How a neighbour probability is wanted: whole, or only whether it reaches the threshold.
+// In the second case the sum stops as soon as that is settled: its terms are not negative,
+// so a partial sum at the threshold stays there, and one that cannot reach it with all
+// the weight still to come (raised well past the rounding of the sum) never will; the
+// value returned is then on the same side of the threshold as the whole sum.
+struct SumStop {
+  bool early = false;
+  double threshold = 0.0;
+};
+
+double neighbourProbability(const UncertainObjects& objects, const ObjectBounds& bounds, uint32_t a,
+                            uint32_t b, const SampleReach& reach, SumStop stop) {
   const uint32_t dimension = objects.getDimension();
   const uint64_t firstA = objects.firstSampleOf(a);
   const uint64_t firstB = objects.firstSampleOf(b);
+  const uint32_t samplesA = objects.samplesOf(a);
+  const uint32_t samplesB = objects.samplesOf(b);
   const double radiusB = objects.radius(b);
+  const double* lowB = bounds.low.data() + size_t{b} * dimension;
+  const double* highB = bounds.high.data() + size_t{b} * dimension;
+  // Above the growth of a sum of this many terms by its rounding.
+  const double rounding = 1.0 + 0x1p-50 * (samplesA + samplesB + 4.0);
+  // Objects of few samples mark those that reach the other's box once.
+  constexpr uint32_t mostMarked = 64;
+  const bool marked = samplesA <= mostMarked && samplesB <= mostMarked;
+  uint64_t reachingA = ~uint64_t{0}, reachingB = ~uint64_t{0};
+  // The weight of the samples that may reach the other's box bounds the sum from above.
+  const auto belowThreshold = [&](double weight, uint32_t other) {
+    return stop.early && weight * objects.weightSum(other) * rounding * rounding < stop.threshold;
+  };
+  if (stop.early) {
+    const auto coreApart = [&](uint32_t one, uint32_t other) {
+      const size_t at = size_t{one} * dimension, otherAt = size_t{other} * dimension;
+      return squaredBoxGap(bounds.coreLow.data() + at, bounds.coreHigh.data() + at,
+                           bounds.low.data() + otherAt, bounds.high.data() + otherAt,
+                           dimension) > reach.squaredFar &&
+             belowThreshold(bounds.outsideWeight[one], other);
+    };
+    if (coreApart(a, b) || coreApart(b, a)) return 0.0;
+  }
+  if (marked) {
+    reachingA = reachingSamples(objects, bounds, a, b, reach);
+    if (reachingA == 0 || belowThreshold(weightOf(objects, a, reachingA), b)) return 0.0;
+    reachingB = reachingSamples(objects, bounds, b, a, reach);
+    if (reachingB == 0 || belowThreshold(weightOf(objects, b, reachingB), a)) return 0.0;
+  }
   double total = 0.0;
-  for (uint32_t s = 0; s < objects.samplesOf(a); ++s) {
+  for (uint32_t s = 0; s < samplesA; ++s) {
     const float* x = objects.sample(firstA + s);
+    if (marked ? (reachingA >> s & 1) == 0 : !reachesBox(x, lowB, highB, dimension, reach)) {
+      continue;  // adds nothing
+    }
+    if (stop.early && s > 0) {
+      if (total >= stop.threshold) return total;
+      const double toCome = bounds.weightFrom[firstA + s] * objects.weightSum(b) * rounding;
+      if ((total + toCome) * rounding < stop.threshold) return total;
+    }
     if (radiusB > 0.0) {
       const double apart = distanceToExpectedPoint(objects, x, b);
       if (apart > reach.epsilon + radiusB + reach.tolerance) continue;  // adds nothing
@@ -147,7 +327,8 @@ double neighbourProbability(const UncertainObjects& objects, uint32_t a, uint32_
       }
     }
     double inner = 0.0;
-    for (uint32_t t = 0; t < objects.samplesOf(b); ++t) {
+    for (uint32_t t = 0; t < samplesB; ++t) {
+      if (marked && (reachingB >> t & 1) == 0) continue;  // beyond reach of all of a
       const float* y = objects.sample(firstB + t);
       double squared = 0.0;
       for (uint32_t l = 0; l < dimension; ++l) {
@@ -161,7 +342,7 @@ double neighbourProbability(const UncertainObjects& objects, uint32_t a, uint32_
   return total;
 }
 
-double expectedPointDistance(const UncertainObjects& objects, uint32_t a, uint32_t b) {
+double squaredExpectedPointDistance(const UncertainObjects& objects, uint32_t a, uint32_t b) {
   const double* x = objects.expectedPoint(a);
   const double* y = objects.expectedPoint(b);
   double squared = 0.0;
@@ -169,8 +350,29 @@ double expectedPointDistance(const UncertainObjects& objects, uint32_t a, uint32
     const double d = x[l] - y[l];
     squared = squared + d * d;
   }
-  return std::sqrt(squared);
+  return squared;
 }
+
+// The probability that at least `least` of the events so far happen, kept up event by
+// event as probabilityOfAtLeast computes it.
+class AtLeastCount {
+ public:
+  void reset(uint32_t leastEvents) {
+    least = leastEvents;
+    count.assign(least + 1, 0.0);
+    count[0] = 1.0;
+  }
+  void add(double p) {
+    count[least] = count[least] + count[least - 1] * p;
+    for (uint32_t c = least - 1; c > 0; --c) count[c] = count[c] * (1.0 - p) + count[c - 1] * p;
+    count[0] = count[0] * (1.0 - p);
+  }
+  double atLeast() const { return count[least]; }
+
+ private:
+  uint32_t least = 1;
+  std::vector<double> count;
+};
 
 // Per object: whether it is core, and its neighbours of probability at least the
 // threshold when it is (only core objects grow a cluster).
@@ -183,6 +385,12 @@ struct Neighbourhoods {
 // The objects are visited, and their samples read, in the grid's cell order, so that the
 // candidates of an object lie side by side in memory; every sum still runs in dataset
 // order (the candidates sorted by their place in the dataset).
+//
+// An object is known to be core once the probabilities of some of its candidates alone
+// make it so by a margin above the rounding of the count: adding events never lowers the
+// probability of at least minPts of them, and the count of all of them in dataset order
+// differs from that of any part by less than the margin. For the candidates after that
+// point only whether they reach the threshold is wanted, and their sums stop early.
 Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const DensitySettings& settings,
                                   ThreadTeam& team, uint32_t teamSize) {
   const uint32_t n = dataset.size();
@@ -191,10 +399,15 @@ Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const Density
   const Grid grid(dataset, (settings.epsilon + 2.0 * largestRadius) * (1.0 + boundMargin));
   const std::vector<uint32_t> original = grid.order();
   const UncertainObjects objects = dataset.reordered(original);
+  const ObjectBounds bounds(objects, settings.threshold);
   // Far above the rounding of a distance between coordinates of this size, far below any
   // distance that matters.
-  const SampleReach sampleReach{settings.epsilon, settings.epsilon * settings.epsilon,
-                                0x1p-36 * (dataset.largestMagnitude() + settings.epsilon)};
+  const double tolerance = 0x1p-36 * (dataset.largestMagnitude() + settings.epsilon);
+  const SampleReach sampleReach{settings.epsilon, settings.epsilon * settings.epsilon, tolerance,
+                                (settings.epsilon + tolerance) * (settings.epsilon + tolerance)};
+  const uint32_t dimension = objects.getDimension();
+  // The object is its own neighbour for certain.
+  const uint32_t others = settings.minPoints - 1;
 
   Neighbourhoods result;
   result.core.assign(n, 0);
@@ -203,41 +416,71 @@ Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const Density
   std::atomic<uint32_t> next{0};
   team.run([&](uint32_t t) {
     std::vector<std::pair<uint32_t, uint32_t>> runs;
+    std::vector<uint32_t> candidates;
     std::vector<std::pair<uint32_t, double>> found;  // (object in the dataset, probability)
     std::vector<uint32_t> near;
     std::vector<double> probabilities;
+    AtLeastCount atLeast;
     constexpr uint32_t block = 64;
     for (uint32_t from; (from = next.fetch_add(block)) < n;) {
       const uint32_t to = std::min(n, from + block);
       for (uint32_t a = from; a < to; ++a) {
         grid.runsAround(a, runs);
-        found.clear();
+        candidates.clear();
+        const double* lowA = bounds.low.data() + size_t{a} * dimension;
+        const double* highA = bounds.high.data() + size_t{a} * dimension;
         for (const auto& [first, last] : runs) {
           for (uint32_t b = first; b < last; ++b) {
             if (b == a) continue;
             const double reach =
                 (settings.epsilon + objects.radius(a) + objects.radius(b)) * (1.0 + boundMargin);
-            if (expectedPointDistance(objects, a, b) > reach) continue;
-            ++compared[t];
-            const double p = original[a] < original[b]
-                                 ? neighbourProbability(objects, a, b, sampleReach)
-                                 : neighbourProbability(objects, b, a, sampleReach);
-            if (p > 0.0) found.push_back({original[b], p});
+            if (squaredExpectedPointDistance(objects, a, b) > reach * reach) continue;
+            const double* lowB = bounds.low.data() + size_t{b} * dimension;
+            const double* highB = bounds.high.data() + size_t{b} * dimension;
+            if (squaredBoxGap(lowA, highA, lowB, highB, dimension) > sampleReach.squaredFar) {
+              continue;  // no sample pair within epsilon
+            }
+            candidates.push_back(b);
           }
         }
-        std::sort(found.begin(), found.end());
+        compared[t] += candidates.size();
+        // The count of the candidates' probabilities in any order is within this of the
+        // count in dataset order.
+        const double countMargin = 0x1p-49 * (static_cast<double>(candidates.size()) + 8.0);
+        bool sureCore = others == 0;
+        atLeast.reset(std::max(others, 1u));
+        found.clear();
         near.clear();
-        probabilities.clear();
+        for (const uint32_t b : candidates) {
+          const bool aFirst = original[a] < original[b];
+          const uint32_t outer = aFirst ? a : b;
+          const uint32_t inner = aFirst ? b : a;
+          if (sureCore) {
+            const SumStop stop{bounds.weightsNonNegative, settings.threshold};
+            const double p = neighbourProbability(objects, bounds, outer, inner, sampleReach, stop);
+            if (p >= settings.threshold) near.push_back(original[b]);
+            continue;
+          }
+          const double p =
+              neighbourProbability(objects, bounds, outer, inner, sampleReach, SumStop{});
+          if (p <= 0.0) continue;
+          found.push_back({original[b], p});
+          atLeast.add(p);
+          sureCore =
+              bounds.weightsNonNegative && atLeast.atLeast() >= settings.threshold + countMargin;
+        }
+        if (!sureCore) {
+          std::sort(found.begin(), found.end());
+          probabilities.clear();
+          for (const auto& [b, p] : found) probabilities.push_back(p);
+          if (probabilityOfAtLeast(probabilities, others) < settings.threshold) continue;
+        }
         for (const auto& [b, p] : found) {
-          probabilities.push_back(p);
           if (p >= settings.threshold) near.push_back(b);
         }
-        // The object is its own neighbour for certain.
-        const uint32_t others = settings.minPoints - 1;
-        if (probabilityOfAtLeast(probabilities, others) >= settings.threshold) {
-          result.core[original[a]] = 1;
-          result.reachable[original[a]] = near;
-        }
+        std::sort(near.begin(), near.end());
+        result.core[original[a]] = 1;
+        result.reachable[original[a]] = near;
       }
     }
   });

@@ -75,6 +75,79 @@ TEST(DensityClustering, BorderJoinsTheClusterStartedFirst) {
   EXPECT_EQ(found.coreCount, 8u);
 }
 
+// Every pair's probability in full, in dataset order, as the definition reads; clusters
+// grown alike. The search's bounds and early stops must give these clusters exactly.
+std::vector<uint32_t> clustersPairByPair(const UncertainObjects& objects,
+                                         const DensitySettings& settings) {
+  const uint32_t n = objects.size();
+  std::vector<std::vector<double>> p(n, std::vector<double>(n, 0.0));
+  for (uint32_t a = 0; a < n; ++a) {
+    for (uint32_t b = a + 1; b < n; ++b) {
+      double total = 0.0;
+      for (uint32_t s = 0; s < objects.samplesOf(a); ++s) {
+        const float* x = objects.sample(objects.firstSampleOf(a) + s);
+        double inner = 0.0;
+        for (uint32_t t = 0; t < objects.samplesOf(b); ++t) {
+          const float* y = objects.sample(objects.firstSampleOf(b) + t);
+          double squared = 0.0;
+          for (uint32_t l = 0; l < objects.getDimension(); ++l) {
+            const double d = static_cast<double>(x[l]) - static_cast<double>(y[l]);
+            squared = squared + d * d;
+          }
+          if (squared <= settings.epsilon * settings.epsilon) {
+            inner = inner + objects.weight(objects.firstSampleOf(b) + t);
+          }
+        }
+        total = total + objects.weight(objects.firstSampleOf(a) + s) * inner;
+      }
+      p[a][b] = p[b][a] = total;
+    }
+  }
+  std::vector<uint8_t> core(n, 0);
+  for (uint32_t a = 0; a < n; ++a) {
+    std::vector<double> positive;
+    for (uint32_t b = 0; b < n; ++b) {
+      if (b != a && p[a][b] > 0.0) positive.push_back(p[a][b]);
+    }
+    core[a] = probabilityOfAtLeast(positive, settings.minPoints - 1) >= settings.threshold;
+  }
+  std::vector<uint32_t> clusterOf(n, noise);
+  uint32_t clusters = 0;
+  for (uint32_t start = 0; start < n; ++start) {
+    if (!core[start] || clusterOf[start] != noise) continue;
+    clusterOf[start] = clusters;
+    std::vector<uint32_t> pending{start};
+    while (!pending.empty()) {
+      const uint32_t a = pending.back();
+      pending.pop_back();
+      for (uint32_t b = 0; b < n; ++b) {
+        if (b == a || clusterOf[b] != noise || !(p[a][b] >= settings.threshold)) continue;
+        clusterOf[b] = clusters;
+        if (core[b]) pending.push_back(b);
+      }
+    }
+    ++clusters;
+  }
+  return clusterOf;
+}
+
+TEST(DensityClustering, SameClustersAsEveryPairInFull) {
+  // Settings where objects are core early on (few neighbours wanted, a low threshold), late
+  // or never (many wanted, certainty wanted), on objects of unequal sample weights.
+  DatasetShape shape;
+  shape.objects = 300;
+  shape.maxSamples = 7;
+  const UncertainObjects objects = objectsOf(generatedDataset(shape));
+  const DensitySettings table[] = {{1.2, 5, 0.3}, {0.6, 2, 0.05}, {2.0, 20, 0.5},
+                                   {0.8, 1, 0.9}, {1.5, 8, 1.0},  {3.0, 40, 0.99}};
+  for (const DensitySettings& settings : table) {
+    const std::vector<uint32_t> expected = clustersPairByPair(objects, settings);
+    EXPECT_EQ(densityOf(objects, settings, 3).clusterOf, expected)
+        << "eps " << settings.epsilon << ", minPts " << settings.minPoints << ", threshold "
+        << settings.threshold;
+  }
+}
+
 TEST(DensityClustering, SameResultForEveryThreadCount) {
   DatasetShape shape;
   shape.objects = 400;
