@@ -93,7 +93,8 @@ ExperimentScores Experiment::run(std::ostream& notes) {
     score(runVariants[v].letter, scores.variants[v], scores.rand);
   }
   for (const ExperimentMethods::Method method : methods.chosen) {
-    scores.methods.emplace_back(ExperimentMethods::labelOf(method), clusterWithMethod(method));
+    scores.methods.push_back({ExperimentMethods::keyOf(method), ExperimentMethods::labelOf(method),
+                              clusterWithMethod(method)});
   }
   // The reference against itself.
   scores.real.adjustedRand = scores.real.normalisedMutualInformation = 1;
@@ -151,7 +152,7 @@ void Experiment::scoreAgainstClasses(ExperimentScores& scores) const {
         agreementWithClasses(inDirectory(resultFileOf(name, runVariants[v].letter)), classes);
   }
   for (size_t m = 0; m < methods.chosen.size(); ++m) {
-    scores.methods[m].second.classes = agreementWithClasses(
+    scores.methods[m].scores.classes = agreementWithClasses(
         inDirectory(name + ".data." + ExperimentMethods::keyOf(methods.chosen[m]) + ".ret"),
         classes);
   }

@@ -61,7 +61,7 @@ const OptionSpec options[] = {
     {"methods", 0, "LIST",
      "also cluster the uncertain dataset with these\n"
      "methods, comma-separated: medoids, fdbscan,\n"
-     "worlds (one row each; not with --sweep)"},
+     "worlds (one row each, in a sweep per point)"},
     {"fdbscan-eps", 0, "X", "fdbscan's epsilon (needed with fdbscan)"},
     {"fdbscan-min-pts", 0, "N", "fdbscan's minPts (default 5)"},
     {"fdbscan-threshold", 0, "P", "fdbscan's threshold in (0, 1] (default 0.5)"},
@@ -118,11 +118,9 @@ GeneratorOptions generationFrom(const CommandLine& line) {
   return GeneratorOptions::from(CommandLine(GeneratorOptions::programSpec(), forwarded));
 }
 
-ExperimentMethods methodsFrom(const CommandLine& line, bool sweep) {
+ExperimentMethods methodsFrom(const CommandLine& line) {
   ExperimentMethods methods;
   if (const std::optional<std::string> list = line.text("methods")) {
-    if (sweep)
-      failCombination("--methods adds rows to one experiment: it does not go with --sweep");
     methods.chosen = parseMethods("--methods", *list);
   }
   const auto has = [&](ExperimentMethods::Method method) {
@@ -243,7 +241,7 @@ ExperimentOptions ExperimentOptions::from(const CommandLine& line) {
   if (const std::optional<std::string> range = line.text("y-range")) {
     std::tie(o.yLow, o.yHigh) = parseRange("--y-range", *range);
   }
-  o.methods = methodsFrom(line, o.sweep);
+  o.methods = methodsFrom(line);
   const std::optional<uint64_t> shuffle = line.unsigned64Value("shuffle");
   o.threads = threadCountFrom(line);
   o.outputDirectory = line.nonEmptyText("output-dir").value_or(o.outputDirectory);

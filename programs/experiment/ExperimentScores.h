@@ -38,9 +38,14 @@ inline constexpr size_t variantCount = std::size(runVariants);
 // scores are 1 by definition and whose cost and passes are those of its run.
 struct ExperimentScores {
   std::array<Scores, variantCount> variants;
-  // The rows of the methods beside the variants, when an experiment adds them: the row's
-  // label and scores.
-  std::vector<std::pair<std::string, Scores>> methods;
+  // The rows of the methods beside the variants, when an experiment adds them: the key of
+  // the CSVs ("medoids"), the tables' label and the scores.
+  struct MethodScores {
+    std::string key;
+    std::string label;
+    Scores scores;
+  };
+  std::vector<MethodScores> methods;
   Scores rand;
   Scores real;
 };

@@ -67,6 +67,7 @@ bool countsExpectedDistances(const SweepPoint& point, size_t series) {
 
 const Scores& seriesScores(const ExperimentScores& scores, size_t series) {
   if (series < variantCount) return scores.variants[series];
+  if (series >= seriesCount) return scores.methods[series - seriesCount].scores;
   return series == randSeries ? scores.rand : scores.real;
 }
 
@@ -78,6 +79,28 @@ std::string seriesKey(size_t series) {
 std::string seriesLabel(size_t series) {
   if (series < variantCount) return seriesKey(series) + " " + runVariants[series].label;
   return series == randSeries ? "rand (reported)" : "real (exact points)";
+}
+
+std::string seriesKey(const ExperimentScores& scores, size_t series) {
+  return series >= seriesCount ? scores.methods[series - seriesCount].key : seriesKey(series);
+}
+
+std::string seriesLabel(const ExperimentScores& scores, size_t series) {
+  return series >= seriesCount ? scores.methods[series - seriesCount].label : seriesLabel(series);
+}
+
+std::vector<size_t> shownSeries(const ExperimentScores& scores) {
+  std::vector<size_t> series;
+  for (size_t s = 0; s < variantCount; ++s) series.push_back(s);
+  for (size_t m = 0; m < scores.methods.size(); ++m) series.push_back(seriesCount + m);
+  series.push_back(randSeries);
+  series.push_back(realSeries);
+  return series;
+}
+
+std::vector<size_t> shownSeries(const std::vector<SweepPoint>& points) {
+  if (points.empty() || points.front().runs.empty()) return shownSeries(ExperimentScores{});
+  return shownSeries(points.front().runs.front());
 }
 
 double measureOf(const Scores& scores, Measure measure) {
@@ -145,15 +168,10 @@ void printScores(std::ostream& out, const ExperimentScores& scores) {
                                   "rank share", "cost", "passes", "expected distances"};
   if (classes) header.insert(header.end(), {"class ARI", "class NMI", "class best match"});
   TextTable table(header);
-  // The methods' rows, when there are any, follow the variants'.
-  const size_t rows = seriesCount + scores.methods.size();
-  for (size_t r = 0; r < rows; ++r) {
-    const size_t method = r - variantCount;
-    const bool isMethod = r >= variantCount && method < scores.methods.size();
-    const size_t s = r < variantCount ? r : r - scores.methods.size();
-    const Scores& row = isMethod ? scores.methods[method].second : seriesScores(scores, s);
+  for (const size_t s : shownSeries(scores)) {
+    const Scores& row = seriesScores(scores, s);
     std::vector<std::string> cells{
-        isMethod ? scores.methods[method].first : seriesLabel(s),
+        seriesLabel(scores, s),
         number(row.adjustedRand),
         number(row.normalisedMutualInformation),
         number(row.bestMatch),
@@ -181,7 +199,7 @@ void printSweep(std::ostream& out, const std::vector<SweepPoint>& points, const 
   TextTable table(header);
   for (const SweepPoint& point : points) {
     const std::vector<double> rand = valuesOf(point, randSeries, Measure::ari);
-    for (size_t s = 0; s < seriesCount; ++s) {
+    for (const size_t s : shownSeries(points)) {
       const std::vector<double> ari = valuesOf(point, s, Measure::ari);
       const Summary summary = Summary::of(ari);
       const PairedComparison paired = PairedComparison::of(ari, rand);
@@ -189,7 +207,7 @@ void printSweep(std::ostream& out, const std::vector<SweepPoint>& points, const 
       std::vector<std::string> cells{
           number(point.value),
           modelName(point.model),
-          seriesLabel(s),
+          seriesLabel(point.runs.front(), s),
           number(summary.mean),
           spreadText(summary, summary.halfWidth()),
           number(Summary::of(valuesOf(point, s, Measure::nmi)).mean),
@@ -222,10 +240,10 @@ std::string sweepRunsCsv(const std::vector<SweepPoint>& points, const char* axis
                     (classes ? ",class_ari,class_nmi,class_best_match" : "") + "\n";
   for (const SweepPoint& point : points) {
     for (size_t r = 0; r < point.runs.size(); ++r) {
-      for (size_t s = 0; s < seriesCount; ++s) {
+      for (const size_t s : shownSeries(points)) {
         const Scores& row = seriesScores(point.runs[r], s);
         csv += number(point.value) + "," + modelName(point.model) + "," + std::to_string(r + 1) +
-               "," + seriesKey(s) + "," + number(row.adjustedRand) + "," +
+               "," + seriesKey(point.runs[r], s) + "," + number(row.adjustedRand) + "," +
                number(row.normalisedMutualInformation) + "," + number(row.bestMatch) + "," +
                number(row.rankShare) + "," + number(row.cost) + "," + std::to_string(row.passes) +
                "," + countText(row.expectedDistances);
@@ -259,9 +277,9 @@ std::string sweepCsv(const std::vector<SweepPoint>& points, const char* axis) {
   }
   csv += ",ari_wins,ari_ties,ari_losses,cost_mean,passes_mean,expected_distances_mean\n";
   for (const SweepPoint& point : points) {
-    for (size_t s = 0; s < seriesCount; ++s) {
-      csv += number(point.value) + "," + modelName(point.model) + "," + seriesKey(s) + "," +
-             std::to_string(point.runs.size());
+    for (const size_t s : shownSeries(points)) {
+      csv += number(point.value) + "," + modelName(point.model) + "," +
+             seriesKey(point.runs.front(), s) + "," + std::to_string(point.runs.size());
       for (const Measure measure : summarised) {
         const Summary summary = Summary::of(valuesOf(point, s, measure));
         csv += "," + number(summary.mean) + "," + spreadText(summary, summary.standardDeviation) +

@@ -14,7 +14,8 @@
 // agree.
 
 // The series of the tables and the chart: the variants in table order, then rand, then
-// real (the reference, scored against itself).
+// real (the reference, scored against itself); the methods an experiment adds are the
+// series from seriesCount on, one each, and are shown after the variants.
 inline constexpr size_t randSeries = variantCount;
 inline constexpr size_t realSeries = variantCount + 1;
 inline constexpr size_t seriesCount = variantCount + 2;
@@ -23,6 +24,15 @@ const Scores& seriesScores(const ExperimentScores& scores, size_t series);
 std::string seriesKey(size_t series);
 // "A sample level", ..., "rand (reported)", "real (exact points)".
 std::string seriesLabel(size_t series);
+// The same for the series of an experiment's scores, its methods' among them ("medoids",
+// "medoids UK-medoids").
+std::string seriesKey(const ExperimentScores& scores, size_t series);
+std::string seriesLabel(const ExperimentScores& scores, size_t series);
+// The series of the scores in the order shown: the variants, the methods, rand, real.
+std::vector<size_t> shownSeries(const ExperimentScores& scores);
+// The series of a sweep's points, as those of their first run (every run of a sweep has
+// the same methods).
+std::vector<size_t> shownSeries(const std::vector<SweepPoint>& points);
 
 // The measures a sweep summarises, in the order of its tables.
 inline constexpr ExperimentOptions::Measure measures[] = {ExperimentOptions::Measure::ari,

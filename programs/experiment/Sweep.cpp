@@ -80,6 +80,7 @@ std::vector<SweepPoint> Sweep::run(std::ostream& notes) {
     generation.outputDirectory = directory.string();
     std::ostringstream laterNotes;
     Experiment experiment(generation, clustering);
+    experiment.addMethods(options.methods);
     scores[index] = experiment.run(index == 0 ? firstNotes : laterNotes);
     if (index + 1 != runCount) removeRun(experiment, directory);
   };

@@ -27,8 +27,13 @@ const SeriesStyle styles[] = {{"#1f77b4", "", "circle"},       {"#ff7f0e", "9 4"
                               {"#9467bd", "6 3 1 3", "cross"}, {"#444444", "14 6", "ring"},
                               {"#8c564b", "1 4", "circle"},    {"#e377c2", "5 5", "square"}};
 constexpr size_t styleCount = std::size(styles);
-// The chart draws the variants and rand; real is the reference and scores 1 throughout.
+// The chart draws the variants, the methods and rand; real is the reference and scores 1
+// throughout. The methods take the styles after rand's.
 constexpr size_t chartSeries = randSeries + 1;
+const SeriesStyle& styleOf(size_t series) {
+  if (series < seriesCount) return styles[series % styleCount];
+  return styles[(chartSeries + series - seriesCount) % styleCount];
+}
 
 // A step of 1, 2 or 5 times a power of ten near `span` / 5.
 double tickStep(double span) {
@@ -275,9 +280,13 @@ std::string SweepChart::svg(const std::vector<SweepPoint>& points) const {
   }
   // The lines of a second model keep their colours and markers and are dotted.
   std::vector<ChartLine> lines;
+  const ExperimentScores none;
+  const ExperimentScores& first =
+      points.empty() || points.front().runs.empty() ? none : points.front().runs.front();
   for (size_t m = 0; m < models.size(); ++m) {
-    for (size_t s = 0; s < chartSeries; ++s) {
-      ChartLine line{seriesKey(s), seriesLabel(s), styles[s % styleCount],
+    for (const size_t s : shownSeries(points)) {
+      if (s == realSeries) continue;
+      ChartLine line{seriesKey(first, s), seriesLabel(first, s), styleOf(s),
                      seriesPoints(points, s, models[m], measure)};
       if (models.size() > 1) {
         line.key += std::string(" ") + modelName(models[m]);

@@ -213,6 +213,72 @@ TEST(Sweep, RunsAreTheSingleExperimentsOnAnyNumberOfThreads) {
   EXPECT_FALSE(dir.exists("sweep1/sweep-runs/radius-1-seed-1"));
 }
 
+// The methods join every run of a sweep as rows after the variants', scored as in the single
+// experiment of the same seed; the variants' rows and the runs' figures do not move.
+TEST(Sweep, MethodsAddScoredRowsAndLeaveTheVariantsRowsAlone) {
+  ScratchDir dir;
+  const std::vector<std::string> methods = {
+      "--methods", "medoids,fdbscan,worlds", "--fdbscan-eps", "0.5", "--worlds", "3"};
+  std::vector<std::string> arguments = smallSweep;
+  arguments.back() = "with";
+  arguments.insert(arguments.end(), methods.begin(), methods.end());
+  const ProgramResult plain = runProgram(RAVLEK_EXPERIMENT, dir.root(), smallSweep);
+  const ProgramResult run = runProgram(RAVLEK_EXPERIMENT, dir.root(), arguments);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, plain.err);
+
+  const char* const keys[] = {"A",       "B",       "C",      "D",    "E",
+                              "medoids", "fdbscan", "worlds", "rand", "real"};
+  const auto isMethod = [](const std::string& key) {
+    return key == "medoids" || key == "fdbscan" || key == "worlds";
+  };
+  for (const char* name : {"synthetic.sweep.csv", "synthetic.sweep-runs.csv"}) {
+    const std::vector<std::string> rows = lines(dir.read(std::string("with/") + name));
+    const size_t keyColumn = std::string(name) == "synthetic.sweep.csv" ? 2 : 3;
+    std::string withoutMethods;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const std::vector<std::string> fields = csvFields(rows[r]);
+      if (r > 0) {
+        EXPECT_EQ(fields[keyColumn], keys[(r - 1) % 10]) << name << ": " << rows[r];
+      }
+      if (r == 0 || !isMethod(fields[keyColumn])) withoutMethods += rows[r] + "\n";
+    }
+    EXPECT_EQ(withoutMethods, dir.read(std::string("out/") + name)) << name;
+  }
+  // The table: the same rows beside the methods'.
+  const auto table = tableCells(run.out);
+  const auto plainTable = tableCells(plain.out);
+  ASSERT_EQ(table.size(), plainTable.size() + 6) << run.out;
+  for (size_t r = 0, p = 0; r < table.size(); ++r) {
+    const std::string key = table[r][2].substr(0, table[r][2].find(' '));
+    if (r > 0 && isMethod(key)) continue;
+    EXPECT_EQ(table[r], plainTable[p++]);
+  }
+  // Each method's row of a run is that of the single experiment of its radius and seed.
+  const std::string runs = dir.read("with/synthetic.sweep-runs.csv");
+  std::vector<std::string> single = {"--points", "200",   "--relative-radius", "0.2", "--seed", "2",
+                                     "-o",       "single"};
+  single.insert(single.end(), methods.begin(), methods.end());
+  const ProgramResult one = runProgram(RAVLEK_EXPERIMENT, dir.root(), single);
+  ASSERT_EQ(one.status, 0) << one.err;
+  const auto rows = tableCells(one.out);
+  for (size_t r = 6; r < 9; ++r) {
+    const std::string key = rows[r][0].substr(0, rows[r][0].find(' '));
+    ASSERT_TRUE(isMethod(key)) << rows[r][0];
+    const std::string expected = "0.2,exact,2," + key + "," + rows[r][1] + "," + rows[r][2] + "," +
+                                 rows[r][3] + "," + rows[r][4] + "," + rows[r][5] + "," +
+                                 rows[r][6] + ",\n";
+    EXPECT_NE(runs.find(expected), std::string::npos) << expected << "\n" << runs;
+  }
+  // The chart draws them too.
+  const std::string svg = dir.read("with/synthetic.sweep.svg");
+  for (const char* label :
+       {"medoids UK-medoids", "fdbscan FDBSCAN, noise last", "worlds representative world"}) {
+    EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+}
+
 // The samples sweep varies S at one radius, under both models when asked: its own files,
 // a row per S, model and clustering; S = 1 holds one draw per object, as rand does.
 TEST(Sweep, SampleCountsUnderBothModels) {
@@ -302,9 +368,6 @@ TEST(ExperimentBadInput, StatusMessageAndEarlierResultsKept) {
        2,
        p + "expected fdbscan's epsilon, a number above 0, found '0': --fdbscan-eps\n"},
       {{"--worlds", "3"}, 2, p + "--worlds needs --methods with worlds: command line\n"},
-      {{"--sweep", "--methods", "medoids"},
-       2,
-       p + "--methods adds rows to one experiment: it does not go with --sweep: command line\n"},
       {{"--restarts", "0"},
        2,
        p + "expected a whole number from 1 to 4294967295, found '0': --restarts\n"},
