@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -105,74 +104,15 @@ class Grid {
   std::vector<GridEntry> entries;
 };
 
-double distanceToExpectedPoint(const UncertainObjects& objects, const float* x, uint32_t object) {
-  const double* centre = objects.expectedPoint(object);
-  double squared = 0.0;
-  for (uint32_t l = 0; l < objects.getDimension(); ++l) {
-    const double d = static_cast<double>(x[l]) - centre[l];
-    squared = squared + d * d;
-  }
-  return std::sqrt(squared);
-}
-
 // Each object's bounding box (the least and largest of each coordinate over its samples),
 // and per sample the weight of it and the samples after it in its object: the mass a sum
 // over the object has still to add.
-//
-// And per object the box of its samples nearest to its expected point (its core box), so
-// many of them that the weight of the others (`outsideWeight`) is below the threshold: when
-// no sample in the core box is within epsilon of another object's box, the neighbour
-// probability is at most that weight, below the threshold.
 struct ObjectBounds {
   std::vector<double> low, high;  // object x dimension
-  std::vector<double> coreLow, coreHigh;
-  std::vector<double> outsideWeight;
   std::vector<double> weightFrom;
   bool weightsNonNegative = true;
 
-  ObjectBounds(const UncertainObjects& objects, double threshold) {
-    boxes(objects);
-    coreBoxes(objects, threshold);
-  }
-
- private:
-  void coreBoxes(const UncertainObjects& objects, double threshold) {
-    const uint32_t dimension = objects.getDimension();
-    coreLow.assign(size_t{objects.size()} * dimension, INFINITY);
-    coreHigh.assign(size_t{objects.size()} * dimension, -INFINITY);
-    outsideWeight.assign(objects.size(), 0.0);
-    std::vector<std::pair<double, uint32_t>> nearest;
-    for (uint32_t i = 0; i < objects.size(); ++i) {
-      const uint64_t first = objects.firstSampleOf(i);
-      nearest.clear();
-      for (uint32_t s = 0; s < objects.samplesOf(i); ++s) {
-        nearest.push_back({distanceToExpectedPoint(objects, objects.sample(first + s), i), s});
-      }
-      std::sort(nearest.begin(), nearest.end());
-      std::vector<uint8_t> inCore(nearest.size(), 0);
-      double outside = objects.weightSum(i);
-      for (const auto& [distance, s] : nearest) {
-        if (outside < 0.999 * threshold) break;
-        inCore[s] = 1;
-        outside = outside - objects.weight(first + s);
-        const float* x = objects.sample(first + s);
-        for (uint32_t l = 0; l < dimension; ++l) {
-          coreLow[size_t{i} * dimension + l] =
-              std::min(coreLow[size_t{i} * dimension + l], static_cast<double>(x[l]));
-          coreHigh[size_t{i} * dimension + l] =
-              std::max(coreHigh[size_t{i} * dimension + l], static_cast<double>(x[l]));
-        }
-      }
-      // The others' weight summed afresh, not left from the subtractions.
-      double others = 0.0;
-      for (uint32_t s = 0; s < objects.samplesOf(i); ++s) {
-        if (!inCore[s]) others = others + objects.weight(first + s);
-      }
-      outsideWeight[i] = others;
-    }
-  }
-
-  void boxes(const UncertainObjects& objects) {
+  explicit ObjectBounds(const UncertainObjects& objects) {
     const uint32_t dimension = objects.getDimension();
     low.assign(size_t{objects.size()} * dimension, INFINITY);
     high.assign(size_t{objects.size()} * dimension, -INFINITY);
@@ -212,6 +152,16 @@ struct SampleReach {
   double squaredFar;  // (epsilon + tolerance) squared
 };
 
+double distanceToExpectedPoint(const UncertainObjects& objects, const float* x, uint32_t object) {
+  const double* centre = objects.expectedPoint(object);
+  double squared = 0.0;
+  for (uint32_t l = 0; l < objects.getDimension(); ++l) {
+    const double d = static_cast<double>(x[l]) - centre[l];
+    squared = squared + d * d;
+  }
+  return std::sqrt(squared);
+}
+
 // The squared distance between two boxes (0 where they overlap).
 double squaredBoxGap(const double* lowA, const double* highA, const double* lowB,
                      const double* highB, uint32_t dimension) {
@@ -221,44 +171,6 @@ double squaredBoxGap(const double* lowA, const double* highA, const double* lowB
     squared = squared + gap * gap;
   }
   return squared;
-}
-
-// Whether the sample lies within epsilon (and the tolerance) of the object's box.
-bool reachesBox(const float* x, const double* low, const double* high, uint32_t dimension,
-                const SampleReach& reach) {
-  double squared = 0.0;
-  for (uint32_t l = 0; l < dimension; ++l) {
-    const double v = static_cast<double>(x[l]);
-    const double gap = std::max(std::max(low[l] - v, v - high[l]), 0.0);
-    squared = squared + gap * gap;
-    if (squared > reach.squaredFar) return false;  // the rest only adds
-  }
-  return true;
-}
-
-// The samples of a (at most 64) within reach of b's box, as bits from the lowest; a sample
-// outside adds nothing to a sum over the pairs of a and b.
-uint64_t reachingSamples(const UncertainObjects& objects, const ObjectBounds& bounds, uint32_t a,
-                         uint32_t b, const SampleReach& reach) {
-  const uint32_t dimension = objects.getDimension();
-  const double* low = bounds.low.data() + size_t{b} * dimension;
-  const double* high = bounds.high.data() + size_t{b} * dimension;
-  const uint64_t first = objects.firstSampleOf(a);
-  uint64_t reaching = 0;
-  for (uint32_t s = 0; s < objects.samplesOf(a); ++s) {
-    if (reachesBox(objects.sample(first + s), low, high, dimension, reach)) {
-      reaching |= uint64_t{1} << s;
-    }
-  }
-  return reaching;
-}
-
-double weightOf(const UncertainObjects& objects, uint32_t object, uint64_t samples) {
-  double weight = 0.0;
-  for (; samples != 0; samples &= samples - 1) {
-    weight = weight + objects.weight(objects.firstSampleOf(object) + std::countr_zero(samples));
-  }
-  return weight;
 }
 
 // How a neighbour probability is wanted: whole, or only whether it reaches the threshold.
@@ -277,47 +189,26 @@ double neighbourProbability(const UncertainObjects& objects, const ObjectBounds&
   const uint64_t firstA = objects.firstSampleOf(a);
   const uint64_t firstB = objects.firstSampleOf(b);
   const uint32_t samplesA = objects.samplesOf(a);
-  const uint32_t samplesB = objects.samplesOf(b);
   const double radiusB = objects.radius(b);
   const double* lowB = bounds.low.data() + size_t{b} * dimension;
   const double* highB = bounds.high.data() + size_t{b} * dimension;
   // Above the growth of a sum of this many terms by its rounding.
-  const double rounding = 1.0 + 0x1p-50 * (samplesA + samplesB + 4.0);
-  // Objects of few samples mark those that reach the other's box once.
-  constexpr uint32_t mostMarked = 64;
-  const bool marked = samplesA <= mostMarked && samplesB <= mostMarked;
-  uint64_t reachingA = ~uint64_t{0}, reachingB = ~uint64_t{0};
-  // The weight of the samples that may reach the other's box bounds the sum from above.
-  const auto belowThreshold = [&](double weight, uint32_t other) {
-    return stop.early && weight * objects.weightSum(other) * rounding * rounding < stop.threshold;
-  };
-  if (stop.early) {
-    const auto coreApart = [&](uint32_t one, uint32_t other) {
-      const size_t at = size_t{one} * dimension, otherAt = size_t{other} * dimension;
-      return squaredBoxGap(bounds.coreLow.data() + at, bounds.coreHigh.data() + at,
-                           bounds.low.data() + otherAt, bounds.high.data() + otherAt,
-                           dimension) > reach.squaredFar &&
-             belowThreshold(bounds.outsideWeight[one], other);
-    };
-    if (coreApart(a, b) || coreApart(b, a)) return 0.0;
-  }
-  if (marked) {
-    reachingA = reachingSamples(objects, bounds, a, b, reach);
-    if (reachingA == 0 || belowThreshold(weightOf(objects, a, reachingA), b)) return 0.0;
-    reachingB = reachingSamples(objects, bounds, b, a, reach);
-    if (reachingB == 0 || belowThreshold(weightOf(objects, b, reachingB), a)) return 0.0;
-  }
+  const double rounding = 1.0 + 0x1p-50 * (samplesA + objects.samplesOf(b) + 4.0);
   double total = 0.0;
   for (uint32_t s = 0; s < samplesA; ++s) {
     const float* x = objects.sample(firstA + s);
-    if (marked ? (reachingA >> s & 1) == 0 : !reachesBox(x, lowB, highB, dimension, reach)) {
-      continue;  // adds nothing
-    }
     if (stop.early && s > 0) {
       if (total >= stop.threshold) return total;
       const double toCome = bounds.weightFrom[firstA + s] * objects.weightSum(b) * rounding;
       if ((total + toCome) * rounding < stop.threshold) return total;
     }
+    double boxGap = 0.0;
+    for (uint32_t l = 0; l < dimension; ++l) {
+      const double v = static_cast<double>(x[l]);
+      const double gap = std::max(std::max(lowB[l] - v, v - highB[l]), 0.0);
+      boxGap = boxGap + gap * gap;
+    }
+    if (boxGap > reach.squaredFar) continue;  // adds nothing
     if (radiusB > 0.0) {
       const double apart = distanceToExpectedPoint(objects, x, b);
       if (apart > reach.epsilon + radiusB + reach.tolerance) continue;  // adds nothing
@@ -327,8 +218,7 @@ double neighbourProbability(const UncertainObjects& objects, const ObjectBounds&
       }
     }
     double inner = 0.0;
-    for (uint32_t t = 0; t < samplesB; ++t) {
-      if (marked && (reachingB >> t & 1) == 0) continue;  // beyond reach of all of a
+    for (uint32_t t = 0; t < objects.samplesOf(b); ++t) {
       const float* y = objects.sample(firstB + t);
       double squared = 0.0;
       for (uint32_t l = 0; l < dimension; ++l) {
@@ -399,7 +289,7 @@ Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const Density
   const Grid grid(dataset, (settings.epsilon + 2.0 * largestRadius) * (1.0 + boundMargin));
   const std::vector<uint32_t> original = grid.order();
   const UncertainObjects objects = dataset.reordered(original);
-  const ObjectBounds bounds(objects, settings.threshold);
+  const ObjectBounds bounds(objects);
   // Far above the rounding of a distance between coordinates of this size, far below any
   // distance that matters.
   const double tolerance = 0x1p-36 * (dataset.largestMagnitude() + settings.epsilon);
