@@ -108,13 +108,17 @@ PointFile ColumnPlan::emptyFile() const {
   std::vector<std::string> kept;
   for (const size_t c : coordinates) kept.push_back(names[c]);
   PointFile file{ExactPoints(std::move(kept)), {}, {}, {}, {}, false, 0, false, {}};
-  for (size_t c = 0; c < names.size() && !chosen; ++c) {
-    if (!numeric[c] && c != label && c != weight && c != classColumn) {
-      file.skippedColumns.push_back(names[c]);
-    }
-  }
+  for (const size_t c : skippedColumns()) file.skippedColumns.push_back(names[c]);
   if (label != noColumn) file.labelColumn = names[label];
   return file;
+}
+
+std::vector<size_t> ColumnPlan::skippedColumns() const {
+  std::vector<size_t> skipped;
+  for (size_t c = 0; c < names.size() && !chosen; ++c) {
+    if (!numeric[c] && c != label && c != weight && c != classColumn) skipped.push_back(c);
+  }
+  return skipped;
 }
 
 void ColumnPlan::checkFieldCount(size_t fields, size_t columns, const LineReader& lines,

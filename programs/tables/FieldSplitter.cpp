@@ -20,20 +20,28 @@ size_t FieldSplitter::skipQuoted(std::string_view line, size_t at) const {
   return std::string_view::npos;
 }
 
+bool FieldSplitter::splitUnquoted(std::string_view line,
+                                  std::vector<std::string_view>& fields) const {
+  const char* fieldStart = line.data();
+  const char* const end = line.data() + line.size();
+  for (const char* at = fieldStart;; ++at) {
+    if (at == end || *at == separator) {
+      fields.push_back(trimmed(std::string_view(fieldStart, static_cast<size_t>(at - fieldStart))));
+      if (at == end) return true;
+      fieldStart = at + 1;
+    } else if (isQuote(*at)) {
+      return false;
+    }
+  }
+}
+
 bool FieldSplitter::split(std::string_view line, std::vector<std::string_view>& fields) const {
   fields.clear();
   const bool byBlanks = separator == whitespace;
-  // Most rows hold no quote at all: their fields lie between separators, found a block
-  // at a time.
-  if (!byBlanks && line.find('"') == std::string_view::npos &&
-      (quoting == Quoting::csv || line.find('\'') == std::string_view::npos)) {
-    for (size_t at = 0;;) {
-      const size_t end = line.find(separator, at);
-      fields.push_back(trimmed(line.substr(at, end == std::string_view::npos ? end : end - at)));
-      if (end == std::string_view::npos) return true;
-      at = end + 1;
-    }
-  }
+  // Most rows hold no quote at all: their fields lie between separators, found in one
+  // scan of the line that gives up at the first quote.
+  if (!byBlanks && splitUnquoted(line, fields)) return true;
+  fields.clear();
   size_t at = 0;
   if (byBlanks) {
     while (at < line.size() && isBlank(line[at])) ++at;
