@@ -22,17 +22,22 @@ size_t FieldSplitter::skipQuoted(std::string_view line, size_t at) const {
 
 bool FieldSplitter::splitUnquoted(std::string_view line,
                                   std::vector<std::string_view>& fields) const {
+  // Local copies: the stores into `fields` could otherwise alias the splitter's members.
+  const char split = separator;
+  const bool apostropheQuotes = quoting == Quoting::arff;
   const char* fieldStart = line.data();
   const char* const end = line.data() + line.size();
-  for (const char* at = fieldStart;; ++at) {
-    if (at == end || *at == separator) {
+  for (const char* at = fieldStart; at != end; ++at) {
+    const char c = *at;
+    if (c == split) {
       fields.push_back(trimmed(std::string_view(fieldStart, static_cast<size_t>(at - fieldStart))));
-      if (at == end) return true;
       fieldStart = at + 1;
-    } else if (isQuote(*at)) {
+    } else if (c == '"' || (apostropheQuotes && c == '\'')) {
       return false;
     }
   }
+  fields.push_back(trimmed(std::string_view(fieldStart, static_cast<size_t>(end - fieldStart))));
+  return true;
 }
 
 bool FieldSplitter::split(std::string_view line, std::vector<std::string_view>& fields) const {

@@ -1,10 +1,11 @@
 #include "TableRecordLoad.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <limits>
 #include <new>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "ColumnPlan.h"
@@ -15,6 +16,7 @@
 #include "LineReader.h"
 #include "ParallelRecordLoad.h"
 #include "TableDataset.h"
+#include "ThreadTeam.h"
 
 namespace {
 
@@ -23,7 +25,12 @@ namespace {
 struct PieceObjects {
   std::vector<std::string> names;
   std::vector<uint32_t> runRows;
+  std::vector<size_t> hashes;  // samples: of each run's name
   bool failed = false;
+  // Whether the first run goes on with the last one of the pieces before, and the number of
+  // the first object that starts here.
+  bool continues = false;
+  uint32_t firstObject = 0;
 };
 
 // What every piece reads by: the plan of the columns, where the values go.
@@ -80,6 +87,7 @@ bool readRows(const Reading& reading, const FilePieces::Piece& piece, bool holds
       } else {
         objects.names.emplace_back(name);
         objects.runRows.push_back(1);
+        objects.hashes.push_back(std::hash<std::string_view>()(name));
       }
     }
     ++at;
@@ -87,25 +95,71 @@ bool readRows(const Reading& reading, const FilePieces::Piece& piece, bool holds
   return at == end;
 }
 
-// The pieces' runs joined in file order into one count per object; false when a name
-// comes back after another one's rows: that object's rows stand apart.
-bool joinRuns(std::vector<PieceObjects>& pieces, std::vector<std::string>& names,
-              std::vector<uint32_t>& counts) {
-  for (PieceObjects& piece : pieces) {
-    for (size_t r = 0; r < piece.names.size(); ++r) {
-      if (r == 0 && !names.empty() && names.back() == piece.names[0]) {
-        counts.back() += piece.runRows[0];
-        continue;
+// Whether no other object of `names` shares a name with those whose hash falls in
+// `part` of `parts`: a table of the part's objects, open addressing, one probe sequence per
+// name.
+bool namesDistinctIn(const std::vector<std::string>& names, const std::vector<size_t>& hashes,
+                     uint32_t part, uint32_t parts) {
+  size_t count = 0;
+  for (const size_t hash : hashes) count += hash % parts == part;
+  size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  std::vector<uint32_t> table(size, 0);  // object + 1; 0: free
+  for (size_t object = 0; object < names.size(); ++object) {
+    const size_t hash = hashes[object];
+    if (hash % parts != part) continue;
+    for (size_t at = (hash / parts) & (size - 1);; at = (at + 1) & (size - 1)) {
+      if (table[at] == 0) {
+        table[at] = static_cast<uint32_t>(object + 1);
+        break;
       }
-      names.push_back(std::move(piece.names[r]));
-      counts.push_back(piece.runRows[r]);
+      const size_t other = table[at] - 1;
+      if (hashes[other] == hash && names[other] == names[object]) return false;
     }
-    piece = {};
   }
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(names.size());
-  return std::all_of(names.begin(), names.end(),
-                     [&](const std::string& name) { return seen.insert(name).second; });
+  return true;
+}
+
+// The pieces' runs joined in file order into one count per object, the names moved into
+// their places on the threads of `team`; false when a name comes back after another one's
+// rows: that object's rows stand apart.
+bool joinRuns(std::vector<PieceObjects>& pieces, uint32_t threads, ThreadTeam& team,
+              std::vector<std::string>& names, std::vector<uint32_t>& counts) {
+  // Where each piece's objects start: its first run may go on with the last one before.
+  const std::string* last = nullptr;
+  uint32_t objects = 0;
+  for (PieceObjects& piece : pieces) {
+    if (piece.names.empty()) continue;
+    piece.continues = last != nullptr && *last == piece.names.front();
+    piece.firstObject = objects - (piece.continues ? 1 : 0);
+    objects = piece.firstObject + static_cast<uint32_t>(piece.names.size());
+    last = &piece.names.back();
+  }
+  names.resize(objects);
+  counts.assign(objects, 0);
+  std::vector<size_t> hashes(objects);
+  std::atomic<size_t> nextPiece{0};
+  team.run(threads, [&](uint32_t) {
+    for (size_t p; (p = nextPiece.fetch_add(1)) < pieces.size();) {
+      PieceObjects& piece = pieces[p];
+      for (size_t r = piece.continues ? 1 : 0; r < piece.names.size(); ++r) {
+        names[piece.firstObject + r] = std::move(piece.names[r]);
+        counts[piece.firstObject + r] = piece.runRows[r];
+        hashes[piece.firstObject + r] = piece.hashes[r];
+      }
+    }
+  });
+  for (PieceObjects& piece : pieces) {
+    if (piece.continues) counts[piece.firstObject] += piece.runRows.front();
+  }
+  std::atomic<uint32_t> nextPart{0};
+  std::atomic<bool> distinct{true};
+  team.run(threads, [&](uint32_t) {
+    for (uint32_t part; (part = nextPart.fetch_add(1)) < threads && distinct;) {
+      if (!namesDistinctIn(names, hashes, part, threads)) distinct = false;
+    }
+  });
+  return distinct;
 }
 
 }  // namespace
@@ -178,7 +232,7 @@ std::optional<TableRecordLoad::Loaded> TableRecordLoad::load(const std::string& 
 
     std::vector<uint32_t> counts;
     if (bySamples) {
-      if (!joinRuns(found, loaded.objectNames, counts)) return std::nullopt;
+      if (!joinRuns(found, threads, team, loaded.objectNames, counts)) return std::nullopt;
     } else {
       for (PieceObjects& piece : found) {
         for (std::string& name : piece.names) loaded.objectNames.push_back(std::move(name));
