@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "DecimalText.h"
 #include "Failure.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool parseWeight(std::string_view field, double& value) {
     field = field.substr(1, field.size() - 2);
   }
   if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  const auto [end, error] = parseDecimal(field.data(), field.data() + field.size(), value);
   return !field.empty() && error == std::errc() && end == field.data() + field.size() &&
          std::isfinite(value) && value >= 0;
 }
