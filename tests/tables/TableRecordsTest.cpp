@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Failure.h"
+#include "FilePieces.h"
+#include "LineReader.h"
 #include "RecordStore.h"
 #include "ScratchDir.h"
 #include "TableDataset.h"
@@ -252,6 +254,48 @@ TEST(TableRecordLoad, LeavesToTheReadingRowByRowWhatItReadsOtherwise) {
       ScratchDir dir;
       const std::string path = dir.write("t.csv", c.table);
       EXPECT_FALSE(TableRecordLoad::load(path, readingOf(c), c.format, c.byteLimit, threads, team));
+    }
+  }
+}
+
+// The pieces' lines and rows are those a reading line by line counts in the same bytes,
+// whatever lines a piece holds: blank ones, comments, indented rows, CRLF, a byte-order
+// mark, no line end at the end.
+TEST(FilePieces, CountTheLinesAndRowsOfAReadingLineByLine) {
+  const char* const tables[] = {
+      "x,y\n1,2\n3,4\n5,6\n7,8\n9,10\n11,12\n13,14\n",
+      "x,y\n1,2\n\n# note\n  3,4\n\t\n5,6\r\n\r\n7,8\n   # indented note\n9,10",
+      "\xEF\xBB\xBF\n\xEF\xBB\xBF"
+      "1,2\n3,4\n5,6\n7,8\n9,10\n",
+      "\xEF\xBB\xBFx,y\r\n1,2\r\n3,4\r\n5,6\r\n#\r\n7,8\r\n",
+  };
+  ThreadTeam team(3);
+  for (const char* const table : tables) {
+    ScratchDir dir;
+    const std::string path = dir.write("t.csv", table);
+    for (const uint64_t count : {1u, 2u, 3u, 5u, 8u, 40u}) {
+      SCOPED_TRACE(::testing::PrintToString(std::string(table)) + " in " + std::to_string(count));
+      FilePieces cut(path, 0, count, 0, 0, '#', 3, team);
+      uint64_t lines = 0;
+      uint64_t rows = 0;
+      for (const FilePieces::Piece& piece : cut.pieces()) {
+        EXPECT_EQ(piece.linesBefore, lines);
+        EXPECT_EQ(piece.rowsBefore, rows);
+        LineReader reader(path, piece.begin, piece.end, 0);
+        std::string_view line;
+        uint64_t pieceRows = 0;
+        while (reader.nextContentLine(line, '#')) ++pieceRows;
+        EXPECT_EQ(piece.lines, reader.getLineNumber());
+        EXPECT_EQ(piece.rows, pieceRows);
+        lines += piece.lines;
+        rows += piece.rows;
+      }
+      LineReader whole(path);
+      std::string_view line;
+      uint64_t wholeRows = 0;
+      while (whole.nextContentLine(line, '#')) ++wholeRows;
+      EXPECT_EQ(lines, whole.getLineNumber());
+      EXPECT_EQ(rows, wholeRows);
     }
   }
 }
