@@ -265,8 +265,7 @@ TEST(FilePieces, CountTheLinesAndRowsOfAReadingLineByLine) {
   const char* const tables[] = {
       "x,y\n1,2\n3,4\n5,6\n7,8\n9,10\n11,12\n13,14\n",
       "x,y\n1,2\n\n# note\n  3,4\n\t\n5,6\r\n\r\n7,8\n   # indented note\n9,10",
-      "\xEF\xBB\xBF\n\xEF\xBB\xBF"
-      "1,2\n3,4\n5,6\n7,8\n9,10\n",
+      "\xEF\xBB\xBF\n\xEF\xBB\xBF\x31,2\n3,4\n5,6\n7,8\n9,10\n",
       "\xEF\xBB\xBFx,y\r\n1,2\r\n3,4\r\n5,6\r\n#\r\n7,8\r\n",
   };
   ThreadTeam team(3);
