@@ -147,10 +147,15 @@ bool joinRuns(std::vector<PieceObjects>& pieces, uint32_t threads, ThreadTeam& t
         counts[piece.firstObject + r] = piece.runRows[r];
         hashes[piece.firstObject + r] = piece.hashes[r];
       }
+      // What the piece held is in its places now; its memory goes before the names are
+      // told apart.
+      std::vector<std::string>().swap(piece.names);
+      std::vector<size_t>().swap(piece.hashes);
     }
   });
   for (PieceObjects& piece : pieces) {
     if (piece.continues) counts[piece.firstObject] += piece.runRows.front();
+    std::vector<uint32_t>().swap(piece.runRows);
   }
   std::atomic<uint32_t> nextPart{0};
   std::atomic<bool> distinct{true};
