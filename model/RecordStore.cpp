@@ -144,23 +144,20 @@ uint64_t RecordStore::bytesFor(const Shape& shape) {
 }
 
 bool RecordStore::sizeFor(const Shape& shape, Slots& slots) {
-  if (dropped || getObjectCount() > 0 || bytesFor(shape) > limit) return false;
+  if (bytesFor(shape) > limit) return false;
+  return sizeSamplesFor(shape, slots) && sizeObjectsFor(shape.objects, slots);
+}
+
+bool RecordStore::sizeSamplesFor(const Shape& shape, Slots& slots) {
+  Shape samplesAlone = shape;
+  samplesAlone.objects = 0;
+  if (dropped || getObjectCount() > 0 || pendingSamples > 0 || bytesFor(samplesAlone) > limit) {
+    return false;
+  }
   try {
-    sampleStarts.resize(size_t{shape.objects} + 1);
-    textOffsets.resize(shape.objects);
-    ids.resize(shape.objects);
-    probabilities.resize(shape.objects);
     coordinates.resize(static_cast<size_t>(shape.samples * shape.dimension));
-    if (shape.idPerSample) {
-      sampleIds.resize(static_cast<size_t>(shape.samples));
-    } else {
-      firstSampleIds.resize(shape.objects);
-    }
-    if (shape.probabilityPerSample) {
-      sampleProbabilities.resize(static_cast<size_t>(shape.samples));
-    } else {
-      sharedProbabilities.resize(shape.objects);
-    }
+    if (shape.idPerSample) sampleIds.resize(static_cast<size_t>(shape.samples));
+    if (shape.probabilityPerSample) sampleProbabilities.resize(static_cast<size_t>(shape.samples));
   } catch (const std::bad_alloc&) {
     freeArrays();
     return false;
@@ -168,6 +165,32 @@ bool RecordStore::sizeFor(const Shape& shape, Slots& slots) {
   dimension = shape.dimension;
   idPerSample = shape.idPerSample;
   probabilityPerSample = shape.probabilityPerSample;
+  pendingSamples = shape.samples;
+  slots = {};
+  slots.coordinates = coordinates.data();
+  slots.sampleIds = idPerSample ? sampleIds.data() : nullptr;
+  slots.sampleProbabilities = probabilityPerSample ? sampleProbabilities.data() : nullptr;
+  return true;
+}
+
+bool RecordStore::sizeObjectsFor(uint32_t objects, Slots& slots) {
+  const Shape shape{objects, pendingSamples, dimension, idPerSample, probabilityPerSample};
+  pendingSamples = 0;
+  if (dropped || bytesFor(shape) > limit) {
+    freeArrays();
+    return false;
+  }
+  try {
+    sampleStarts.resize(size_t{objects} + 1);
+    textOffsets.resize(objects);
+    ids.resize(objects);
+    probabilities.resize(objects);
+    if (!idPerSample) firstSampleIds.resize(objects);
+    if (!probabilityPerSample) sharedProbabilities.resize(objects);
+  } catch (const std::bad_alloc&) {
+    freeArrays();
+    return false;
+  }
   usedBytes = bytesFor(shape);
   sampleStarts[0] = 0;
   slots = {sampleStarts.data(),

@@ -96,6 +96,12 @@ class RecordStore {
   // where the values go; the caller fills every slot before the store is read. False,
   // holding nothing, when that would take more than the limit or than memory gives.
   bool sizeFor(const Shape& shape, Slots& slots);
+  // The same in two steps, for a reader that places the samples before it has counted the
+  // objects: first the per-sample arrays of `shape` (its object count left aside), then,
+  // once the objects are known, the per-object ones; the slots of each step are set in
+  // `slots`. Each step false, holding nothing, as sizeFor is.
+  bool sizeSamplesFor(const Shape& shape, Slots& slots);
+  bool sizeObjectsFor(uint32_t objects, Slots& slots);
   // For a store sized with per-sample probabilities and filled: keeps one probability per
   // object when every object's samples share theirs bit for bit, the form a reader of the
   // dataset text would have chosen for the same values.
@@ -131,6 +137,8 @@ class RecordStore {
   uint64_t limit;
   bool dropped = false;
   uint32_t expectedObjects = 0;
+  // Samples sized by sizeSamplesFor whose objects are still to be sized.
+  uint64_t pendingSamples = 0;
   // Bytes the arrays hold, without their spare capacity.
   uint64_t usedBytes = 0;
   uint32_t dimension = 0;

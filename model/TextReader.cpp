@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "DecimalText.h"
 #include "Failure.h"
 
 namespace {
@@ -228,7 +229,7 @@ namespace {
 template <typename T>
 bool parseReal(std::string_view item, T& value, bool& inRange) {
   if (!stripPlus(item) || item.empty()) return false;
-  const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), value);
+  const auto [end, error] = parseDecimal(item.data(), item.data() + item.size(), value);
   if (end != item.data() + item.size()) return false;
   if (error == std::errc::result_out_of_range) {
     value = parseOutOfRangeLikeExtraction<T>(item);

@@ -87,6 +87,24 @@ bool matchesSeveralNames(std::string_view spelled, const std::vector<option>& lo
   return matches > 1;
 }
 
+// " (did you mean --output or --object-column?)" for a prefix of names of the table, in
+// the table's order.
+std::string namesBeginningWith(std::string_view spelled, const std::vector<option>& longOptions) {
+  const std::string_view prefix = spelled.substr(2);
+  std::vector<std::string> names;
+  for (const option& candidate : longOptions) {
+    if (candidate.name != nullptr && std::string_view(candidate.name).starts_with(prefix)) {
+      names.push_back(std::string("--") + candidate.name);
+    }
+  }
+  if (names.empty()) return "";
+  std::string text = " (did you mean " + names.front();
+  for (size_t n = 1; n < names.size(); ++n) {
+    text += (n + 1 == names.size() ? " or " : ", ") + names[n];
+  }
+  return text + "?)";
+}
+
 // Edits (insertions, deletions, substitutions, swaps of neighbours) that turn a into b.
 size_t editDistance(std::string_view a, std::string_view b) {
   std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
@@ -288,7 +306,11 @@ void CommandLine::parse(std::vector<std::string> arguments) {
       } else {
         spelled = std::string(current.substr(0, current.find('=')));
         if (matchesSeveralNames(spelled, longOptions)) {
-          failUsage("ambiguous option '" + printableText(spelled) + "'");
+          failUsage("ambiguous option '" + printableText(spelled) + "'" +
+                    namesBeginningWith(
+                        spelled, std::vector<option>(
+                                     longOptions.begin(),
+                                     longOptions.begin() + static_cast<long>(suggestedOptions))));
         }
       }
       if (code == ':') failUsage("option '" + printableText(spelled) + "' needs a value");

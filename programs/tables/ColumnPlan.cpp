@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "DecimalText.h"
 #include "Failure.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool parseWeight(std::string_view field, double& value) {
     field = field.substr(1, field.size() - 2);
   }
   if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  const auto [end, error] = parseDecimal(field.data(), field.data() + field.size(), value);
   return !field.empty() && error == std::errc() && end == field.data() + field.size() &&
          std::isfinite(value) && value >= 0;
 }
@@ -108,13 +109,17 @@ PointFile ColumnPlan::emptyFile() const {
   std::vector<std::string> kept;
   for (const size_t c : coordinates) kept.push_back(names[c]);
   PointFile file{ExactPoints(std::move(kept)), {}, {}, {}, {}, false, 0, false, {}};
-  for (size_t c = 0; c < names.size() && !chosen; ++c) {
-    if (!numeric[c] && c != label && c != weight && c != classColumn) {
-      file.skippedColumns.push_back(names[c]);
-    }
-  }
+  for (const size_t c : skippedColumns()) file.skippedColumns.push_back(names[c]);
   if (label != noColumn) file.labelColumn = names[label];
   return file;
+}
+
+std::vector<size_t> ColumnPlan::skippedColumns() const {
+  std::vector<size_t> skipped;
+  for (size_t c = 0; c < names.size() && !chosen; ++c) {
+    if (!numeric[c] && c != label && c != weight && c != classColumn) skipped.push_back(c);
+  }
+  return skipped;
 }
 
 void ColumnPlan::checkFieldCount(size_t fields, size_t columns, const LineReader& lines,

@@ -44,6 +44,8 @@ class ColumnPlan {
                 double& rowWeight);
   const std::vector<float>& rowCoordinates() const { return row; }
   size_t labelColumn() const { return label; }
+  // The columns left out for holding no numbers (none when the run chose the coordinates).
+  std::vector<size_t> skippedColumns() const;
   const FieldSplitter& getSplitter() const { return splitter; }
 
   // The column `column` names, a number from 1 or a name, as the plan resolves it; noColumn

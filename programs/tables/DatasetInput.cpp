@@ -9,14 +9,14 @@
 #include "FieldSplitter.h"
 #include "ReaderEnvironment.h"
 #include "TableDataset.h"
+#include "TableRecordLoad.h"
 #include "ThreadBudget.h"
 #include "ThreadTeam.h"
 
 namespace {
 
-void noteLeftOut(const TableDataset& dataset, const char* program, const std::string& name,
-                 std::ostream& notes) {
-  const std::vector<std::string>& skipped = dataset.getSkippedColumns();
+void noteLeftOut(const std::vector<std::string>& skipped, uint64_t incompleteRows,
+                 const char* program, const std::string& name, std::ostream& notes) {
   if (!skipped.empty()) {
     notes << program << ": note: skipped " << skipped.size()
           << (skipped.size() == 1 ? " column" : " columns") << " without numbers:";
@@ -25,7 +25,7 @@ void noteLeftOut(const TableDataset& dataset, const char* program, const std::st
     }
     notes << ": " << name << std::endl;
   }
-  if (const uint64_t rows = dataset.getIncompleteRows(); rows != 0) {
+  if (const uint64_t rows = incompleteRows; rows != 0) {
     notes << program << ": note: skipped " << rows << (rows == 1 ? " row" : " rows")
           << " with a missing value: " << name << std::endl;
   }
@@ -90,16 +90,30 @@ DatasetInput::DatasetInput(const std::string& name, const TableReading& reading,
     // a pass over the table.
     // The table is read on threads of its own: the run's team comes with the run.
     ThreadTeam team(budgetThreads(threads));
+    const std::optional<uint64_t> memory = recordMemory();
+    if (memory) {
+      if (std::optional<TableRecordLoad::Loaded> loaded =
+              TableRecordLoad::load(path, reading, format, *memory, threads, team)) {
+        noteLeftOut(loaded->skippedColumns, 0, program, shownName, notes);
+        records = std::move(loaded->records);
+        objectNames = std::move(loaded->objectNames);
+        columnNames = std::move(loaded->columnNames);
+        tableRead = true;
+        return;
+      }
+    }
     TableDataset dataset = TableDataset::read(path, reading, format, shownName,
                                               TableDataset::RowChecks::inWrite, threads, &team);
     // The notes come where they came when read() checked the rows: before the copy is
     // begun, and only for a table without a bad row.
     const bool checkedLater = dataset.checksDeferred();
-    const auto note = [&] { noteLeftOut(dataset, program, shownName, notes); };
+    const auto note = [&] {
+      noteLeftOut(dataset.getSkippedColumns(), dataset.getIncompleteRows(), program, shownName,
+                  notes);
+    };
     if (!checkedLater) note();
     try {
-      if (const std::optional<uint64_t> memory = recordMemory())
-        records = dataset.records(*memory, threads, &team);
+      if (memory) records = dataset.records(*memory, threads, &team);
       if (!records) {
         table = std::make_unique<SpooledDataset>();
         dataset.write([&](std::string_view text) { table->put(text); });

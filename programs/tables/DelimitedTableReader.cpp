@@ -194,11 +194,13 @@ DelimitedTableReader::RowWatcher rowByRow(const DelimitedTableReader::ValueRuns&
 
 // The first pass: the header, the columns that hold numbers and every row's field count;
 // the rows after the first two on `threads` threads of `team` where it has any.
-Layout readLayoutOn(const std::string& fileName, const DelimitedTableReader::RowWatcher& watcher,
-                    const DelimitedTableReader::ValueRuns* runs, uint32_t threads,
-                    ThreadTeam* team) {
+// The first two content lines: the separator, whether the first is a header (names or
+// counts) and the columns' names; `first` the first row's fields (views into `firstRow`),
+// `second` the second's when `haveSecond`.
+Layout readFirstRows(LineReader& lines, const std::string& fileName, std::string& firstRow,
+                     std::vector<std::string_view>& first, std::vector<std::string_view>& second,
+                     bool& haveSecond) {
   constexpr char commentMark = DelimitedTableReader::commentMark;
-  LineReader lines(fileName);
   std::string_view line;
   if (!lines.nextContentLine(line, commentMark)) {
     throw Failure(Failure::badInput, "no data rows", fileName);
@@ -207,26 +209,39 @@ Layout readLayoutOn(const std::string& fileName, const DelimitedTableReader::Row
   layout.separator = separatorOf(line);
   const FieldSplitter splitter(layout.separator, FieldSplitter::Quoting::csv);
   // Kept as text: the reader's buffer moves on when the second row is read.
-  const std::string firstRow(line);
+  firstRow = line;
   layout.firstLine = lines.getLineNumber();
-  std::vector<std::string_view> first;
   splitOrFail(splitter, firstRow, lines, first);
 
-  std::vector<std::string_view> fields;
-  const bool haveSecond = lines.nextContentLine(line, commentMark);
-  if (haveSecond) splitOrFail(splitter, line, lines, fields);
+  haveSecond = lines.nextContentLine(line, commentMark);
+  if (haveSecond) splitOrFail(splitter, line, lines, second);
   layout.header = isHeader(first);
   if (layout.header) {
     if (!haveSecond) throw Failure(Failure::badInput, "no data rows", fileName);
     for (const std::string_view name : first) layout.names.push_back(splitter.unquote(name));
-  } else if (readCountsRow(first, haveSecond, fields, splitter, layout.countsRow)) {
+  } else if (readCountsRow(first, haveSecond, second, splitter, layout.countsRow)) {
     layout.header = layout.hasCountsRow = true;
-    layout.names = numberedNames(fields.size() - 1);
+    layout.names = numberedNames(second.size() - 1);
     layout.names.push_back("class");
   } else {
     layout.names = numberedNames(first.size());
   }
   layout.numeric.assign(layout.names.size(), false);
+  return layout;
+}
+
+Layout readLayoutOn(const std::string& fileName, const DelimitedTableReader::RowWatcher& watcher,
+                    const DelimitedTableReader::ValueRuns* runs, uint32_t threads,
+                    ThreadTeam* team) {
+  constexpr char commentMark = DelimitedTableReader::commentMark;
+  LineReader lines(fileName);
+  std::string firstRow;
+  std::vector<std::string_view> first;
+  std::vector<std::string_view> fields;
+  bool haveSecond = false;
+  Layout layout = readFirstRows(lines, fileName, firstRow, first, fields, haveSecond);
+  const FieldSplitter splitter(layout.separator, FieldSplitter::Quoting::csv);
+  std::string_view line;
 
   if (!layout.header) survey(layout, first, lines, layout.firstLine, watcher);
   if (haveSecond) survey(layout, fields, lines, lines.getLineNumber(), watcher);
@@ -255,6 +270,30 @@ Layout DelimitedTableReader::readLayout(const std::string& fileName, const RowWa
 Layout DelimitedTableReader::readLayout(const std::string& fileName, const ValueRuns& runs,
                                         uint32_t threads, ThreadTeam& team) {
   return readLayoutOn(fileName, rowByRow(runs), &runs, threads, &team);
+}
+
+std::optional<Layout> DelimitedTableReader::layoutByFirstDataRow(const std::string& fileName) {
+  try {
+    LineReader lines(fileName);
+    std::string firstRow;
+    std::vector<std::string_view> first;
+    std::vector<std::string_view> second;
+    bool haveSecond = false;
+    Layout layout = readFirstRows(lines, fileName, firstRow, first, second, haveSecond);
+    const std::vector<std::string_view>& row = layout.header ? second : first;
+    if (layout.hasCountsRow || row.size() != layout.names.size()) return std::nullopt;
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (isMissingValue(row[c])) return std::nullopt;
+      layout.numeric[c] = looksNumeric(row[c]);
+    }
+    return layout;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+bool DelimitedTableReader::isNumberField(std::string_view field) {
+  return looksNumeric(field);
 }
 
 void DelimitedTableReader::splitRow(const FieldSplitter& splitter, std::string_view line,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,13 @@ class DelimitedTableReader {
   // same layout, values seen and first failure.
   static Layout readLayout(const std::string& fileName, const ValueRuns& runs, uint32_t threads,
                            ThreadTeam& team);
+  // The layout as the first data row alone shows it, for a reader that checks the other
+  // rows against it as it reads them: the columns holding a number there, no data rows
+  // counted. nullopt, reporting nothing, where that row cannot tell (a missing value in
+  // it, a first row of counts) or where the first rows are no table.
+  static std::optional<Layout> layoutByFirstDataRow(const std::string& fileName);
+  // A field that makes its column a column of numbers (one too large for a float too).
+  static bool isNumberField(std::string_view field);
   // One row's fields; an unclosed quote is a Failure with status 2 at the reader's line.
   static void splitRow(const FieldSplitter& splitter, std::string_view line,
                        const LineReader& lines, std::vector<std::string_view>& fields);

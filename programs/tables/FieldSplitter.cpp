@@ -1,8 +1,13 @@
 #include "FieldSplitter.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#include "DecimalText.h"
 
 size_t FieldSplitter::skipQuoted(std::string_view line, size_t at) const {
   const char quote = line[at];
@@ -20,20 +25,71 @@ size_t FieldSplitter::skipQuoted(std::string_view line, size_t at) const {
   return std::string_view::npos;
 }
 
+namespace {
+
+// The bytes of `word` equal to the byte `pattern` repeats, each flagged by its high bit;
+// a flag above a true one may be false, so only the lowest one counts.
+uint64_t bytesEqual(uint64_t word, uint64_t pattern) {
+  constexpr uint64_t ones = 0x0101010101010101;
+  const uint64_t x = word ^ pattern;
+  return (x - ones) & ~x & (ones << 7);
+}
+
+uint64_t repeated(char c) {
+  return 0x0101010101010101 * static_cast<unsigned char>(c);
+}
+
+}  // namespace
+
+bool FieldSplitter::splitUnquoted(std::string_view line,
+                                  std::vector<std::string_view>& fields) const {
+  // Local copies: the stores into `fields` could otherwise alias the splitter's members.
+  const char split = separator;
+  const bool apostropheQuotes = quoting == Quoting::arff;
+  const auto stops = [&](char c) {
+    return c == split || c == '"' || (apostropheQuotes && c == '\'');
+  };
+  const uint64_t separators = repeated(split);
+  const uint64_t doubleQuotes = repeated('"');
+  const uint64_t apostrophes = repeated(apostropheQuotes ? '\'' : '"');
+  const char* fieldStart = line.data();
+  const char* const end = line.data() + line.size();
+  for (const char* at = fieldStart;;) {
+    // The next separator or quote: eight bytes at a time, then one at a time.
+    const char* found = end;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; end - at >= 8; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        const uint64_t hits = bytesEqual(word, separators) | bytesEqual(word, doubleQuotes) |
+                              bytesEqual(word, apostrophes);
+        if (hits != 0) {
+          found = at + std::countr_zero(hits) / 8;
+          break;
+        }
+      }
+    }
+    if (found == end) {
+      while (at != end && !stops(*at)) ++at;
+      found = at;
+    }
+    if (found == end) break;
+    if (*found != split) return false;
+    fields.push_back(
+        trimmed(std::string_view(fieldStart, static_cast<size_t>(found - fieldStart))));
+    fieldStart = at = found + 1;
+  }
+  fields.push_back(trimmed(std::string_view(fieldStart, static_cast<size_t>(end - fieldStart))));
+  return true;
+}
+
 bool FieldSplitter::split(std::string_view line, std::vector<std::string_view>& fields) const {
   fields.clear();
   const bool byBlanks = separator == whitespace;
-  // Most rows hold no quote at all: their fields lie between separators, found a block
-  // at a time.
-  if (!byBlanks && line.find('"') == std::string_view::npos &&
-      (quoting == Quoting::csv || line.find('\'') == std::string_view::npos)) {
-    for (size_t at = 0;;) {
-      const size_t end = line.find(separator, at);
-      fields.push_back(trimmed(line.substr(at, end == std::string_view::npos ? end : end - at)));
-      if (end == std::string_view::npos) return true;
-      at = end + 1;
-    }
-  }
+  // Most rows hold no quote at all: their fields lie between separators, found in one
+  // scan of the line that gives up at the first quote.
+  if (!byBlanks && splitUnquoted(line, fields)) return true;
+  fields.clear();
   size_t at = 0;
   if (byBlanks) {
     while (at < line.size() && isBlank(line[at])) ++at;
@@ -98,7 +154,7 @@ NumberText parseCoordinate(std::string_view field, float& value) {
   }
   // Parsed straight to float, as the dataset reader does, so no double rounding.
   float number = 0;
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
+  const auto [end, error] = parseDecimal(field.data(), field.data() + field.size(), number);
   if (field.empty() || end != field.data() + field.size()) return NumberText::notANumber;
   if (error == std::errc::result_out_of_range) {
     // Too small becomes zero or a subnormal, as any reader makes of it; too large is not

@@ -24,6 +24,9 @@ class FieldSplitter {
 
  private:
   bool isQuote(char c) const { return c == '"' || (quoting == Quoting::arff && c == '\''); }
+  // The fields of a line split at every separator; false, at the first quote, for a line
+  // that has one.
+  bool splitUnquoted(std::string_view line, std::vector<std::string_view>& fields) const;
   // Position just past the quoted part that starts at `at`, or npos when it is not closed.
   size_t skipQuoted(std::string_view line, size_t at) const;
 

@@ -259,10 +259,8 @@ void LineBlock::finish() {
 
 }  // namespace
 
-TableDataset TableDataset::read(const std::string& fileName, const TableReading& reading,
-                                TableFormat format, const std::string& shownName, RowChecks checks,
-                                uint32_t threads, ThreadTeam* team) {
-  ColumnChoice choice = reading.columns;
+TableFormat TableDataset::chooseFormat(const std::string& fileName, TableFormat format,
+                                       ColumnChoice& choice) {
   if (choice.label.empty() && format != TableFormat::points) {
     choice.label = findObjectColumn(DelimitedTableReader::columnNames(fileName));
   }
@@ -270,6 +268,14 @@ TableDataset TableDataset::read(const std::string& fileName, const TableReading&
     const bool samples = !choice.label.empty() || !choice.weight.empty();
     format = samples ? TableFormat::samples : TableFormat::points;
   }
+  return format;
+}
+
+TableDataset TableDataset::read(const std::string& fileName, const TableReading& reading,
+                                TableFormat format, const std::string& shownName, RowChecks checks,
+                                uint32_t threads, ThreadTeam* team) {
+  ColumnChoice choice = reading.columns;
+  format = chooseFormat(fileName, format, choice);
   if (format == TableFormat::samples && choice.label.empty()) failSamplesWithoutObjects(shownName);
   if (format == TableFormat::points && !choice.weight.empty()) {
     throw Failure(Failure::badInput, "--weight-column is for --format samples", shownName);

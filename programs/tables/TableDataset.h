@@ -50,6 +50,10 @@ class TableDataset {
                            TableFormat format, const std::string& shownName,
                            RowChecks checks = RowChecks::beforeWrite, uint32_t threads = 1,
                            ThreadTeam* team = nullptr);
+  // points or samples for `format`, as read() decides; `choice` gets the object column
+  // found when none is named.
+  static TableFormat chooseFormat(const std::string& fileName, TableFormat format,
+                                  ColumnChoice& choice);
   // Whether read() left to write() a check of the rows it makes with beforeWrite.
   bool checksDeferred() const { return deferred; }
 

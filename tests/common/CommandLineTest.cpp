@@ -69,7 +69,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
       {{"-x"}, "unknown option '-x': try 'tool --help'"},
       {{"-vx"}, "unknown option '-x': try 'tool --help'"},
       {{"-k3", "--x", "--help"}, "unknown option '--x': try 'tool --help'"},
-      {{"--s"}, "ambiguous option '--s': try 'tool --help'"},
+      {{"--s"}, "ambiguous option '--s' (did you mean --seed or --skip?): try 'tool --help'"},
       {{"a", "b"}, "unexpected argument 'b': try 'tool --help'"},
       {{"a", "--", "--help"}, "unexpected argument '--help': try 'tool --help'"},
       {{"-k"}, "option '-k' needs a value: try 'tool --help'"},

@@ -46,6 +46,10 @@ TEST(Messages, AMistypedOptionGetsTheNearestName) {
        "'ravlek-gen --help'\n"},
       {KESTRUM, "--measure", nullptr},  // a prefix: accepted
       {RAVLEK, "--zebra", "ravlek: unknown option '--zebra': try 'ravlek --help'\n"},
+      // A prefix of several names: -o was meant, or one of them.
+      {RAVLEK, "--o",
+       "ravlek: ambiguous option '--o' (did you mean --output or --object-column?): try "
+       "'ravlek --help'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
