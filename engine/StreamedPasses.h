@@ -96,9 +96,9 @@ class StreamedPasses {
 
  private:
   // A block ends after this many objects, or after the object that reaches this many
-  // samples: enough work for every thread, little enough to stay in cache.
-  static constexpr uint32_t objectsPerBlock = 2048;
-  static constexpr uint64_t samplesPerBlock = 16384;
+  // samples.
+  static constexpr uint32_t objectsPerBlock = SpillView::objectsPerBlock;
+  static constexpr uint64_t samplesPerBlock = SpillView::samplesPerBlock;
   // Objects a thread claims at a time.
   static constexpr uint32_t objectsPerClaim = 32;
 
@@ -238,14 +238,21 @@ class StreamedPasses {
     startedChains = 0;
     summedBlocks = 0;
     std::atomic<uint32_t> next{0};
-    team.run(threads, [&](uint32_t thread) {
-      typename Rule::Scratch& scratch = perThread[thread].scratch;
-      for (uint32_t b; (b = next.fetch_add(1)) < blocks;) {
-        assignBlockInPlace(rule, clusters, b, scratch);
-        blockReady[b].store(true);
-        sumAssignedBlocks();
-      }
-    });
+    try {
+      team.run(threads, [&](uint32_t thread) {
+        typename Rule::Scratch& scratch = perThread[thread].scratch;
+        for (uint32_t b; (b = next.fetch_add(1)) < blocks;) {
+          assignBlockInPlace(rule, clusters, b, scratch);
+          blockReady[b].store(true);
+          sumAssignedBlocks();
+        }
+      });
+    } catch (...) {
+      // Blocks assigned but not summed leave the kept sums behind the assignment: a later
+      // pass sums every cluster from the start.
+      everyClusterChanges = true;
+      throw;
+    }
     // A thread that joined late may have left blocks for the caller to sum.
     sumAssignedBlocks();
     const uint32_t dimension = view->getDimension();
@@ -275,8 +282,15 @@ class StreamedPasses {
       }
       assignment[unit] = cluster;
     };
-    SpillView::Cursor cursor = view->recordsOf(b);
     uint64_t unit = bySample ? block.firstSample : block.firstRow;
+    if constexpr (AssignsFromRowAlone<Rule>) {
+      // The block's records stay unread unless a cluster's sums need them.
+      for (uint32_t object = 0; object < block.objects; ++object, ++unit) {
+        settle(unit, rule.assign(ObjectRecord{}, block.firstRow + object, clusters, scratch));
+      }
+      return;
+    }
+    SpillView::Cursor cursor = view->recordsOf(b);
     for (uint32_t object = 0; object < block.objects; ++object) {
       const ObjectRecord record = cursor.next();
       const uint32_t row = block.firstRow + object;

@@ -18,6 +18,10 @@
 // and none after the one that brings a block's samples to a number of samples.
 class SpillView {
  public:
+  // The blocks of the passes: enough work for every thread, little enough to stay in cache.
+  static constexpr uint32_t objectsPerBlock = 2048;
+  static constexpr uint64_t samplesPerBlock = 16384;
+
   struct Block {
     // Of its first record, from the start of the file.
     uint64_t offset = 0;

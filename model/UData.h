@@ -99,7 +99,8 @@ class UData {
   // of them in records that can be seen so (SpillView.h) and the reader holds none in
   // memory; nullptr otherwise. Valid for as long as the reader; the reader itself stays
   // where it is. The values are those a pass reads, bit for bit.
-  const SpillView* viewSpill(uint32_t maxObjects, uint64_t maxSamples);
+  const SpillView* viewSpill(uint32_t maxObjects = SpillView::objectsPerBlock,
+                             uint64_t maxSamples = SpillView::samplesPerBlock);
 
   uint32_t getObjectCount() const { return objectCount; }
   // The object count of the header: getObjectCount() unless the reader holds one share.

@@ -119,9 +119,11 @@ TEST(RecordRun, EveryVariantEndsAlikeForAnyThreadCountAndAnySourceOfObjects) {
   holes.objects = 1200;
   holes.emptyObjects = true;
   holes.seed = 5;
-  DatasetShape plain;  // the compact form: the passes read the spill file in place
-  plain.objects = 4500;
-  plain.maxSamples = 3;
+  // The compact form: the passes read the spill file in place, in blocks that the
+  // samples cut short of their objects.
+  DatasetShape plain;
+  plain.objects = 2500;
+  plain.maxSamples = 9;
   plain.plain = true;
   plain.seed = 9;
   ScratchDir dir;
@@ -376,6 +378,56 @@ TEST(RecordRun, AFailureInAPassReachesTheCallerWhateverTheThreadsWaitFor) {
       rule.failAt = failAt;
       EXPECT_THROW(passes.computeSums(rule, clusters, sums, counts), std::runtime_error)
           << threads << " threads, failing at " << failAt;
+    }
+  }
+}
+
+// From the spill file in place, a pass that fails leaves blocks assigned that it never
+// added: the next pass must not take their clusters for unchanged.
+TEST(RecordRun, APassFromTheSpillFileAfterAFailedOneEqualsSummingEveryMember) {
+  DatasetShape shape;  // compact; blocks of 2,048 objects
+  shape.objects = 9000;
+  shape.maxSamples = 4;
+  shape.plain = true;
+  ScratchDir dir;
+  UData inMemory = readerInMemory(dir, shape);
+  inMemory.loadRecords(1);
+  ASSERT_NE(inMemory.records(), nullptr);
+  UData::Settings spillOnly;
+  spillOnly.recordMemory = 0;
+  UData reader(inMemory.getFileName(), spillOnly);
+  for (reader.rewind(); reader.hasNext();) reader.readNextRecord();
+  const uint32_t k = 3;
+  std::vector<UCluster> clusters(k);
+  std::vector<UTuple> sums(k, UTuple(shape.dimension, 0));
+  std::vector<uint64_t> counts(k);
+  for (const uint32_t threads : {1u, 4u, 16u}) {
+    // The last object of the third block: the blocks after it may be assigned already.
+    for (const uint32_t failAt : {0u, 3 * 2048u - 1, 8999u}) {
+      std::vector<uint32_t> script(shape.objects);
+      for (uint32_t i = 0; i < shape.objects; ++i) script[i] = i % k;
+      FailingRule rule;
+      rule.script = &script;
+      rule.failAt = shape.objects;
+      StreamedPasses<FailingRule> passes(reader, threads);
+      ASSERT_TRUE(passes.readsInPlace());
+      passes.computeSums(rule, clusters, sums, counts);
+      std::rotate(script.begin(), script.begin() + 1, script.end());
+      rule.failAt = failAt;
+      EXPECT_THROW(passes.computeSums(rule, clusters, sums, counts), std::runtime_error);
+      rule.failAt = shape.objects;
+      passes.computeSums(rule, clusters, sums, counts);
+      for (uint32_t j = 0; j < k; ++j) {
+        uint64_t expectedCount = 0;
+        const std::vector<float> expected =
+            sumsFromScratch(*inMemory.records(), script, j, expectedCount);
+        EXPECT_EQ(counts[j], expectedCount) << threads << " threads, failing at " << failAt;
+        for (uint32_t l = 0; l < shape.dimension; ++l) {
+          EXPECT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
+                    std::bit_cast<uint32_t>(expected[l]))
+              << threads << " threads, failing at " << failAt << ", cluster " << j;
+        }
+      }
     }
   }
 }
