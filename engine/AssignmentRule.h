@@ -53,6 +53,11 @@ concept AssignsSamples = requires(Rule& rule, const Rule& constRule, const float
   { rule.closeObject(uint32_t{0}, scratch) } -> std::same_as<void>;
   { rule.collect(scratch) } -> std::same_as<void>;
 };
+// A rule whose assign reads nothing of the record but its row (its tables hold all it
+// needs) says so: a schedule that would read a record only to hand it over may then hand
+// over an empty one.
+template <class Rule>
+concept AssignsFromRowAlone = AssignsObjects<Rule> && Rule::assignsFromRowAlone;
 // What a pass schedule needs of a rule.
 template <class Rule>
 concept AssignsInPasses = AssignsObjects<Rule> || AssignsSamples<Rule>;

@@ -38,6 +38,7 @@ class ExpectedPointAssignment {
   void finish(RunReport&) {}
 
   // The expected points are in memory already, so an assignment reads no sample at all.
+  static constexpr bool assignsFromRowAlone = true;
   struct Scratch {
     std::vector<double> distances;
   };

@@ -98,40 +98,69 @@ void formatObject(const UObject& object, MemberCursor& members, uint32_t k, Resu
 
 // Each round formats one chunk of objects per thread; while the other threads format a
 // round, the caller writes the one before it, in order.
-void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {
-  const uint32_t k = run.getK();
+template <class FormatChunk>
+void ResultWriter::writeChunks(std::ostream& out, uint32_t chunks, FormatChunk formatChunk) {
   const uint32_t count = budgetThreads(threads);
   std::optional<ThreadTeam> ownTeam;
   ThreadTeam& workers = team != nullptr ? *team : ownTeam.emplace(count);
   std::vector<ResultLine> rounds[2] = {std::vector<ResultLine>(count),
                                        std::vector<ResultLine>(count)};
-  auto writeRound = [&](std::vector<ResultLine>& chunks) {
-    for (ResultLine& chunk : chunks) chunk.writeKeptTo(out);
+  auto writeRound = [&](std::vector<ResultLine>& lines) {
+    for (ResultLine& chunk : lines) chunk.writeKeptTo(out);
   };
-  const uint32_t objects = records.getObjectCount();
-  const uint32_t roundObjects = chunkObjects * count;
-  for (uint32_t first = 0, round = 0; first < objects; first += roundObjects, ++round) {
-    std::vector<ResultLine>& chunks = rounds[round % 2];
+  for (uint32_t first = 0, round = 0; first < chunks; first += count, ++round) {
+    std::vector<ResultLine>& lines = rounds[round % 2];
     std::vector<ResultLine>& previous = rounds[(round + 1) % 2];
     std::atomic<uint32_t> next{0};
     workers.run(count, [&](uint32_t t) {
       if (t == 0 && round > 0) writeRound(previous);
       for (uint32_t c; (c = next.fetch_add(1)) < count;) {
-        const uint32_t from = first + c * chunkObjects;
-        const uint32_t to = std::min(objects, from + chunkObjects);
-        if (from >= to) continue;
-        MemberCursor members(run.getClusters());
-        const ObjectRecord start = records.object(from);
-        if (start.sampleCount > 0) members.startAt(start.sampleId(0));
-        for (uint32_t i = from; i < to; ++i) formatRecord(records.object(i), members, k, chunks[c]);
+        if (first + c < chunks) formatChunk(first + c, lines[c]);
       }
     });
-    if (first + roundObjects >= objects) {
+    if (first + count >= chunks) {
       // As a pass would see it on reading the last object.
       reader.requireUnchangedFile();
-      writeRound(chunks);
+      writeRound(lines);
     }
   }
+}
+
+void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {
+  const uint32_t k = run.getK();
+  const uint32_t objects = records.getObjectCount();
+  writeChunks(out, (objects + chunkObjects - 1) / chunkObjects,
+              [&](uint32_t chunk, ResultLine& lines) {
+                const uint32_t from = chunk * chunkObjects;
+                const uint32_t to = std::min(objects, from + chunkObjects);
+                MemberCursor members(run.getClusters());
+                const ObjectRecord start = records.object(from);
+                if (start.sampleCount > 0) members.startAt(start.sampleId(0));
+                for (uint32_t i = from; i < to; ++i)
+                  formatRecord(records.object(i), members, k, lines);
+              });
+}
+
+// Chunks of at most chunkObjects within the view's blocks, so that none holds more lines
+// than a chunk of the records in memory.
+void ResultWriter::writeViewedRecords(std::ostream& out, const SpillView& view) {
+  const uint32_t k = run.getK();
+  constexpr uint32_t chunksPerBlock = SpillView::objectsPerBlock / chunkObjects;
+  static_assert(SpillView::objectsPerBlock % chunkObjects == 0);
+  writeChunks(out, view.getBlockCount() * chunksPerBlock, [&](uint32_t chunk, ResultLine& lines) {
+    const uint32_t b = chunk / chunksPerBlock;
+    const uint32_t from = chunk % chunksPerBlock * chunkObjects;
+    const uint32_t to = std::min(view.block(b).objects, from + chunkObjects);
+    if (from >= to) return;
+    SpillView::Cursor cursor = view.recordsOf(b);
+    for (uint32_t i = 0; i < from; ++i) cursor.next();
+    MemberCursor members(run.getClusters());
+    for (uint32_t i = from; i < to; ++i) {
+      const ObjectRecord record = cursor.next();
+      if (i == from && record.sampleCount > 0) members.startAt(record.sampleId(0));
+      formatRecord(record, members, k, lines);
+    }
+  });
 }
 
 void ResultWriter::writeObjects(std::ostream& out) {
@@ -142,6 +171,10 @@ void ResultWriter::writeObjects(std::ostream& out) {
     // should not carry these records along.
     reader.releaseRecords();
     return;
+  }
+  if (const SpillView* view = reader.viewSpill();
+      view != nullptr && view->getObjectCount() >= 2 * chunkObjects) {
+    return writeViewedRecords(out, *view);
   }
   const uint32_t k = run.getK();
   MemberCursor members(run.getClusters());

@@ -14,14 +14,15 @@ class ThreadTeam;
 // order with each sample's cluster, tab-separated, numbers as the stream's default format
 // writes them. The dataset is read once more; the run is not changed.
 //
-// With the records in memory, the object lines are formatted by several threads in chunks
-// of objects and written in file order.
+// With the records in memory, or the spill file seen in place (UData::viewSpill), the object
+// lines are formatted by several threads in chunks of objects and written in file order.
 //
 // A sample that no cluster holds (its id repeats or breaks the ascending order of the
 // member lists) is written with the cluster number K.
 class ResultWriter {
  public:
-  // `threads` format the objects when the reader holds every record in memory; 0 means
+  // `threads` format the objects when the reader holds every record in memory or sees the
+  // spill file in place; 0 means
   // every core (ThreadBudget.h). They are of `team`, the run's; for nullptr, of a team made
   // for the writing.
   ResultWriter(const UKMeans& run, UData& reader, uint32_t threads = 0, ThreadTeam* team = nullptr)
@@ -39,7 +40,10 @@ class ResultWriter {
  private:
   void writeHeader(std::ostream& out);
   void writeClusterLine(std::ostream& out, uint32_t index);
+  template <class FormatChunk>
+  void writeChunks(std::ostream& out, uint32_t chunks, FormatChunk formatChunk);
   void writeRecords(std::ostream& out, const RecordStore& records);
+  void writeViewedRecords(std::ostream& out, const SpillView& view);
 
   const UKMeans& run;
   UData& reader;

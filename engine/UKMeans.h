@@ -123,13 +123,14 @@ void UKMeans::schedulePasses(PassSchedule<Rule>& passes, UData& reader,
                              const RunSettings& settings) {
   const RecordStore* records = reader.records();
   if (records == nullptr) {
-    // The reading stays on one thread, and by default the passes too: on a busy machine
-    // the threads waiting for the next block cost the reading thread more than they save
-    // (at K = 8 on a million objects). A count the user chose is taken.
-    if (settings.threads > 1) {
-      passes.template emplace<StreamedPasses<Rule>>(
-          reader, threadsFor(settings, reader.getObjectCount()), settings.team);
-    }
+    // From the spill file in place, the threads share the reading as they share records in
+    // memory. A pass that stages its blocks reads on one thread, and by default takes no
+    // more: on a busy machine the threads waiting for the next block cost the reading
+    // thread more than they save (at K = 8 on a million objects). A count the user chose
+    // is taken.
+    const uint32_t threads = threadsFor(settings, reader.getObjectCount());
+    passes.template emplace<StreamedPasses<Rule>>(reader, threads, settings.team,
+                                                  settings.threads > 1 ? threads : 1);
     return;
   }
   const uint64_t units =

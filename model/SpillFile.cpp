@@ -1,6 +1,7 @@
 #include "SpillFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ SpillFile::SpillFile(const Settings& settings) : sizeLimit(settings.sizeLimit) {
 }
 
 SpillFile::~SpillFile() {
+  unmap();
   if (isOpen()) ::close(descriptor);
 }
 
@@ -45,6 +47,7 @@ void SpillFile::open(std::string directory) {
 }
 
 void SpillFile::drop() {
+  unmap();
   if (isOpen()) ::close(descriptor);
   descriptor = -1;
   objects = 0;
@@ -146,6 +149,26 @@ void SpillFile::restart() {
   flush();
   readCursor = readLimit = readBuffer.get();
   readOffset = 0;
+}
+
+const char* SpillFile::mapWhole() {
+  flush();
+  if (!isOpen() || flushedSize == 0) return nullptr;
+  if (mapping != nullptr && mappedSize == flushedSize) return static_cast<const char*>(mapping);
+  unmap();
+  if (flushedSize > std::numeric_limits<size_t>::max()) return nullptr;
+  void* map =
+      ::mmap(nullptr, static_cast<size_t>(flushedSize), PROT_READ, MAP_SHARED, descriptor, 0);
+  if (map == MAP_FAILED) return nullptr;
+  mapping = map;
+  mappedSize = flushedSize;
+  return static_cast<const char*>(mapping);
+}
+
+void SpillFile::unmap() {
+  if (mapping != nullptr) ::munmap(mapping, static_cast<size_t>(mappedSize));
+  mapping = nullptr;
+  mappedSize = 0;
 }
 
 void SpillFile::readHeader(ObjectHeader& header) {

@@ -81,6 +81,10 @@ class SpillFile {
 
   // Makes every append readable and goes back to the first object; may drop the file.
   void restart();
+  // The whole file, every append written, mapped read-only until it is dropped or mapped
+  // again; nullptr when it is empty or cannot be mapped (or written out, which drops it).
+  // getByteSize() is its length.
+  const char* mapWhole();
   // Reads the next object's record in two steps, so that the caller can prepare its
   // holder between them. A spill file that cannot be read back is a Failure (status 2).
   void readHeader(ObjectHeader& header);
@@ -136,7 +140,12 @@ class SpillFile {
                         double* probabilities);
   [[noreturn]] void failRead(const std::string& what) const;
 
+  void unmap();
+
   int descriptor = -1;
+  // mapWhole's mapping, of `mappedSize` bytes.
+  void* mapping = nullptr;
+  uint64_t mappedSize = 0;
   std::string place;  // names the file in messages
   uint64_t sizeLimit;
   uint32_t objects = 0;

@@ -200,6 +200,26 @@ uint32_t UData::stageNextObjects(uint32_t maxObjects, uint64_t maxSamples) {
   return static_cast<uint32_t>(stagedObjects.size());
 }
 
+const SpillView* UData::viewSpill(uint32_t maxObjects, uint64_t maxSamples) {
+  if (holdsEveryRecord() || objectCount == 0 || spill.getObjectCount() != objectCount) {
+    return nullptr;
+  }
+  if (spillView && spillViewCut == std::pair{maxObjects, maxSamples}) return &*spillView;
+  // A file that holds every object takes no more appends: what it refused once it refuses
+  // for good.
+  if (spillViewRefused) return nullptr;
+  spillView.reset();
+  const char* file = spill.mapWhole();
+  // Writing the last appends out may have dropped the file.
+  if (spill.getObjectCount() == objectCount) {
+    spillView =
+        SpillView::of(file, spill.getByteSize(), objectCount, dimension, maxObjects, maxSamples);
+  }
+  spillViewCut = {maxObjects, maxSamples};
+  spillViewRefused = !spillView;
+  return spillView ? &*spillView : nullptr;
+}
+
 template <typename T>
 T* UData::stagingRoom(std::vector<T>& list, uint64_t& used, uint64_t count) {
   if (list.size() - used < count) list.resize(used + count);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RecordStore.h"
 #include "SpillFile.h"
+#include "SpillView.h"
 #include "TextReader.h"
 #include "UObject.h"
 
@@ -91,6 +94,13 @@ class UData {
   void skipHeldRecords(uint32_t count);
   uint32_t stageNextObjects(uint32_t maxObjects, uint64_t maxSamples);
   ObjectRecord stagedRecord(uint32_t index) const;
+  // The objects of a pass seen in place in the spill file, in blocks cut as
+  // stageNextObjects(maxObjects, maxSamples) cuts them, when the spill file holds every one
+  // of them in records that can be seen so (SpillView.h) and the reader holds none in
+  // memory; nullptr otherwise. Valid for as long as the reader; the reader itself stays
+  // where it is. The values are those a pass reads, bit for bit.
+  const SpillView* viewSpill(uint32_t maxObjects = SpillView::objectsPerBlock,
+                             uint64_t maxSamples = SpillView::samplesPerBlock);
 
   uint32_t getObjectCount() const { return objectCount; }
   // The object count of the header: getObjectCount() unless the reader holds one share.
@@ -213,6 +223,10 @@ class UData {
   static T* stagingRoom(std::vector<T>& list, uint64_t& used, uint64_t count);
 
   SpillFile spill;
+  // viewSpill's view, the block limits it was cut by, and whether the file could not be seen.
+  std::optional<SpillView> spillView;
+  std::pair<uint32_t, uint64_t> spillViewCut;
+  bool spillViewRefused = false;
   RecordStore recordStore;
   // False for a reader of records read by other means.
   bool textBehind = true;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AvailableMemory.h"
@@ -19,6 +20,7 @@
 #include "ResultWriter.h"
 #include "RunVariant.h"
 #include "ScratchDir.h"
+#include "StreamedPasses.h"
 #include "UData.h"
 #include "UKMeans.h"
 
@@ -117,8 +119,15 @@ TEST(RecordRun, EveryVariantEndsAlikeForAnyThreadCountAndAnySourceOfObjects) {
   holes.objects = 1200;
   holes.emptyObjects = true;
   holes.seed = 5;
+  // The compact form: the passes read the spill file in place, in blocks that the
+  // samples cut short of their objects.
+  DatasetShape plain;
+  plain.objects = 2500;
+  plain.maxSamples = 9;
+  plain.plain = true;
+  plain.seed = 9;
   ScratchDir dir;
-  for (const DatasetShape& shape : {mixed, wide, exact, holes}) {
+  for (const DatasetShape& shape : {mixed, wide, exact, holes, plain}) {
     const std::string file = dir.write("set", generatedDataset(shape));
     for (uint32_t k : {1u, 3u, 8u, 20u}) {
       expectSameOutcomeInEveryMode(file, k, "dimension " + std::to_string(shape.dimension));
@@ -204,6 +213,45 @@ UData readerInMemory(ScratchDir& dir, const DatasetShape& shape) {
   return UData(dir.write("set", generatedDataset(shape)), settings);
 }
 
+// Pass 0 assigns the script; each later one moves one object: a member of cluster 0 to
+// cluster 1 first, last and in the middle of its list, then one back and one of cluster 2
+// to cluster 0, and the last moves nothing, so every cluster keeps its sums. After every
+// pass each cluster's sums and count are those of summing its members from the start.
+template <class Passes>
+void expectResumedSumsFromScratch(Passes& passes, const RecordStore& store,
+                                  std::vector<uint32_t>& script, uint32_t k) {
+  ScriptedRule rule{&script};
+  std::vector<UCluster> clusters(k);
+  std::vector<UTuple> sums(k, UTuple(store.getDimension(), 0));
+  std::vector<uint64_t> counts(k);
+  std::vector<uint32_t> members;
+  for (uint32_t i = 0; i < store.getObjectCount(); ++i) {
+    if (script[i] == 0) members.push_back(i);
+  }
+  const uint32_t ofCluster2 =
+      static_cast<uint32_t>(std::find(script.begin(), script.end(), 2u) - script.begin());
+  const std::vector<std::pair<uint32_t, uint32_t>> moves = {
+      {0, script[0]},      {members.front(), 1},
+      {members.back(), 1}, {members[members.size() / 2], 1},
+      {members.back(), 0}, {ofCluster2, 0},
+      {ofCluster2, 0}};
+  for (size_t pass = 0; pass < moves.size(); ++pass) {
+    script[moves[pass].first] = moves[pass].second;
+    for (UTuple& sum : sums) std::fill_n(sum.coordinateData(), store.getDimension(), 0.0f);
+    passes.computeSums(rule, clusters, sums, counts);
+    for (uint32_t j = 0; j < k; ++j) {
+      uint64_t expectedCount = 0;
+      const std::vector<float> expected = sumsFromScratch(store, script, j, expectedCount);
+      EXPECT_EQ(counts[j], expectedCount) << "pass " << pass << ", cluster " << j;
+      for (uint32_t l = 0; l < store.getDimension(); ++l) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
+                  std::bit_cast<uint32_t>(expected[l]))
+            << "pass " << pass << ", cluster " << j << ", coordinate " << l;
+      }
+    }
+  }
+}
+
 TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMiddle) {
   DatasetShape shape;  // several blocks of checkpoints, and sums that rounding tells apart
   shape.objects = 5000;
@@ -264,6 +312,37 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
   }
 }
 
+// From the spill file in place, a pass adds a cluster's members again only from the block
+// in which it first changed, on any number of threads.
+TEST(RecordRun, ResumedSumsFromTheSpillFileEqualSummingEveryMember) {
+  DatasetShape shape;  // compact, so that the spill file is read in place; several blocks
+  shape.objects = 9000;
+  shape.dimension = 3;
+  shape.maxSamples = 4;
+  shape.plain = true;
+  ScratchDir dir;
+  UData inMemory = readerInMemory(dir, shape);
+  inMemory.loadRecords(1);
+  ASSERT_NE(inMemory.records(), nullptr);
+  UData::Settings spillOnly;
+  spillOnly.recordMemory = 0;
+  UData reader(inMemory.getFileName(), spillOnly);
+  // The spill file holds every object after a pass.
+  for (reader.rewind(); reader.hasNext();) reader.readNextRecord();
+  const uint32_t k = 3;
+  std::vector<uint32_t> script(shape.objects);
+  for (const auto& scriptOf :
+       {std::function<uint32_t(uint32_t)>([](uint32_t i) { return (i * 7 + i / 5) % 3; }),
+        std::function<uint32_t(uint32_t)>([](uint32_t i) { return (i / 37 + i / 3000) % 3; })}) {
+    for (uint32_t threads : {1u, 3u, 16u}) {
+      for (uint32_t i = 0; i < shape.objects; ++i) script[i] = scriptOf(i);
+      StreamedPasses<ScriptedRule> passes(reader, threads);
+      ASSERT_TRUE(passes.readsInPlace());
+      expectResumedSumsFromScratch(passes, *inMemory.records(), script, k);
+    }
+  }
+}
+
 // A rule that fails at one object, as a rule does whose tables do not fit the run.
 struct FailingRule : ScriptedRule {
   uint32_t failAt = 0;
@@ -299,6 +378,56 @@ TEST(RecordRun, AFailureInAPassReachesTheCallerWhateverTheThreadsWaitFor) {
       rule.failAt = failAt;
       EXPECT_THROW(passes.computeSums(rule, clusters, sums, counts), std::runtime_error)
           << threads << " threads, failing at " << failAt;
+    }
+  }
+}
+
+// From the spill file in place, a pass that fails leaves blocks assigned that it never
+// added: the next pass must not take their clusters for unchanged.
+TEST(RecordRun, APassFromTheSpillFileAfterAFailedOneEqualsSummingEveryMember) {
+  DatasetShape shape;  // compact; blocks of 2,048 objects
+  shape.objects = 9000;
+  shape.maxSamples = 4;
+  shape.plain = true;
+  ScratchDir dir;
+  UData inMemory = readerInMemory(dir, shape);
+  inMemory.loadRecords(1);
+  ASSERT_NE(inMemory.records(), nullptr);
+  UData::Settings spillOnly;
+  spillOnly.recordMemory = 0;
+  UData reader(inMemory.getFileName(), spillOnly);
+  for (reader.rewind(); reader.hasNext();) reader.readNextRecord();
+  const uint32_t k = 3;
+  std::vector<UCluster> clusters(k);
+  std::vector<UTuple> sums(k, UTuple(shape.dimension, 0));
+  std::vector<uint64_t> counts(k);
+  for (const uint32_t threads : {1u, 4u, 16u}) {
+    // The last object of the third block: the blocks after it may be assigned already.
+    for (const uint32_t failAt : {0u, 3 * 2048u - 1, 8999u}) {
+      std::vector<uint32_t> script(shape.objects);
+      for (uint32_t i = 0; i < shape.objects; ++i) script[i] = i % k;
+      FailingRule rule;
+      rule.script = &script;
+      rule.failAt = shape.objects;
+      StreamedPasses<FailingRule> passes(reader, threads);
+      ASSERT_TRUE(passes.readsInPlace());
+      passes.computeSums(rule, clusters, sums, counts);
+      std::rotate(script.begin(), script.begin() + 1, script.end());
+      rule.failAt = failAt;
+      EXPECT_THROW(passes.computeSums(rule, clusters, sums, counts), std::runtime_error);
+      rule.failAt = shape.objects;
+      passes.computeSums(rule, clusters, sums, counts);
+      for (uint32_t j = 0; j < k; ++j) {
+        uint64_t expectedCount = 0;
+        const std::vector<float> expected =
+            sumsFromScratch(*inMemory.records(), script, j, expectedCount);
+        EXPECT_EQ(counts[j], expectedCount) << threads << " threads, failing at " << failAt;
+        for (uint32_t l = 0; l < shape.dimension; ++l) {
+          EXPECT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
+                    std::bit_cast<uint32_t>(expected[l]))
+              << threads << " threads, failing at " << failAt << ", cluster " << j;
+        }
+      }
     }
   }
 }

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExpectFailure.h"
 #include "GeneratedDataset.h"
 #include "ReaderEnvironment.h"
 #include "ScratchDir.h"
+#include "SpillFile.h"
+#include "SpillView.h"
 #include "UData.h"
 
 namespace {
@@ -453,6 +456,101 @@ class EnvironmentVariable {
   const char* name;
   std::optional<std::string> previous;
 };
+
+// The passes see the spill file in place once it holds every object in the compact form:
+// the same objects, cut into the blocks that staging cuts. Anything else is not seen so.
+TEST(Spill, TheFileSeenInPlaceGivesThePassesObjectsInTheBlocksStagingCuts) {
+  DatasetShape compact;
+  compact.objects = 300;
+  compact.maxSamples = 3;
+  compact.plain = true;
+  DatasetShape varied;
+  varied.seed = 6;
+  ScratchDir dir;
+  // The second object has no samples: it needs no sample records to be seen.
+  const std::string withEmpty = dir.write("empty", "3 1\n0 1 1 0 1 1\n1 0 1\n2 1 1 1 2 1\n");
+  const std::string compactFile = dir.write("compact", generatedDataset(compact));
+  for (const std::string& file : {compactFile, withEmpty}) {
+    UData text(file, spillOff());
+    const std::vector<std::string> expected = readPass(text);
+    UData data(file, spillWith(64));
+    readPass(data, 2);
+    EXPECT_EQ(data.viewSpill(7, 20), nullptr) << "a file that holds only the first objects";
+    readPass(data);
+    // 7 objects, or up to the one that brings the samples to 20 (here 7 objects of 3).
+    for (const auto& [maxObjects, maxSamples] : {std::pair{7u, uint64_t{20}}, {100u, 20}}) {
+      std::vector<uint32_t> staged;
+      data.rewind();
+      while (data.hasNext()) staged.push_back(data.stageNextObjects(maxObjects, maxSamples));
+      const SpillView* view = data.viewSpill(maxObjects, maxSamples);
+      ASSERT_NE(view, nullptr) << file;
+      std::vector<std::string> seen;
+      std::vector<uint32_t> blocks;
+      uint64_t samples = 0;
+      for (uint32_t b = 0; b < view->getBlockCount(); ++b) {
+        const SpillView::Block& block = view->block(b);
+        EXPECT_EQ(block.firstRow, seen.size());
+        EXPECT_EQ(block.firstSample, samples);
+        SpillView::Cursor cursor = view->recordsOf(b);
+        for (uint32_t i = 0; i < block.objects; ++i) {
+          const ObjectRecord record = cursor.next();
+          samples += record.sampleCount;
+          seen.push_back(bitsOf(record));
+        }
+        blocks.push_back(block.objects);
+      }
+      EXPECT_EQ(seen, expected) << file;
+      EXPECT_EQ(blocks, staged) << file << ", " << maxObjects << " objects a block";
+      EXPECT_EQ(view->getSampleCount(), samples);
+    }
+    // The passes still read the file as before.
+    EXPECT_EQ(readPass(data), expected);
+  }
+  UData::Settings inMemory;
+  inMemory.recordMemory = uint64_t{1} << 30;
+  const std::string variedFile = dir.write("varied", generatedDataset(varied));
+  for (const auto& [file, settings] :
+       {std::pair{variedFile, spillWith(64)}, {compactFile, spillOff()}, {compactFile, inMemory}}) {
+    UData data(file, settings);
+    readPass(data);
+    EXPECT_EQ(data.viewSpill(7, 20), nullptr) << file;
+  }
+}
+
+// A view never reaches past the bytes it is given, whatever their records say.
+TEST(Spill, AViewTakesOnlyRecordsThatFillTheFileExactly) {
+  SpillFile spill(SpillFile::Settings{});
+  ASSERT_TRUE(spill.isOpen());
+  for (uint32_t i = 0; i < 4; ++i) {
+    UObject object(2, 3, i, 1.0);
+    for (uint32_t s = 0; s < 3; ++s) {
+      object.sample(s).setId(3 * i + s);
+      object.sample(s).setProbability(0.25);
+      object.sample(s).coordinateData()[0] = static_cast<float>(i);
+      object.sample(s).coordinateData()[1] = static_cast<float>(s);
+    }
+    spill.append(object, 0);
+  }
+  const char* file = spill.mapWhole();
+  ASSERT_NE(file, nullptr);
+  const uint64_t size = spill.getByteSize();
+  EXPECT_EQ(size, 4 * (40 + 3 * 8u));
+  const std::optional<SpillView> whole = SpillView::of(file, size, 4, 2, 3, 100);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->getBlockCount(), 2u);
+  EXPECT_EQ(whole->block(1).offset, 3 * (40 + 3 * 8u));
+  EXPECT_FALSE(SpillView::of(file, size, 5, 2, 3, 100).has_value()) << "one object too many";
+  EXPECT_FALSE(SpillView::of(file, size, 3, 2, 3, 100).has_value()) << "bytes left over";
+  EXPECT_FALSE(SpillView::of(file, size - 1, 4, 2, 3, 100).has_value()) << "cut short";
+  EXPECT_FALSE(SpillView::of(file, size, 4, 3, 3, 100).has_value()) << "another dimension";
+  // A header that claims more samples than the file holds.
+  std::vector<char> bytes(file, file + size);
+  SpillFile::ObjectHeader header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  header.sampleCount = ~0u;
+  std::memcpy(bytes.data(), &header, sizeof header);
+  EXPECT_FALSE(SpillView::of(bytes.data(), size, 4, 2, 3, 100).has_value());
+}
 
 TEST(Spill, TheEnvironmentSwitchesItOff) {
   ScratchDir dir;
