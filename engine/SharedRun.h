@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "BestOfRestarts.h"
 #include "Failure.h"
 #include "InMemoryPasses.h"
 #include "KMeansPlusPlusSeeding.h"
@@ -136,8 +137,7 @@ class SharedRun {
   // the whole dataset would (seeding may meet it, or another fault, first).
   void deferLoadFailure(const Failure& failure) { loadFailure.emplace(failure); }
 
-  // As runWithRule (RunVariant.h): with k-means++ and restarts above 1, the restart of
-  // lowest total cost.
+  // As runWithRule (RunVariant.h), restarts as bestOfRestarts makes them.
   template <AssignmentRule Rule>
   RunReport clusterWithRestarts(UKMeans& clustering, UData& reader, const RunSettings& settings);
   template <AssignmentRule Rule>
@@ -167,37 +167,15 @@ class SharedRun {
   std::optional<Failure> loadFailure;
 };
 
+// Every share has every cluster's cost, so all keep the same restart.
 template <class Link>
 template <AssignmentRule Rule>
 RunReport SharedRun<Link>::clusterWithRestarts(UKMeans& clustering, UData& reader,
                                                const RunSettings& settings) {
-  const uint32_t restarts = settings.seeding == Seeding::kMeansPlusPlus ? settings.restarts : 1;
-  if (restarts <= 1) {
-    Rule rule;
-    RunReport report = clusterWith(clustering, rule, reader, settings);
-    report.passesOfAllRestarts = report.passes;
-    return report;
-  }
-  const uint32_t k = clustering.getK();
-  RunReport best;
-  uint64_t passes = 0;
-  for (uint32_t r = 0; r < restarts; ++r) {
-    RunSettings restart = settings;
-    restart.seed = settings.seed + r;
-    UKMeans candidate(k);
-    Rule rule;
-    RunReport report = clusterWith(candidate, rule, reader, restart);
-    passes += report.passes;
-    // Every share has every cluster's cost, so all keep the same restart.
-    if (r == 0 || candidate.getTotalCost() < clustering.getTotalCost()) {
-      clustering = std::move(candidate);
-      best = report;
-      best.keptRestart = r;
-    }
-  }
-  best.restarts = restarts;
-  best.passesOfAllRestarts = passes;
-  return best;
+  return bestOfRestarts<Rule>(clustering, settings,
+                              [&](UKMeans& run, Rule& rule, const RunSettings& restart) {
+                                return clusterWith(run, rule, reader, restart);
+                              });
 }
 
 template <class Link>
