@@ -67,8 +67,8 @@ const char* const description =
     "in clock ticks.\n";
 
 const char* const epilogue =
-    "Exit status: 0 done; 2 bad input or options (more processes than objects, a share\n"
-    "that does not fit in memory); 3 the result file could not be written; 1 and 255\n"
+    "Exit status: 0 done; 2 bad input or options (more processes than objects, shards\n"
+    "that do not fit together); 3 the result file could not be written; 1 and 255\n"
     "for the data model's own faults. Every process ends with the status; the first\n"
     "reports the failure.\n";
 

@@ -16,11 +16,14 @@ namespace {
 
 // mpirun as root needs its consent; -q keeps its own notes of a failed job off standard
 // error, which then holds the program's line alone.
+// `memoryCap` (RAVLEK_MEMORY_CAP, "0": every share in its spill file) is every process's.
 ProgramResult runShared(const ScratchDir& dir, uint32_t processes,
-                        std::vector<std::string> arguments) {
+                        std::vector<std::string> arguments, const char* memoryCap = nullptr) {
   RunOptions options;
   options.environment = {"OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1",
                          "OMPI_MCA_rmaps_base_oversubscribe=1"};
+  if (memoryCap != nullptr)
+    options.environment.push_back(std::string("RAVLEK_MEMORY_CAP=") + memoryCap);
   options.timeoutSeconds = 120;
   if (processes == 0) return runProgram(RAVLEK_MPI_PROGRAM, dir.root(), arguments, "", options);
   std::vector<std::string> job = {"-q", "--oversubscribe", "-np", std::to_string(processes),
@@ -74,7 +77,8 @@ class SharedRunOfVariant : public ::testing::TestWithParam<char> {};
 
 // Every variant, on a grid dataset (ties, duplicates, K lowered) and on a varied one,
 // seeded both ways: the result file of 1 to 4 processes, of 1 to 3 threads each, and of
-// a run without mpirun, is the single program's, byte for byte.
+// a run without mpirun, is the single program's, byte for byte, with the shares held in
+// memory or each read from its process's spill file.
 TEST_P(SharedRunOfVariant, WritesTheSingleProgramsBytesForAnyNumberOfProcesses) {
   const char variant = GetParam();
   ScratchDir dir;
@@ -98,18 +102,25 @@ TEST_P(SharedRunOfVariant, WritesTheSingleProgramsBytesForAnyNumberOfProcesses) 
     single.insert(single.end(), {"--no-progress", "-o", "single.ret", c.dataset});
     const ProgramResult expected = runProgram(singleProgramOf(variant), dir.root(), single);
     ASSERT_EQ(expected.status, 0) << expected.err;
-    // Processes (0: no mpirun) and threads per process.
-    const std::pair<uint32_t, const char*> jobs[] = {{0, "1"}, {1, "3"}, {2, "1"},
-                                                     {3, "3"}, {4, "1"}, {4, "2"}};
-    for (const auto& [processes, threads] : jobs) {
+    // Processes (0: no mpirun), threads per process and the memory cap.
+    struct Job {
+      uint32_t processes;
+      const char* threads;
+      const char* memoryCap = nullptr;
+    };
+    const Job jobs[] = {{0, "1"},      {1, "3"},      {2, "1"},      {3, "3"},
+                        {4, "1"},      {4, "2"},      {0, "2", "0"}, {1, "1", "0"},
+                        {2, "3", "0"}, {3, "1", "0"}, {4, "2", "0"}};
+    for (const auto& [processes, threads, memoryCap] : jobs) {
       {
         std::vector<std::string> shared = {"--variant", std::string(1, variant), "--threads",
                                            threads};
         shared.insert(shared.end(), c.options.begin(), c.options.end());
         shared.insert(shared.end(), {"--no-progress", "-o", "shared.ret", c.dataset});
-        const ProgramResult run = runShared(dir, processes, shared);
+        const ProgramResult run = runShared(dir, processes, shared, memoryCap);
         const std::string where = std::string(c.dataset) + " " + c.options[1] + ", " +
-                                  std::to_string(processes) + " processes x " + threads;
+                                  std::to_string(processes) + " processes x " + threads +
+                                  (memoryCap ? " spilled" : "");
         ASSERT_EQ(run.status, 0) << where << ": " << run.err;
         EXPECT_EQ(dir.read("shared.ret"), dir.read("single.ret")) << where;
         // The console lines and the notes are the single program's, under its own name.
@@ -159,9 +170,17 @@ TEST(SharedRunFaults, EveryProcessStopsWithTheSingleProgramsStatusAndOneLine) {
     uint32_t processes;
     // The line, where the single program has none to compare with.
     const char* line = nullptr;
+    const char* memoryCap = nullptr;
   };
   const Case cases[] = {
       {"bad input in the last share", {"-o", "old.ret", "bad-last.data"}, 4},
+      {"bad input in the last share, spilled", {"-o", "old.ret", "bad-last.data"}, 3, nullptr, "0"},
+      {"k-means++ meets the fault, spilled",
+       {"--init", "kmeans++", "-o", "old.ret", "empty-then-bad.data"},
+       2,
+       nullptr,
+       "0"},
+      {"full device, spilled", {"-o", "/dev/full", "sound.data"}, 4, nullptr, "0"},
       {"ids not positions", {"-o", "old.ret", "bad-id.data"}, 3},
       {"k 0 before bad input", {"-k", "0", "-o", "old.ret", "bad-last.data"}, 4},
       {"seeding meets an empty object first", {"-o", "old.ret", "empty-then-bad.data"}, 4},
@@ -181,7 +200,7 @@ TEST(SharedRunFaults, EveryProcessStopsWithTheSingleProgramsStatusAndOneLine) {
     std::vector<std::string> arguments = {"--no-progress"};
     if (c.arguments.front() != "-k") arguments.insert(arguments.end(), {"-k", "3"});
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const ProgramResult run = runShared(dir, c.processes, arguments);
+    const ProgramResult run = runShared(dir, c.processes, arguments, c.memoryCap);
     EXPECT_EQ(dir.read("old.ret"), "the earlier result\n") << c.what;
     if (c.line != nullptr) {
       EXPECT_EQ(run.status, 2) << c.what;
@@ -205,10 +224,13 @@ TEST(SharedRunShards, ShardsOfADatasetRunAsTheDatasetAndOthersAreRefused) {
   const ProgramResult single = runProgram(
       RAVLEK_A, dir.root(), {"-k", "7", "--no-progress", "-o", "single.ret", "grid.data"});
   ASSERT_EQ(single.status, 0) << single.err;
-  const ProgramResult run =
-      runShared(dir, 3, {"--variant", "A", "--shards", "grid.data", "-k", "7", "--no-progress"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(dir.read("grid.data.ret"), dir.read("single.ret"));
+  for (const char* memoryCap : {"256", "0"}) {
+    std::filesystem::remove(dir.path("grid.data.ret"));
+    const ProgramResult run = runShared(
+        dir, 3, {"--variant", "A", "--shards", "grid.data", "-k", "7", "--no-progress"}, memoryCap);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("grid.data.ret"), dir.read("single.ret")) << memoryCap;
+  }
 
   const std::string shard[] = {dir.read("grid.data.0"), dir.read("grid.data.1"),
                                dir.read("grid.data.2")};
