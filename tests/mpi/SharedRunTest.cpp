@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,6 +182,10 @@ TEST(SharedRunFaults, EveryProcessStopsWithTheSingleProgramsStatusAndOneLine) {
        nullptr,
        "0"},
       {"full device, spilled", {"-o", "/dev/full", "sound.data"}, 4, nullptr, "0"},
+      {"labels on a full device", {"--labels", "/dev/full", "-o", "old.ret", "sound.data"}, 3},
+      {"two outputs on standard output",
+       {"--labels", "-", "--summary", "-", "-o", "old.ret", "sound.data"},
+       2},
       {"ids not positions", {"-o", "old.ret", "bad-id.data"}, 3},
       {"k 0 before bad input", {"-k", "0", "-o", "old.ret", "bad-last.data"}, 4},
       {"seeding meets an empty object first", {"-o", "old.ret", "empty-then-bad.data"}, 4},
@@ -211,6 +216,47 @@ TEST(SharedRunFaults, EveryProcessStopsWithTheSingleProgramsStatusAndOneLine) {
     ASSERT_NE(single.status, 0) << c.what;
     EXPECT_EQ(run.status, single.status) << c.what;
     EXPECT_EQ(run.err, replaced(single.err, "ravlek:", "ravlek-mpi:")) << c.what;
+  }
+}
+
+// The tables and the summary are the single program's: the same labels and centroids, and
+// the same summary but for the program, the clock, the file names and the process count.
+TEST(SharedRunTables, LabelsCentroidsAndSummaryAreTheSingleProgramsForAnyNumberOfProcesses) {
+  ScratchDir dir;
+  dir.write("grid.data", gridDataset(1200));
+  const auto outputs = [](const std::string& prefix) {
+    return std::vector<std::string>{
+        "-k",           "6",        "--threads",    "2",           "--no-progress", "-o",
+        prefix + "ret", "--labels", prefix + "lab", "--centroids", prefix + "cen",  "--summary",
+        prefix + "sum", "grid.data"};
+  };
+  const ProgramResult single = runProgram(RAVLEK_B, dir.root(), outputs("s."));
+  ASSERT_EQ(single.status, 0) << single.err;
+  const auto comparable = [](std::string summary, const std::string& program) {
+    summary = std::regex_replace(summary, std::regex(R"re("(wall_seconds|clock_ticks)":[^,]*)re"),
+                                 "\"$1\":N");
+    summary = std::regex_replace(summary, std::regex(R"re(,"processes":[0-9]+)re"), "");
+    summary = replaced(summary, "\"m.", "\"s.");
+    return replaced(summary, "\"" + program + "\"", "\"ravlek-b\"");
+  };
+  const std::pair<uint32_t, const char*> jobs[] = {{0, nullptr}, {3, nullptr}, {4, "0"}};
+  for (const auto& [processes, memoryCap] : jobs) {
+    std::vector<std::string> arguments = {"--variant", "B"};
+    for (const std::string& a : outputs("m.")) arguments.push_back(a);
+    const ProgramResult run = runShared(dir, processes, arguments, memoryCap);
+    const std::string where =
+        std::to_string(processes) + " processes" + (memoryCap ? " spilled" : "");
+    ASSERT_EQ(run.status, 0) << where << ": " << run.err;
+    for (const char* table : {"ret", "lab", "cen"}) {
+      EXPECT_EQ(dir.read(std::string("m.") + table), dir.read(std::string("s.") + table))
+          << where << " " << table;
+    }
+    const std::string summary = dir.read("m.sum");
+    EXPECT_NE(summary.find(",\"processes\":" + std::to_string(std::max(processes, 1u)) + ","),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(comparable(summary, "ravlek-mpi"), comparable(dir.read("s.sum"), "ravlek-b"))
+        << where;
   }
 }
 
