@@ -207,7 +207,9 @@ int runShared(MpiLink& link, int argc, char** argv) {
       options.resultFile.value_or((options.shards ? *options.shards : datasetName) + ".ret");
   std::ostream& console = options.writesStandardOutput() ? std::cerr : std::cout;
   checkOutputPaths(options.namedOutputs(resultName), datasetName);
-  UData reader(datasetName, readerSettingsFromEnvironment());
+  // The processes on one machine share its memory: by default each takes its part of the
+  // cap one process would take.
+  UData reader(datasetName, readerSettingsFromEnvironment(link.getSizeOnMachine()));
   const uint32_t clusterCount =
       options.clusterCount ? *options.clusterCount : readClusterCount("-k");
   requireOutputsDistinct({{options.dataset ? "" : "rundm.ini", "the dataset list"},
