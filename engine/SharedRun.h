@@ -115,7 +115,9 @@ std::vector<UTuple> unpackTuples(const std::string& bytes, uint32_t dimension);
 // each cluster run on from share to share in file order, a share taking up the running
 // sums and sample count that the share before ended with (the carry) and handing its own
 // on to the next, cluster after cluster, so that the shares work on different clusters at
-// once; the last share's sums are every share's means. Seeding, the change test, the cycle
+// once; the first share, which starts from zero, forms its sums during its assignment as
+// one process does and hands them all on at its end. The last share's sums are every
+// share's means. Seeding, the change test, the cycle
 // watch and the lowering of K are decided once, from the same bytes on every share. The
 // members' costs run on from share to share as the sums do; each share keeps the members
 // among its own objects.
@@ -155,6 +157,8 @@ class SharedRun {
   template <class Rule>
   void continueStreamedSums(UKMeans& run, Rule& rule, StreamedPasses<Rule>& streamed);
   void awaitEveryCarry(uint32_t k);
+  // The run's sums and sample counts as this share's carries.
+  void carrySums(const UKMeans& run);
   template <class Rule>
   void continueEverySum(uint32_t k, InMemoryPasses<Rule>& passes, uint32_t thread);
   template <class Rule>
@@ -224,10 +228,11 @@ RunReport SharedRun<Link>::clusterWith(UKMeans& run, Rule& rule, UData& reader,
     reader.requireUnchangedFile();
     run.startPass(reader.getDimension());
     rule.beginPass(std::as_const(run.clusters));
-    // A share that is the whole dataset makes the passes of one process, the sums
-    // following the assignment block by block.
+    // The first share's sums start from zero, as one process's do: they follow its
+    // assignment block by block, and its carries are ready when the assignment ends. A
+    // share that is the whole dataset makes the passes of one process.
     const bool alone = link.isFirst() && link.isLast();
-    if (passes && alone) {
+    if (passes && link.isFirst()) {
       passes->computeSums(rule, std::as_const(run.clusters), run.accumulators, run.sampleCounts);
     } else if (streamed && alone) {
       streamed->computeSums(rule, run.clusters, run.accumulators, run.sampleCounts);
@@ -290,7 +295,12 @@ void SharedRun<Link>::sumsOfPass(UKMeans& run, Rule& rule,
   const size_t carrySize = carryFloats * sizeof(float);
   if (!link.isFirst()) link.postCarryReceipts(received.data(), carrySize, run.k);
   std::optional<Failure> failed;
-  if (streamed) {
+  if (passes && link.isFirst()) {
+    // Its sums are formed: every carry goes on at once.
+    carrySums(run);
+    for (uint32_t j = 0; j < run.k; ++j)
+      link.sendCarry(carries.data() + j * carryFloats, carrySize);
+  } else if (streamed) {
     try {
       continueStreamedSums(run, rule, *streamed);
     } catch (const Failure& failure) {
@@ -305,7 +315,7 @@ void SharedRun<Link>::sumsOfPass(UKMeans& run, Rule& rule,
     }
   } else if (passes) {
     for (uint32_t j = 0; j < run.k; ++j) {
-      arrived[j].store(link.isFirst() ? 1 : 0, std::memory_order_relaxed);
+      arrived[j].store(0, std::memory_order_relaxed);
       continued[j].store(0, std::memory_order_relaxed);
     }
     nextCluster.store(0, std::memory_order_relaxed);
@@ -351,6 +361,12 @@ void SharedRun<Link>::continueStreamedSums(UKMeans& run, Rule& rule,
     std::memcpy(&run.sampleCounts[j], in + dimension, sizeof(uint64_t));
   }
   streamed.continueSums(rule, run.clusters, run.accumulators, run.sampleCounts);
+  carrySums(run);
+}
+
+template <class Link>
+void SharedRun<Link>::carrySums(const UKMeans& run) {
+  const size_t carryFloats = size_t{dimension} + 2;
   for (uint32_t j = 0; j < run.k; ++j) {
     float* out = carries.data() + j * carryFloats;
     std::copy_n(run.accumulators[j].coordinateData(), dimension, out);
@@ -376,7 +392,7 @@ void SharedRun<Link>::continueEverySum(uint32_t k, InMemoryPasses<Rule>& passes,
     return;
   }
   const size_t carryFloats = size_t{dimension} + 2;
-  uint32_t noted = link.isFirst() ? k : 0;
+  uint32_t noted = 0;
   uint32_t sent = 0;
   while (sent < k) {
     while (noted < k && link.carryArrived(noted)) {
@@ -403,15 +419,9 @@ void SharedRun<Link>::continueSum(uint32_t cluster, InMemoryPasses<Rule>& passes
   const size_t carryFloats = size_t{dimension} + 2;
   const float* in = received.data() + cluster * carryFloats;
   uint64_t count = 0;
-  if (!link.isFirst()) std::memcpy(&count, in + dimension, sizeof count);
-  // The first share starts from zero sums, as a pass over the whole dataset does.
+  std::memcpy(&count, in + dimension, sizeof count);
   float* out = carries.data() + cluster * carryFloats;
-  if (link.isFirst()) {
-    std::fill_n(out, carryFloats, 0.0f);
-    passes.continueSums(cluster, out, 0);
-  } else {
-    passes.continueSums(cluster, in, count);
-  }
+  passes.continueSums(cluster, in, count);
   std::copy_n(passes.sumsOf(cluster), dimension, out);
   count = passes.sampleCountOf(cluster);
   std::memcpy(out + dimension, &count, sizeof count);
