@@ -17,19 +17,29 @@ namespace {
 
 // mpirun as root needs its consent; -q keeps its own notes of a failed job off standard
 // error, which then holds the program's line alone.
-// `memoryCap` (RAVLEK_MEMORY_CAP, "0": every share in its spill file) is every process's.
+// `memoryCap` (RAVLEK_MEMORY_CAP, "0": every share in its spill file) is every process's;
+// "mixed" gives it to every other process from the first on, so that shares in memory and
+// shares in spill files alternate.
 ProgramResult runShared(const ScratchDir& dir, uint32_t processes,
                         std::vector<std::string> arguments, const char* memoryCap = nullptr) {
   RunOptions options;
   options.environment = {"OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1",
                          "OMPI_MCA_rmaps_base_oversubscribe=1"};
-  if (memoryCap != nullptr)
+  const bool mixed = memoryCap != nullptr && std::string(memoryCap) == "mixed";
+  if (memoryCap != nullptr && !mixed) {
     options.environment.push_back(std::string("RAVLEK_MEMORY_CAP=") + memoryCap);
+  }
   options.timeoutSeconds = 120;
   if (processes == 0) return runProgram(RAVLEK_MPI_PROGRAM, dir.root(), arguments, "", options);
-  std::vector<std::string> job = {"-q", "--oversubscribe", "-np", std::to_string(processes),
-                                  RAVLEK_MPI_PROGRAM};
-  job.insert(job.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> job = {"-q", "--oversubscribe"};
+  // One application context per process when they differ, one for all otherwise.
+  for (uint32_t r = 0; r < (mixed ? processes : 1); ++r) {
+    if (r > 0) job.push_back(":");
+    job.insert(job.end(), {"-np", mixed ? "1" : std::to_string(processes)});
+    if (mixed && r % 2 == 0) job.insert(job.end(), {"-x", "RAVLEK_MEMORY_CAP=0"});
+    job.push_back(RAVLEK_MPI_PROGRAM);
+    job.insert(job.end(), arguments.begin(), arguments.end());
+  }
   return runProgram(MPIEXEC, dir.root(), job, "", options);
 }
 
@@ -79,7 +89,7 @@ class SharedRunOfVariant : public ::testing::TestWithParam<char> {};
 // Every variant, on a grid dataset (ties, duplicates, K lowered) and on a varied one,
 // seeded both ways: the result file of 1 to 4 processes, of 1 to 3 threads each, and of
 // a run without mpirun, is the single program's, byte for byte, with the shares held in
-// memory or each read from its process's spill file.
+// memory or each read from its process's spill file, or some one way and some the other.
 TEST_P(SharedRunOfVariant, WritesTheSingleProgramsBytesForAnyNumberOfProcesses) {
   const char variant = GetParam();
   ScratchDir dir;
@@ -109,9 +119,10 @@ TEST_P(SharedRunOfVariant, WritesTheSingleProgramsBytesForAnyNumberOfProcesses) 
       const char* threads;
       const char* memoryCap = nullptr;
     };
-    const Job jobs[] = {{0, "1"},      {1, "3"},      {2, "1"},      {3, "3"},
-                        {4, "1"},      {4, "2"},      {0, "2", "0"}, {1, "1", "0"},
-                        {2, "3", "0"}, {3, "1", "0"}, {4, "2", "0"}};
+    const Job jobs[] = {{0, "1"},         {1, "3"},      {2, "1"},      {3, "3"},
+                        {4, "1"},         {4, "2"},      {0, "2", "0"}, {1, "1", "0"},
+                        {2, "3", "0"},    {3, "1", "0"}, {4, "2", "0"}, {3, "2", "mixed"},
+                        {4, "1", "mixed"}};
     for (const auto& [processes, threads, memoryCap] : jobs) {
       {
         std::vector<std::string> shared = {"--variant", std::string(1, variant), "--threads",
@@ -121,7 +132,7 @@ TEST_P(SharedRunOfVariant, WritesTheSingleProgramsBytesForAnyNumberOfProcesses) 
         const ProgramResult run = runShared(dir, processes, shared, memoryCap);
         const std::string where = std::string(c.dataset) + " " + c.options[1] + ", " +
                                   std::to_string(processes) + " processes x " + threads +
-                                  (memoryCap ? " spilled" : "");
+                                  (memoryCap ? std::string(" memory cap ") + memoryCap : "");
         ASSERT_EQ(run.status, 0) << where << ": " << run.err;
         EXPECT_EQ(dir.read("shared.ret"), dir.read("single.ret")) << where;
         // The console lines and the notes are the single program's, under its own name.
