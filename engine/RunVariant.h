@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "BestOfRestarts.h"
 #include "ExpectedDistanceAssignment.h"
 #include "ExpectedPointAssignment.h"
 #include "ObjectAssignment.h"
@@ -20,38 +21,13 @@ struct RunVariant {
   RunReport (*cluster)(UKMeans& clustering, UData& reader, const RunSettings& settings);
 };
 
-// A whole run with a fresh rule of type Rule; with settings.restarts above 1, that many
-// runs, restart r seeded from settings.seed + r, of which `clustering` keeps the one of lowest
-// total cost (the earliest of equal ones). First-sample seeding gives every restart the
-// same centroids, so it runs once.
+// A whole run with a fresh rule of type Rule, and restarts as bestOfRestarts makes them.
 template <AssignmentRule Rule>
 RunReport runWithRule(UKMeans& clustering, UData& reader, const RunSettings& settings) {
-  const uint32_t restarts = settings.seeding == Seeding::kMeansPlusPlus ? settings.restarts : 1;
-  if (restarts <= 1) {
-    Rule rule;
-    RunReport report = clustering.clusterWith(rule, reader, settings);
-    report.passesOfAllRestarts = report.passes;
-    return report;
-  }
-  const uint32_t k = clustering.getK();
-  RunReport best;
-  uint64_t passes = 0;
-  for (uint32_t r = 0; r < restarts; ++r) {
-    RunSettings restart = settings;
-    restart.seed = settings.seed + r;
-    UKMeans candidate(k);
-    Rule rule;
-    RunReport report = candidate.clusterWith(rule, reader, restart);
-    passes += report.passes;
-    if (r == 0 || candidate.getTotalCost() < clustering.getTotalCost()) {
-      clustering = std::move(candidate);
-      best = report;
-      best.keptRestart = r;
-    }
-  }
-  best.restarts = restarts;
-  best.passesOfAllRestarts = passes;
-  return best;
+  return bestOfRestarts<Rule>(clustering, settings,
+                              [&](UKMeans& run, Rule& rule, const RunSettings& restart) {
+                                return run.clusterWith(rule, reader, restart);
+                              });
 }
 
 // A rule that lost or misspelled a step is named here rather than deep in a template.

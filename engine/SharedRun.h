@@ -14,11 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "BestOfRestarts.h"
 #include "Failure.h"
 #include "InMemoryPasses.h"
 #include "KMeansPlusPlusSeeding.h"
 #include "RunSettings.h"
 #include "SpinWait.h"
+#include "StreamedPasses.h"
 #include "UKMeans.h"
 
 // What the process of one share of a dataset needs of the processes of the others
@@ -113,13 +115,18 @@ std::vector<UTuple> unpackTuples(const std::string& bytes, uint32_t dimension);
 // each cluster run on from share to share in file order, a share taking up the running
 // sums and sample count that the share before ended with (the carry) and handing its own
 // on to the next, cluster after cluster, so that the shares work on different clusters at
-// once; the last share's sums are every share's means. Seeding, the change test, the cycle
+// once; the first share, which starts from zero, forms its sums during its assignment as
+// one process does and hands them all on at its end. The last share's sums are every
+// share's means. Seeding, the change test, the cycle
 // watch and the lowering of K are decided once, from the same bytes on every share. The
 // members' costs run on from share to share as the sums do; each share keeps the members
 // among its own objects.
 //
-// The reader holds one share (UData::restrictTo) with its records in memory, loaded by the
-// caller; the link (ShareLink above) reaches the other shares.
+// The reader holds one share (UData::restrictTo), loaded by the caller: with its records in
+// memory, or, where they do not fit, in the reader's own spill file. A share read from its
+// spill file waits for every cluster's carry, makes one streamed pass over its objects from
+// the carried sums on and hands every sum on at its end. The link (ShareLink above)
+// reaches the other shares.
 template <class Link>
 class SharedRun {
   static_assert(ShareLink<Link>);
@@ -136,8 +143,7 @@ class SharedRun {
   // the whole dataset would (seeding may meet it, or another fault, first).
   void deferLoadFailure(const Failure& failure) { loadFailure.emplace(failure); }
 
-  // As runWithRule (RunVariant.h): with k-means++ and restarts above 1, the restart of
-  // lowest total cost.
+  // As runWithRule (RunVariant.h), restarts as bestOfRestarts makes them.
   template <AssignmentRule Rule>
   RunReport clusterWithRestarts(UKMeans& clustering, UData& reader, const RunSettings& settings);
   template <AssignmentRule Rule>
@@ -146,13 +152,22 @@ class SharedRun {
  private:
   void seed(UKMeans& run, UData& reader, const RunSettings& settings);
   template <class Rule>
-  void sumsOfPass(UKMeans& run, std::optional<InMemoryPasses<Rule>>& passes);
+  void sumsOfPass(UKMeans& run, Rule& rule, std::optional<InMemoryPasses<Rule>>& passes,
+                  std::optional<StreamedPasses<Rule>>& streamed);
+  template <class Rule>
+  void continueStreamedSums(UKMeans& run, Rule& rule, StreamedPasses<Rule>& streamed);
+  void awaitEveryCarry(uint32_t k);
+  // The run's sums and sample counts as this share's carries.
+  void carrySums(const UKMeans& run);
   template <class Rule>
   void continueEverySum(uint32_t k, InMemoryPasses<Rule>& passes, uint32_t thread);
   template <class Rule>
   void continueSum(uint32_t cluster, InMemoryPasses<Rule>& passes);
   template <class Rule>
-  void membersAndCosts(UKMeans& run, const Rule& rule, std::optional<InMemoryPasses<Rule>>& passes);
+  void membersAndCosts(UKMeans& run, const Rule& rule, std::optional<InMemoryPasses<Rule>>& passes,
+                       std::optional<StreamedPasses<Rule>>& streamed);
+  template <class Rule>
+  void streamedMembersAndCosts(UKMeans& run, const Rule& rule, StreamedPasses<Rule>& streamed);
 
   Link& link;
   // Per cluster, what this share hands on: its running sums and their sample count (in
@@ -167,37 +182,15 @@ class SharedRun {
   std::optional<Failure> loadFailure;
 };
 
+// Every share has every cluster's cost, so all keep the same restart.
 template <class Link>
 template <AssignmentRule Rule>
 RunReport SharedRun<Link>::clusterWithRestarts(UKMeans& clustering, UData& reader,
                                                const RunSettings& settings) {
-  const uint32_t restarts = settings.seeding == Seeding::kMeansPlusPlus ? settings.restarts : 1;
-  if (restarts <= 1) {
-    Rule rule;
-    RunReport report = clusterWith(clustering, rule, reader, settings);
-    report.passesOfAllRestarts = report.passes;
-    return report;
-  }
-  const uint32_t k = clustering.getK();
-  RunReport best;
-  uint64_t passes = 0;
-  for (uint32_t r = 0; r < restarts; ++r) {
-    RunSettings restart = settings;
-    restart.seed = settings.seed + r;
-    UKMeans candidate(k);
-    Rule rule;
-    RunReport report = clusterWith(candidate, rule, reader, restart);
-    passes += report.passes;
-    // Every share has every cluster's cost, so all keep the same restart.
-    if (r == 0 || candidate.getTotalCost() < clustering.getTotalCost()) {
-      clustering = std::move(candidate);
-      best = report;
-      best.keptRestart = r;
-    }
-  }
-  best.restarts = restarts;
-  best.passesOfAllRestarts = passes;
-  return best;
+  return bestOfRestarts<Rule>(clustering, settings,
+                              [&](UKMeans& run, Rule& rule, const RunSettings& restart) {
+                                return clusterWith(run, rule, reader, restart);
+                              });
 }
 
 template <class Link>
@@ -211,15 +204,17 @@ RunReport SharedRun<Link>::clusterWith(UKMeans& run, Rule& rule, UData& reader,
   if (loadFailure) throw *loadFailure;
   rule.prepare(reader, std::as_const(run.clusters));
   std::optional<InMemoryPasses<Rule>> passes;
-  if (reader.getObjectCount() > 0) {
-    const RecordStore* records = reader.records();
-    if (records == nullptr) {
-      throw Failure(Failure::badInput, "the records of this share are not in memory",
-                    reader.getFileName());
-    }
+  std::optional<StreamedPasses<Rule>> streamed;
+  if (const RecordStore* records = reader.records(); records != nullptr) {
     const uint64_t units =
         AssignsSamples<Rule> ? records->getSampleCount() : records->getObjectCount();
     passes.emplace(*records, run.k, UKMeans::threadsFor(settings, units), settings.team);
+  } else if (reader.getObjectCount() > 0) {
+    // As a run of one process over a reader without its records: one thread unless the
+    // user chose more.
+    const uint32_t threads =
+        settings.threads > 1 ? UKMeans::threadsFor(settings, reader.getObjectCount()) : 1;
+    streamed.emplace(reader, threads, settings.team);
   }
   dimension = reader.getDimension();
   carries.assign(size_t{run.k} * (dimension + 2), 0.0f);
@@ -233,16 +228,19 @@ RunReport SharedRun<Link>::clusterWith(UKMeans& run, Rule& rule, UData& reader,
     reader.requireUnchangedFile();
     run.startPass(reader.getDimension());
     rule.beginPass(std::as_const(run.clusters));
-    // A share that is the whole dataset makes the passes of one process, the sums
-    // following the assignment block by block.
+    // The first share's sums start from zero, as one process's do: they follow its
+    // assignment block by block, and its carries are ready when the assignment ends. A
+    // share that is the whole dataset makes the passes of one process.
     const bool alone = link.isFirst() && link.isLast();
-    if (passes && alone) {
+    if (passes && link.isFirst()) {
       passes->computeSums(rule, std::as_const(run.clusters), run.accumulators, run.sampleCounts);
+    } else if (streamed && alone) {
+      streamed->computeSums(rule, run.clusters, run.accumulators, run.sampleCounts);
     } else if (passes) {
       passes->assignUnits(rule, std::as_const(run.clusters));
     }
     link.agree();
-    if (!alone) sumsOfPass(run, passes);
+    if (!alone) sumsOfPass(run, rule, passes, streamed);
     run.turnSumsIntoMeans();
     ++report.passes;
     run.requireFiniteMeans(report.passes);
@@ -258,7 +256,7 @@ RunReport SharedRun<Link>::clusterWith(UKMeans& run, Rule& rule, UData& reader,
     run.cycleWatch.afterMove(run.clusters);
     if (settings.onPass) settings.onPass({report.passes, moved});
   }
-  membersAndCosts(run, std::as_const(rule), passes);
+  membersAndCosts(run, std::as_const(rule), passes, streamed);
   run.addCostsToTotal(report.passes);
   rule.finish(report);
   if (report.pruneCount) report.pruneCount = link.sumOverShares(*report.pruneCount);
@@ -290,13 +288,34 @@ void SharedRun<Link>::seed(UKMeans& run, UData& reader, const RunSettings& setti
 // A carry is the cluster's running sums and their sample count, in dimension + 2 floats.
 template <class Link>
 template <class Rule>
-void SharedRun<Link>::sumsOfPass(UKMeans& run, std::optional<InMemoryPasses<Rule>>& passes) {
+void SharedRun<Link>::sumsOfPass(UKMeans& run, Rule& rule,
+                                 std::optional<InMemoryPasses<Rule>>& passes,
+                                 std::optional<StreamedPasses<Rule>>& streamed) {
   const size_t carryFloats = size_t{dimension} + 2;
   const size_t carrySize = carryFloats * sizeof(float);
   if (!link.isFirst()) link.postCarryReceipts(received.data(), carrySize, run.k);
-  if (passes) {
+  std::optional<Failure> failed;
+  if (passes && link.isFirst()) {
+    // Its sums are formed: every carry goes on at once.
+    carrySums(run);
+    for (uint32_t j = 0; j < run.k; ++j)
+      link.sendCarry(carries.data() + j * carryFloats, carrySize);
+  } else if (streamed) {
+    try {
+      continueStreamedSums(run, rule, *streamed);
+    } catch (const Failure& failure) {
+      // The carries still go on (as given), so that no share waits for them; the failure
+      // stops this share once the sums are shared, and the others at their next agree().
+      failed.emplace(failure);
+      std::copy(received.begin(), received.end(), carries.begin());
+    }
+    if (!link.isLast()) {
+      for (uint32_t j = 0; j < run.k; ++j)
+        link.sendCarry(carries.data() + j * carryFloats, carrySize);
+    }
+  } else if (passes) {
     for (uint32_t j = 0; j < run.k; ++j) {
-      arrived[j].store(link.isFirst() ? 1 : 0, std::memory_order_relaxed);
+      arrived[j].store(0, std::memory_order_relaxed);
       continued[j].store(0, std::memory_order_relaxed);
     }
     nextCluster.store(0, std::memory_order_relaxed);
@@ -312,10 +331,46 @@ void SharedRun<Link>::sumsOfPass(UKMeans& run, std::optional<InMemoryPasses<Rule
   }
   link.finishCarries();
   link.broadcastFromLast(carries.data(), carries.size() * sizeof(float));
+  if (failed) throw *failed;
   for (uint32_t j = 0; j < run.k; ++j) {
     const float* total = carries.data() + j * carryFloats;
     std::copy_n(total, dimension, run.accumulators[j].coordinateData());
     std::memcpy(&run.sampleCounts[j], total + dimension, sizeof(uint64_t));
+  }
+}
+
+template <class Link>
+void SharedRun<Link>::awaitEveryCarry(uint32_t k) {
+  for (uint32_t j = 0; j < k; ++j) {
+    while (!link.carryArrived(j)) {
+    }
+  }
+}
+
+// Every cluster's sums, from the carries on, in one streamed pass over the share's objects
+// (the first share's from zero, as a pass over the whole dataset).
+template <class Link>
+template <class Rule>
+void SharedRun<Link>::continueStreamedSums(UKMeans& run, Rule& rule,
+                                           StreamedPasses<Rule>& streamed) {
+  const size_t carryFloats = size_t{dimension} + 2;
+  awaitEveryCarry(run.k);
+  for (uint32_t j = 0; j < run.k; ++j) {
+    const float* in = received.data() + j * carryFloats;
+    std::copy_n(in, dimension, run.accumulators[j].coordinateData());
+    std::memcpy(&run.sampleCounts[j], in + dimension, sizeof(uint64_t));
+  }
+  streamed.continueSums(rule, run.clusters, run.accumulators, run.sampleCounts);
+  carrySums(run);
+}
+
+template <class Link>
+void SharedRun<Link>::carrySums(const UKMeans& run) {
+  const size_t carryFloats = size_t{dimension} + 2;
+  for (uint32_t j = 0; j < run.k; ++j) {
+    float* out = carries.data() + j * carryFloats;
+    std::copy_n(run.accumulators[j].coordinateData(), dimension, out);
+    std::memcpy(out + dimension, &run.sampleCounts[j], sizeof(uint64_t));
   }
 }
 
@@ -337,7 +392,7 @@ void SharedRun<Link>::continueEverySum(uint32_t k, InMemoryPasses<Rule>& passes,
     return;
   }
   const size_t carryFloats = size_t{dimension} + 2;
-  uint32_t noted = link.isFirst() ? k : 0;
+  uint32_t noted = 0;
   uint32_t sent = 0;
   while (sent < k) {
     while (noted < k && link.carryArrived(noted)) {
@@ -364,15 +419,9 @@ void SharedRun<Link>::continueSum(uint32_t cluster, InMemoryPasses<Rule>& passes
   const size_t carryFloats = size_t{dimension} + 2;
   const float* in = received.data() + cluster * carryFloats;
   uint64_t count = 0;
-  if (!link.isFirst()) std::memcpy(&count, in + dimension, sizeof count);
-  // The first share starts from zero sums, as a pass over the whole dataset does.
+  std::memcpy(&count, in + dimension, sizeof count);
   float* out = carries.data() + cluster * carryFloats;
-  if (link.isFirst()) {
-    std::fill_n(out, carryFloats, 0.0f);
-    passes.continueSums(cluster, out, 0);
-  } else {
-    passes.continueSums(cluster, in, count);
-  }
+  passes.continueSums(cluster, in, count);
   std::copy_n(passes.sumsOf(cluster), dimension, out);
   count = passes.sampleCountOf(cluster);
   std::memcpy(out + dimension, &count, sizeof count);
@@ -382,8 +431,10 @@ void SharedRun<Link>::continueSum(uint32_t cluster, InMemoryPasses<Rule>& passes
 template <class Link>
 template <class Rule>
 void SharedRun<Link>::membersAndCosts(UKMeans& run, const Rule& rule,
-                                      std::optional<InMemoryPasses<Rule>>& passes) {
+                                      std::optional<InMemoryPasses<Rule>>& passes,
+                                      std::optional<StreamedPasses<Rule>>& streamed) {
   link.agree();
+  if (streamed) return streamedMembersAndCosts(run, rule, *streamed);
   std::byte* costs = reinterpret_cast<std::byte*>(carries.data());
   for (uint32_t j = 0; j < run.k; ++j) {
     std::byte* out = costs + size_t{j} * sizeof(double);
@@ -400,6 +451,49 @@ void SharedRun<Link>::membersAndCosts(UKMeans& run, const Rule& rule,
   }
   link.finishCarries();
   link.broadcastFromLast(costs, size_t{run.k} * sizeof(double));
+  for (uint32_t j = 0; j < run.k; ++j) {
+    double cost;
+    std::memcpy(&cost, costs + size_t{j} * sizeof(double), sizeof cost);
+    run.clusters[j].setCost(cost);
+  }
+  // As a share read from its spill file does.
+  link.agree();
+}
+
+// A share read from its spill file takes every cluster's running cost, charges its objects
+// in one streamed read and hands every cost on.
+template <class Link>
+template <class Rule>
+void SharedRun<Link>::streamedMembersAndCosts(UKMeans& run, const Rule& rule,
+                                              StreamedPasses<Rule>& streamed) {
+  std::byte* costs = reinterpret_cast<std::byte*>(carries.data());
+  for (uint32_t j = 0; j < run.k; ++j) {
+    double cost = 0.0;
+    if (!link.isFirst()) link.receiveCarry(&cost, sizeof cost);
+    std::memcpy(costs + size_t{j} * sizeof(double), &cost, sizeof cost);
+    run.clusters[j].setCost(cost);
+    run.clusters[j].clearMembers();
+  }
+  std::optional<Failure> failed;
+  try {
+    streamed.addMembersAndCosts(rule, run.clusters);
+    for (uint32_t j = 0; j < run.k; ++j) {
+      const double cost = run.clusters[j].getCost();
+      std::memcpy(costs + size_t{j} * sizeof(double), &cost, sizeof cost);
+    }
+  } catch (const Failure& failure) {
+    failed.emplace(failure);  // the costs as given go on
+  }
+  if (!link.isLast()) {
+    for (uint32_t j = 0; j < run.k; ++j) {
+      link.sendCarry(costs + size_t{j} * sizeof(double), sizeof(double));
+    }
+  }
+  link.finishCarries();
+  link.broadcastFromLast(costs, size_t{run.k} * sizeof(double));
+  // The failing share stops with its failure, which the others meet here.
+  if (failed) throw *failed;
+  link.agree();
   for (uint32_t j = 0; j < run.k; ++j) {
     double cost;
     std::memcpy(&cost, costs + size_t{j} * sizeof(double), sizeof cost);

@@ -63,6 +63,12 @@ class StreamedPasses {
     if (view == nullptr) view = reader.viewSpill(objectsPerBlock, samplesPerBlock);
     if (view != nullptr) return computeSumsInPlace(rule, clusters, sums, counts);
     std::fill(counts.begin(), counts.end(), 0);
+    continueSums(rule, clusters, sums, counts);
+  }
+  // The same pass adding to the sums and counts as given: for a reader of one share of a
+  // dataset, from the running sums the objects before the share ended with.
+  void continueSums(Rule& rule, std::vector<UCluster>& clusters, std::vector<UTuple>& sums,
+                    std::vector<uint64_t>& counts) {
     reader.rewind();
     uint32_t firstRow = 0;
     uint64_t firstSample = 0;
@@ -83,6 +89,11 @@ class StreamedPasses {
       cluster.clearMembers();
     }
     if (view != nullptr) return fillMembersAndCostsInPlace(rule, clusters);
+    addMembersAndCosts(rule, clusters);
+  }
+  // The same, adding the charges to the clusters' costs as they are, after their members so
+  // far: for a reader of one share, from the running costs of the objects before it.
+  void addMembersAndCosts(const Rule& rule, std::vector<UCluster>& clusters) {
     reader.rewind();
     uint32_t row = 0;
     uint64_t unit = 0;

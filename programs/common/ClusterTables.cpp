@@ -4,6 +4,7 @@
 
 #include "MemberCursor.h"
 #include "OutputFile.h"
+#include "TextPiece.h"
 #include "UObject.h"
 
 void ObjectLabel::add(uint32_t cluster, double probability) {
@@ -45,6 +46,12 @@ std::string csvField(const std::string& text) {
 void writeLabels(OutputFile& out, const std::vector<UCluster>& clusters, UData& reader,
                  const std::vector<std::string>& objectNames) {
   out.put("object_id,cluster\n");
+  writeLabelRows(out, clusters, reader, objectNames);
+}
+
+template <class Out>
+void writeLabelRows(Out& out, const std::vector<UCluster>& clusters, UData& reader,
+                    const std::vector<std::string>& objectNames) {
   MemberCursor members(clusters);
   ObjectLabel label(static_cast<uint32_t>(clusters.size()));
   UObject object(0, 0, 0, 1.0);
@@ -65,6 +72,11 @@ void writeLabels(OutputFile& out, const std::vector<UCluster>& clusters, UData& 
     out.put('\n');
   }
 }
+
+template void writeLabelRows<OutputFile>(OutputFile&, const std::vector<UCluster>&, UData&,
+                                         const std::vector<std::string>&);
+template void writeLabelRows<TextPiece>(TextPiece&, const std::vector<UCluster>&, UData&,
+                                        const std::vector<std::string>&);
 
 void writeCentroids(OutputFile& out, const std::vector<UCluster>& clusters, uint32_t dimension,
                     const std::vector<std::string>& columnNames) {

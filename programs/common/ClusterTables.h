@@ -19,6 +19,11 @@ class OutputFile;
 // cluster. An object none of whose samples is in a cluster (one without samples) gets -1.
 void writeLabels(OutputFile& out, const std::vector<UCluster>& clusters, UData& reader,
                  const std::vector<std::string>& objectNames = {});
+// The same table's rows alone, for the objects the reader hands out: one process's part of
+// the table of a dataset that several share. Out is OutputFile or TextPiece.
+template <class Out>
+void writeLabelRows(Out& out, const std::vector<UCluster>& clusters, UData& reader,
+                    const std::vector<std::string>& objectNames = {});
 
 // "cluster,cost,x1,...,xD", one row per cluster: its number, its cost and its centroid; the
 // coordinates named by `columnNames` (a table's header) instead of x1... when given.

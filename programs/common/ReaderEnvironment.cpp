@@ -1,5 +1,6 @@
 #include "ReaderEnvironment.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -10,10 +11,10 @@
 
 namespace {
 
-uint64_t recordMemoryFromEnvironment() {
+uint64_t recordMemoryFromEnvironment(uint32_t sharers) {
   const char* value = std::getenv("RAVLEK_MEMORY_CAP");
   if (value == nullptr || *value == '\0') {
-    return defaultRecordMemory(UData::Settings::defaultRecordMemory);
+    return defaultRecordMemory(UData::Settings::defaultRecordMemory) / std::max(1u, sharers);
   }
   uint64_t mebibytes = 0;
   const char* end = value + std::strlen(value);
@@ -39,9 +40,9 @@ bool spillFromEnvironment() {
 
 }  // namespace
 
-UData::Settings readerSettingsFromEnvironment() {
+UData::Settings readerSettingsFromEnvironment(uint32_t sharers) {
   UData::Settings settings;
-  settings.recordMemory = recordMemoryFromEnvironment();
+  settings.recordMemory = recordMemoryFromEnvironment(sharers);
   settings.spill.enabled = spillFromEnvironment();
   return settings;
 }

@@ -81,13 +81,13 @@ std::string jsonString(std::string_view text) {
 
 void writeSummary(OutputFile& out, const RunSummary& s,
                   std::initializer_list<const OutputFile*> outputs) {
-  const uint64_t samples = sampleCount(s.reader);
+  const uint64_t samples = s.processes > 0 ? s.datasetSamples : sampleCount(s.reader);
   JsonObject json(out);
   json.text("program", s.program);
   json.text("variant", std::string_view(&s.variant, 1));
   json.text("variant_name", s.variantName);
   json.text("dataset", s.dataset);
-  json.number("objects", s.reader.getObjectCount());
+  json.number("objects", s.reader.getDatasetObjectCount());
   json.number("samples", samples);
   json.number("dimension", s.reader.getDimension());
   json.number("k_asked", s.report.requestedK);
@@ -96,6 +96,7 @@ void writeSummary(OutputFile& out, const RunSummary& s,
   json.number("seed", s.settings.seed);
   json.number("restarts", s.settings.restarts);
   json.number("threads", s.settings.threads);
+  if (s.processes > 0) json.number("processes", s.processes);
   json.number("passes", s.report.passes);
   json.text("ended", endOf(s.report));
   json.number("total_cost", s.run.getTotalCost());

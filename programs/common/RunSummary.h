@@ -22,12 +22,16 @@ struct RunSummary {
   const RunSettings& settings;
   double wallSeconds;
   long clockTicks;  // the console's "time slash:" value
+  // A run over several processes, each reader holding one share: their number (a field of
+  // its own) and the dataset's sample count, which no one reader can count.
+  uint32_t processes = 0;
+  uint64_t datasetSamples = 0;
 };
 
 // Writes the summary as one JSON object on one line (the fields are listed in the
 // README), and per output its name, size in bytes and cksum checksum. The outputs must
 // have kept their checksums (OutputFile::keepChecksum) and be closed; null ones are left
-// out. Reads the dataset once more to count its samples.
+// out. Reads the dataset once more to count its samples (unless it is a run over processes).
 void writeSummary(OutputFile& out, const RunSummary& summary,
                   std::initializer_list<const OutputFile*> outputs);
 

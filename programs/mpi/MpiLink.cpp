@@ -38,6 +38,15 @@ MpiLink::MpiLink() {
   MPI_Comm_size(MPI_COMM_WORLD, &s);
   rank = static_cast<uint32_t>(r);
   size = static_cast<uint32_t>(s);
+  // Without the grouping each process counts as alone on its machine.
+  MPI_Comm machine = MPI_COMM_NULL;
+  if (MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, r, MPI_INFO_NULL, &machine) ==
+      MPI_SUCCESS) {
+    int local = 1;
+    MPI_Comm_size(machine, &local);
+    MPI_Comm_free(&machine);
+    sizeOnMachine = static_cast<uint32_t>(std::max(local, 1));
+  }
 }
 
 void MpiLink::agree() {

@@ -32,6 +32,8 @@ class MpiLink {
 
   uint32_t getRank() const { return rank; }
   uint32_t getSize() const { return size; }
+  // The processes of the job on this machine (sharing its memory), this one among them.
+  uint32_t getSizeOnMachine() const { return sizeOnMachine; }
   bool isFirst() const { return rank == 0; }
   bool isLast() const { return rank + 1 == size; }
 
@@ -64,6 +66,7 @@ class MpiLink {
 
   uint32_t rank = 0;
   uint32_t size = 1;
+  uint32_t sizeOnMachine = 1;
   std::vector<MPI_Request> carrySends;
   std::vector<MPI_Request> carryReceipts;
   uint32_t carriesSent = 0;

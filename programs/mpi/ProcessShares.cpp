@@ -34,6 +34,24 @@ struct ShardFacts {
   uint32_t lastSampleId = 0;
 };
 
+// A shard held in memory is looked at in place; one in its spill file is read once more.
+ShardFacts factsOf(UData& reader) {
+  ShardFacts facts{reader.getObjectCount(), reader.getDimension()};
+  const auto note = [&](const ObjectRecord& object) {
+    if (object.sampleCount == 0) return;
+    if (!facts.hasSamples) facts.firstSampleId = object.sampleId(0);
+    facts.hasSamples = true;
+    facts.lastSampleId = object.sampleId(object.sampleCount - 1);
+  };
+  if (const RecordStore* records = reader.records()) {
+    for (uint32_t i = 0; i < records->getObjectCount(); ++i) note(records->object(i));
+    return facts;
+  }
+  reader.rewind();
+  while (reader.hasNext()) note(reader.readNextRecord());
+  return facts;
+}
+
 void failShards(const std::string& what, const std::string& where) {
   throw Failure(Failure::badInput, what, where);
 }
@@ -95,15 +113,6 @@ void readShare(UData& reader, MpiLink& link, uint32_t threads, ThreadTeam& team,
     reader.loadRecords(threads, &team);
   } catch (const Failure& failure) {
     shared.deferLoadFailure(failure);
-    return;
-  }
-  if (reader.getObjectCount() > 0 && reader.records() == nullptr) {
-    throw Failure(Failure::badInput,
-                  "the share of process " + std::to_string(link.getRank()) + " (" +
-                      std::to_string(reader.getObjectCount()) +
-                      " objects) does not fit under the memory cap: raise RAVLEK_MEMORY_CAP "
-                      "or run more processes",
-                  reader.getFileName());
   }
 }
 
@@ -114,24 +123,7 @@ std::string shardName(const std::string& prefix, uint32_t index) {
 void readOwnShard(UData& reader, MpiLink& link, const std::string& prefix, uint32_t threads,
                   ThreadTeam& team) {
   reader.loadRecords(threads, &team);
-  if (reader.getObjectCount() > 0 && reader.records() == nullptr) {
-    throw Failure(Failure::badInput,
-                  "the shard (" + std::to_string(reader.getObjectCount()) +
-                      " objects) does not fit under the memory cap: raise RAVLEK_MEMORY_CAP "
-                      "or cut more shards",
-                  reader.getFileName());
-  }
-  ShardFacts facts{reader.getObjectCount(), reader.getDimension()};
-  if (const RecordStore* records = reader.records(); records && records->getSampleCount() > 0) {
-    facts.hasSamples = true;
-    uint32_t first = 0;
-    while (records->object(first).sampleCount == 0) ++first;
-    facts.firstSampleId = records->object(first).sampleId(0);
-    uint32_t last = records->getObjectCount() - 1;
-    while (records->object(last).sampleCount == 0) --last;
-    const ObjectRecord withSamples = records->object(last);
-    facts.lastSampleId = withSamples.sampleId(withSamples.sampleCount - 1);
-  }
+  const ShardFacts facts = factsOf(reader);
   sharedrun::Packed packed;
   packed.put(facts);
   link.agree();

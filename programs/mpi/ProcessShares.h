@@ -11,12 +11,12 @@
 // How each process of the job comes by its objects: its share of one dataset file, or the
 // shard that ravlek-shard wrote for it. Either way the reader then holds the process's
 // objects (UData::restrictTo), numbered by their places in the whole dataset, with their
-// records in memory.
+// records in memory where they fit under its memory cap and in its own spill file beyond.
 
 // Every process has read the header; the first cuts the shares and sends them out; each
 // process then parses its own share. A share whose text fails to parse is left to the
 // run, which meets the fault where a reader of the whole dataset would. More processes than
-// objects, or a share that does not fit under the memory cap, is a Failure (status 2).
+// objects is a Failure (status 2).
 void readShare(UData& reader, MpiLink& link, uint32_t threads, ThreadTeam& team,
                SharedRun<MpiLink>& shared);
 

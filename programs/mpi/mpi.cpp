@@ -12,11 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "ClusterTables.h"
 #include "CommandLine.h"
 #include "DistinctOutputs.h"
 #include "Failure.h"
 #include "MpiLink.h"
 #include "OutputFile.h"
+#include "OutputGroup.h"
 #include "OutputPaths.h"
 #include "PassProgress.h"
 #include "ProcessShares.h"
@@ -25,9 +27,11 @@
 #include "ResultWriter.h"
 #include "RunConfiguration.h"
 #include "RunNotes.h"
+#include "RunSummary.h"
 #include "RunVariant.h"
 #include "SeedingOptions.h"
 #include "SharedRun.h"
+#include "TextPiece.h"
 #include "ThreadBudget.h"
 #include "ThreadCount.h"
 #include "ThreadTeam.h"
@@ -49,6 +53,11 @@ const OptionSpec options[] = {
     seedOption,
     restartsOption,
     {"max-passes", 0, "N", "stop the run after N passes, with a note"},
+    {"labels", 0, "FILE",
+     "also write each object's cluster as CSV:\nobject_id,cluster (-1: in no cluster)"},
+    {"centroids", 0, "FILE", "also write the centroids as CSV:\ncluster,cost,x1,...,xD"},
+    {"summary", 0, "FILE",
+     "also write a summary of the run as one JSON\nobject (fields: see the README)"},
     {"verbose", 'v', nullptr,
      "report seconds, passes, total cost and K on\nstandard error, and the bytes sent per pass"},
     {"progress", 0, nullptr,
@@ -67,14 +76,24 @@ const char* const description =
     "in clock ticks.\n";
 
 const char* const epilogue =
-    "Exit status: 0 done; 2 bad input or options (more processes than objects, a share\n"
-    "that does not fit in memory); 3 the result file could not be written; 1 and 255\n"
+    "Exit status: 0 done; 2 bad input or options (more processes than objects, shards\n"
+    "that do not fit together); 3 the result file could not be written; 1 and 255\n"
     "for the data model's own faults. Every process ends with the status; the first\n"
     "reports the failure.\n";
 
 const ProgramSpec programSpec{program, "[DATASET]", description, 1, options, epilogue};
 
-void writeResult(MpiLink& link, ResultWriter writer, std::optional<OutputFile>& resultFile);
+// The outputs, made on the first process only.
+struct Outputs {
+  std::optional<OutputFile> result;
+  std::optional<OutputFile> labels;
+  std::optional<OutputFile> centroids;
+  std::optional<OutputFile> summary;
+};
+
+void writeResult(MpiLink& link, ResultWriter writer, Outputs& outputs);
+void writeLabels(MpiLink& link, const UKMeans& run, UData& reader, Outputs& outputs);
+uint64_t datasetSampleCount(MpiLink& link, UData& reader);
 
 // A run of the table's variant over shares.
 struct SharedVariant {
@@ -105,6 +124,9 @@ struct MpiOptions {
   std::optional<std::string> shards;
   std::optional<uint32_t> clusterCount;
   std::optional<std::string> resultFile;
+  std::optional<std::string> labelsFile;
+  std::optional<std::string> centroidsFile;
+  std::optional<std::string> summaryFile;
   RunSettings settings;
   bool verbose = false;
   bool progress = false;
@@ -125,12 +147,40 @@ struct MpiOptions {
     }
     o.clusterCount = line.unsignedValue("clusters", 1);
     o.resultFile = line.nonEmptyText("output");
+    o.labelsFile = line.nonEmptyText("labels");
+    o.centroidsFile = line.nonEmptyText("centroids");
+    o.summaryFile = line.nonEmptyText("summary");
     takeSeedingOptions(line, o.settings);
     o.settings.maxPasses = line.unsignedValue("max-passes", 1).value_or(0);
     o.settings.threads = threadCountFrom(line);
     o.verbose = line.has("verbose");
     o.progress = !line.has("no-progress") && (line.has("progress") || ::isatty(STDERR_FILENO) == 1);
+    o.writesStandardOutput();
     return o;
+  }
+
+  bool writesStandardOutput() const {
+    int onStandardOutput = 0;
+    for (const auto* output : {&resultFile, &labelsFile, &centroidsFile, &summaryFile}) {
+      if (*output == OutputFile::standardOutputName) ++onStandardOutput;
+    }
+    if (onStandardOutput > 1) {
+      throw Failure(Failure::badInput, "only one output may be - (standard output)",
+                    "command line");
+    }
+    return onStandardOutput == 1;
+  }
+
+  // As the single programs check them: the result file among the others once any is named.
+  std::vector<NamedOutput> namedOutputs(const std::string& resultName) const {
+    std::vector<NamedOutput> outputs;
+    if (labelsFile) outputs.push_back({"--labels", *labelsFile});
+    if (centroidsFile) outputs.push_back({"--centroids", *centroidsFile});
+    if (summaryFile) outputs.push_back({"--summary", *summaryFile});
+    if (resultFile || !outputs.empty()) {
+      outputs.insert(outputs.begin(), {resultFile ? "-o" : "the result file", resultName});
+    }
+    return outputs;
   }
 };
 
@@ -155,19 +205,20 @@ int runShared(MpiLink& link, int argc, char** argv) {
   }
   const std::string resultName =
       options.resultFile.value_or((options.shards ? *options.shards : datasetName) + ".ret");
-  const bool resultOnStandardOutput = resultName == OutputFile::standardOutputName;
-  std::ostream& console = resultOnStandardOutput ? std::cerr : std::cout;
-  if (options.resultFile) {
-    const NamedOutput outputs[] = {{"-o", resultName}};
-    checkOutputPaths(outputs, datasetName);
-  }
-  UData reader(datasetName, readerSettingsFromEnvironment());
+  std::ostream& console = options.writesStandardOutput() ? std::cerr : std::cout;
+  checkOutputPaths(options.namedOutputs(resultName), datasetName);
+  // The processes on one machine share its memory: by default each takes its part of the
+  // cap one process would take.
+  UData reader(datasetName, readerSettingsFromEnvironment(link.getSizeOnMachine()));
   const uint32_t clusterCount =
       options.clusterCount ? *options.clusterCount : readClusterCount("-k");
   requireOutputsDistinct({{options.dataset ? "" : "rundm.ini", "the dataset list"},
                           {options.clusterCount ? "" : "k", "the cluster count file"},
                           {datasetName, "the dataset"}},
-                         {{resultName, "the result file"}});
+                         {{resultName, "the result file"},
+                          {options.labelsFile.value_or(""), "the labels file"},
+                          {options.centroidsFile.value_or(""), "the centroids file"},
+                          {options.summaryFile.value_or(""), "the summary file"}});
   SharedRun<MpiLink> shared(link);
   SharedRun<MpiLink>::rejectRunWithoutClusters(clusterCount, reader);
   // One team of threads for the parse, the passes and the result file, as every program.
@@ -178,13 +229,25 @@ int runShared(MpiLink& link, int argc, char** argv) {
   } else {
     readShare(reader, link, options.settings.threads, team, shared);
   }
-  // Created before the run, so that a result file that cannot be written costs no run.
-  std::optional<OutputFile> resultFile;
+  // Created before the run, so that an output that cannot be written costs no run.
+  Outputs outputs;
   link.agree();
   if (link.isFirst()) {
-    resultFile.emplace(
+    outputs.result.emplace(
         resultName, "the result file",
         options.resultFile ? OutputFile::Streams::allowed : OutputFile::Streams::refused);
+    const auto makeTable = [](std::optional<OutputFile>& file,
+                              const std::optional<std::string>& name, const char* role) {
+      if (name) file.emplace(*name, role, OutputFile::Streams::allowed);
+    };
+    makeTable(outputs.labels, options.labelsFile, "the labels file");
+    makeTable(outputs.centroids, options.centroidsFile, "the centroids file");
+    makeTable(outputs.summary, options.summaryFile, "the summary file");
+    if (outputs.summary) {
+      for (auto* output : {&outputs.result, &outputs.labels, &outputs.centroids}) {
+        if (*output) (*output)->keepChecksum();
+      }
+    }
   }
   link.agree();
 
@@ -225,36 +288,101 @@ int runShared(MpiLink& link, int argc, char** argv) {
       std::cerr << std::endl;
     }
   }
-  writeResult(link, ResultWriter(run, reader, options.settings.threads, &team), resultFile);
+  writeResult(link, ResultWriter(run, reader, options.settings.threads, &team), outputs);
+  if (options.labelsFile) writeLabels(link, run, reader, outputs);
+  const uint64_t samples = options.summaryFile ? datasetSampleCount(link, reader) : 0;
+  // As the single programs land them: the tables and the summary first, the result file
+  // last, all of them after every one is written.
+  if (link.isFirst()) {
+    OutputGroup landing;
+    if (outputs.labels) landing.add(*outputs.labels);
+    if (outputs.centroids) {
+      writeCentroids(*outputs.centroids, run.getClusters(), reader.getDimension());
+      landing.add(*outputs.centroids);
+    }
+    if (outputs.summary) {
+      for (auto* output : {&outputs.result, &outputs.labels, &outputs.centroids}) {
+        if (*output) (*output)->finish();
+      }
+      RunSummary facts{program,
+                       options.variant->letter,
+                       runVariantOf(options.variant->letter).label,
+                       datasetName,
+                       reader,
+                       run,
+                       report,
+                       options.settings,
+                       seconds.count(),
+                       static_cast<long>(end - start),
+                       link.getSize(),
+                       samples};
+      writeSummary(*outputs.summary, facts,
+                   {&*outputs.result, outputs.labels ? &*outputs.labels : nullptr,
+                    outputs.centroids ? &*outputs.centroids : nullptr});
+      landing.add(*outputs.summary);
+    }
+    landing.add(*outputs.result);
+    landing.commit();
+  }
   link.agree();
   return 0;
 }
 
-// Each process formats its objects' lines; the first writes the head and its own, then
-// every other process's in turn. A write that fails still takes in every piece, so that no
-// process waits for ever to send its own.
-void writeResult(MpiLink& link, ResultWriter writer, std::optional<OutputFile>& resultFile) {
-  std::string piece;
-  if (link.isFirst()) {
-    writer.writeHead(resultFile->stream());
-    writer.writeObjects(resultFile->stream());
-  } else {
-    std::ostringstream text;
-    writer.writeObjects(text);
-    piece = std::move(text).str();
-  }
+// Each process's piece of an output, after the first's own part, in process order. A write
+// that fails still takes in every piece, so that no process waits for ever to send its own.
+void relayPieces(MpiLink& link, const std::string& piece, std::optional<OutputFile>& file) {
   link.agree();
   std::exception_ptr failed;
   link.relayToFirst(piece, [&](std::string_view part) {
     if (failed) return;
     try {
-      resultFile->stream().write(part.data(), static_cast<std::streamsize>(part.size()));
+      file->put(part);
     } catch (...) {
       failed = std::current_exception();
     }
   });
   if (failed) std::rethrow_exception(failed);
-  if (resultFile) resultFile->close();
+}
+
+// Each process formats its objects' lines; the first writes the head and its own, then
+// every other process's in turn.
+void writeResult(MpiLink& link, ResultWriter writer, Outputs& outputs) {
+  std::string piece;
+  if (link.isFirst()) {
+    writer.writeHead(outputs.result->stream());
+    writer.writeObjects(outputs.result->stream());
+  } else {
+    std::ostringstream text;
+    writer.writeObjects(text);
+    piece = std::move(text).str();
+  }
+  relayPieces(link, piece, outputs.result);
+}
+
+// Each process labels its own objects, by the members of its share.
+void writeLabels(MpiLink& link, const UKMeans& run, UData& reader, Outputs& outputs) {
+  std::string piece;
+  if (link.isFirst()) {
+    outputs.labels->put("object_id,cluster\n");
+    writeLabelRows(*outputs.labels, run.getClusters(), reader);
+  } else {
+    TextPiece rows;
+    writeLabelRows(rows, run.getClusters(), reader);
+    piece = rows.take();
+  }
+  relayPieces(link, piece, outputs.labels);
+}
+
+uint64_t datasetSampleCount(MpiLink& link, UData& reader) {
+  uint64_t samples = 0;
+  if (const RecordStore* records = reader.records()) {
+    samples = records->getSampleCount();
+  } else {
+    reader.rewind();
+    while (reader.hasNext()) samples += reader.readNextRecord().sampleCount;
+  }
+  link.agree();
+  return link.sumOverShares(samples);
 }
 
 // Every process stops with the same status; only the first writes the line.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,16 +17,29 @@ namespace {
 
 // mpirun as root needs its consent; -q keeps its own notes of a failed job off standard
 // error, which then holds the program's line alone.
+// `memoryCap` (RAVLEK_MEMORY_CAP, "0": every share in its spill file) is every process's;
+// "mixed" gives it to every other process from the first on, so that shares in memory and
+// shares in spill files alternate.
 ProgramResult runShared(const ScratchDir& dir, uint32_t processes,
-                        std::vector<std::string> arguments) {
+                        std::vector<std::string> arguments, const char* memoryCap = nullptr) {
   RunOptions options;
   options.environment = {"OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1",
                          "OMPI_MCA_rmaps_base_oversubscribe=1"};
+  const bool mixed = memoryCap != nullptr && std::string(memoryCap) == "mixed";
+  if (memoryCap != nullptr && !mixed) {
+    options.environment.push_back(std::string("RAVLEK_MEMORY_CAP=") + memoryCap);
+  }
   options.timeoutSeconds = 120;
   if (processes == 0) return runProgram(RAVLEK_MPI_PROGRAM, dir.root(), arguments, "", options);
-  std::vector<std::string> job = {"-q", "--oversubscribe", "-np", std::to_string(processes),
-                                  RAVLEK_MPI_PROGRAM};
-  job.insert(job.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> job = {"-q", "--oversubscribe"};
+  // One application context per process when they differ, one for all otherwise.
+  for (uint32_t r = 0; r < (mixed ? processes : 1); ++r) {
+    if (r > 0) job.push_back(":");
+    job.insert(job.end(), {"-np", mixed ? "1" : std::to_string(processes)});
+    if (mixed && r % 2 == 0) job.insert(job.end(), {"-x", "RAVLEK_MEMORY_CAP=0"});
+    job.push_back(RAVLEK_MPI_PROGRAM);
+    job.insert(job.end(), arguments.begin(), arguments.end());
+  }
   return runProgram(MPIEXEC, dir.root(), job, "", options);
 }
 
@@ -74,7 +88,8 @@ class SharedRunOfVariant : public ::testing::TestWithParam<char> {};
 
 // Every variant, on a grid dataset (ties, duplicates, K lowered) and on a varied one,
 // seeded both ways: the result file of 1 to 4 processes, of 1 to 3 threads each, and of
-// a run without mpirun, is the single program's, byte for byte.
+// a run without mpirun, is the single program's, byte for byte, with the shares held in
+// memory or each read from its process's spill file, or some one way and some the other.
 TEST_P(SharedRunOfVariant, WritesTheSingleProgramsBytesForAnyNumberOfProcesses) {
   const char variant = GetParam();
   ScratchDir dir;
@@ -98,18 +113,26 @@ TEST_P(SharedRunOfVariant, WritesTheSingleProgramsBytesForAnyNumberOfProcesses) 
     single.insert(single.end(), {"--no-progress", "-o", "single.ret", c.dataset});
     const ProgramResult expected = runProgram(singleProgramOf(variant), dir.root(), single);
     ASSERT_EQ(expected.status, 0) << expected.err;
-    // Processes (0: no mpirun) and threads per process.
-    const std::pair<uint32_t, const char*> jobs[] = {{0, "1"}, {1, "3"}, {2, "1"},
-                                                     {3, "3"}, {4, "1"}, {4, "2"}};
-    for (const auto& [processes, threads] : jobs) {
+    // Processes (0: no mpirun), threads per process and the memory cap.
+    struct Job {
+      uint32_t processes;
+      const char* threads;
+      const char* memoryCap = nullptr;
+    };
+    const Job jobs[] = {{0, "1"},         {1, "3"},      {2, "1"},      {3, "3"},
+                        {4, "1"},         {4, "2"},      {0, "2", "0"}, {1, "1", "0"},
+                        {2, "3", "0"},    {3, "1", "0"}, {4, "2", "0"}, {3, "2", "mixed"},
+                        {4, "1", "mixed"}};
+    for (const auto& [processes, threads, memoryCap] : jobs) {
       {
         std::vector<std::string> shared = {"--variant", std::string(1, variant), "--threads",
                                            threads};
         shared.insert(shared.end(), c.options.begin(), c.options.end());
         shared.insert(shared.end(), {"--no-progress", "-o", "shared.ret", c.dataset});
-        const ProgramResult run = runShared(dir, processes, shared);
+        const ProgramResult run = runShared(dir, processes, shared, memoryCap);
         const std::string where = std::string(c.dataset) + " " + c.options[1] + ", " +
-                                  std::to_string(processes) + " processes x " + threads;
+                                  std::to_string(processes) + " processes x " + threads +
+                                  (memoryCap ? std::string(" memory cap ") + memoryCap : "");
         ASSERT_EQ(run.status, 0) << where << ": " << run.err;
         EXPECT_EQ(dir.read("shared.ret"), dir.read("single.ret")) << where;
         // The console lines and the notes are the single program's, under its own name.
@@ -159,9 +182,21 @@ TEST(SharedRunFaults, EveryProcessStopsWithTheSingleProgramsStatusAndOneLine) {
     uint32_t processes;
     // The line, where the single program has none to compare with.
     const char* line = nullptr;
+    const char* memoryCap = nullptr;
   };
   const Case cases[] = {
       {"bad input in the last share", {"-o", "old.ret", "bad-last.data"}, 4},
+      {"bad input in the last share, spilled", {"-o", "old.ret", "bad-last.data"}, 3, nullptr, "0"},
+      {"k-means++ meets the fault, spilled",
+       {"--init", "kmeans++", "-o", "old.ret", "empty-then-bad.data"},
+       2,
+       nullptr,
+       "0"},
+      {"full device, spilled", {"-o", "/dev/full", "sound.data"}, 4, nullptr, "0"},
+      {"labels on a full device", {"--labels", "/dev/full", "-o", "old.ret", "sound.data"}, 3},
+      {"two outputs on standard output",
+       {"--labels", "-", "--summary", "-", "-o", "old.ret", "sound.data"},
+       2},
       {"ids not positions", {"-o", "old.ret", "bad-id.data"}, 3},
       {"k 0 before bad input", {"-k", "0", "-o", "old.ret", "bad-last.data"}, 4},
       {"seeding meets an empty object first", {"-o", "old.ret", "empty-then-bad.data"}, 4},
@@ -181,7 +216,7 @@ TEST(SharedRunFaults, EveryProcessStopsWithTheSingleProgramsStatusAndOneLine) {
     std::vector<std::string> arguments = {"--no-progress"};
     if (c.arguments.front() != "-k") arguments.insert(arguments.end(), {"-k", "3"});
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const ProgramResult run = runShared(dir, c.processes, arguments);
+    const ProgramResult run = runShared(dir, c.processes, arguments, c.memoryCap);
     EXPECT_EQ(dir.read("old.ret"), "the earlier result\n") << c.what;
     if (c.line != nullptr) {
       EXPECT_EQ(run.status, 2) << c.what;
@@ -195,6 +230,47 @@ TEST(SharedRunFaults, EveryProcessStopsWithTheSingleProgramsStatusAndOneLine) {
   }
 }
 
+// The tables and the summary are the single program's: the same labels and centroids, and
+// the same summary but for the program, the clock, the file names and the process count.
+TEST(SharedRunTables, LabelsCentroidsAndSummaryAreTheSingleProgramsForAnyNumberOfProcesses) {
+  ScratchDir dir;
+  dir.write("grid.data", gridDataset(1200));
+  const auto outputs = [](const std::string& prefix) {
+    return std::vector<std::string>{
+        "-k",           "6",        "--threads",    "2",           "--no-progress", "-o",
+        prefix + "ret", "--labels", prefix + "lab", "--centroids", prefix + "cen",  "--summary",
+        prefix + "sum", "grid.data"};
+  };
+  const ProgramResult single = runProgram(RAVLEK_B, dir.root(), outputs("s."));
+  ASSERT_EQ(single.status, 0) << single.err;
+  const auto comparable = [](std::string summary, const std::string& program) {
+    summary = std::regex_replace(summary, std::regex(R"re("(wall_seconds|clock_ticks)":[^,]*)re"),
+                                 "\"$1\":N");
+    summary = std::regex_replace(summary, std::regex(R"re(,"processes":[0-9]+)re"), "");
+    summary = replaced(summary, "\"m.", "\"s.");
+    return replaced(summary, "\"" + program + "\"", "\"ravlek-b\"");
+  };
+  const std::pair<uint32_t, const char*> jobs[] = {{0, nullptr}, {3, nullptr}, {4, "0"}};
+  for (const auto& [processes, memoryCap] : jobs) {
+    std::vector<std::string> arguments = {"--variant", "B"};
+    for (const std::string& a : outputs("m.")) arguments.push_back(a);
+    const ProgramResult run = runShared(dir, processes, arguments, memoryCap);
+    const std::string where =
+        std::to_string(processes) + " processes" + (memoryCap ? " spilled" : "");
+    ASSERT_EQ(run.status, 0) << where << ": " << run.err;
+    for (const char* table : {"ret", "lab", "cen"}) {
+      EXPECT_EQ(dir.read(std::string("m.") + table), dir.read(std::string("s.") + table))
+          << where << " " << table;
+    }
+    const std::string summary = dir.read("m.sum");
+    EXPECT_NE(summary.find(",\"processes\":" + std::to_string(std::max(processes, 1u)) + ","),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(comparable(summary, "ravlek-mpi"), comparable(dir.read("s.sum"), "ravlek-b"))
+        << where;
+  }
+}
+
 // Shards cut by ravlek-shard give the bytes of the whole dataset's run; shards that are
 // not the shards of one dataset stop every process with status 2 and one line.
 TEST(SharedRunShards, ShardsOfADatasetRunAsTheDatasetAndOthersAreRefused) {
@@ -205,10 +281,13 @@ TEST(SharedRunShards, ShardsOfADatasetRunAsTheDatasetAndOthersAreRefused) {
   const ProgramResult single = runProgram(
       RAVLEK_A, dir.root(), {"-k", "7", "--no-progress", "-o", "single.ret", "grid.data"});
   ASSERT_EQ(single.status, 0) << single.err;
-  const ProgramResult run =
-      runShared(dir, 3, {"--variant", "A", "--shards", "grid.data", "-k", "7", "--no-progress"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(dir.read("grid.data.ret"), dir.read("single.ret"));
+  for (const char* memoryCap : {"256", "0"}) {
+    std::filesystem::remove(dir.path("grid.data.ret"));
+    const ProgramResult run = runShared(
+        dir, 3, {"--variant", "A", "--shards", "grid.data", "-k", "7", "--no-progress"}, memoryCap);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("grid.data.ret"), dir.read("single.ret")) << memoryCap;
+  }
 
   const std::string shard[] = {dir.read("grid.data.0"), dir.read("grid.data.1"),
                                dir.read("grid.data.2")};
