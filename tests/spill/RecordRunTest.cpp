@@ -213,6 +213,18 @@ UData readerInMemory(ScratchDir& dir, const DatasetShape& shape) {
   return UData(dir.write("set", generatedDataset(shape)), settings);
 }
 
+UData::Settings withoutRecordMemory() {
+  UData::Settings spillOnly;
+  spillOnly.recordMemory = 0;
+  return spillOnly;
+}
+
+// One pass over a reader without record memory: its spill file then holds every object,
+// so its later passes read the file in place.
+void fillSpillFile(UData& reader) {
+  for (reader.rewind(); reader.hasNext();) reader.readNextRecord();
+}
+
 // Pass 0 assigns the script; each later one moves one object: a member of cluster 0 to
 // cluster 1 first, last and in the middle of its list, then one back and one of cluster 2
 // to cluster 0, and the last moves nothing, so every cluster keeps its sums. After every
@@ -324,11 +336,8 @@ TEST(RecordRun, ResumedSumsFromTheSpillFileEqualSummingEveryMember) {
   UData inMemory = readerInMemory(dir, shape);
   inMemory.loadRecords(1);
   ASSERT_NE(inMemory.records(), nullptr);
-  UData::Settings spillOnly;
-  spillOnly.recordMemory = 0;
-  UData reader(inMemory.getFileName(), spillOnly);
-  // The spill file holds every object after a pass.
-  for (reader.rewind(); reader.hasNext();) reader.readNextRecord();
+  UData reader(inMemory.getFileName(), withoutRecordMemory());
+  fillSpillFile(reader);
   const uint32_t k = 3;
   std::vector<uint32_t> script(shape.objects);
   for (const auto& scriptOf :
@@ -393,10 +402,8 @@ TEST(RecordRun, APassFromTheSpillFileAfterAFailedOneEqualsSummingEveryMember) {
   UData inMemory = readerInMemory(dir, shape);
   inMemory.loadRecords(1);
   ASSERT_NE(inMemory.records(), nullptr);
-  UData::Settings spillOnly;
-  spillOnly.recordMemory = 0;
-  UData reader(inMemory.getFileName(), spillOnly);
-  for (reader.rewind(); reader.hasNext();) reader.readNextRecord();
+  UData reader(inMemory.getFileName(), withoutRecordMemory());
+  fillSpillFile(reader);
   const uint32_t k = 3;
   std::vector<UCluster> clusters(k);
   std::vector<UTuple> sums(k, UTuple(shape.dimension, 0));
