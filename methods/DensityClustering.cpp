@@ -364,8 +364,8 @@ Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const Density
   std::atomic<uint32_t> next{0};
   team.run([&](uint32_t t) {
     std::vector<std::pair<uint32_t, uint32_t>> runs;
-    std::vector<uint32_t> within, candidates;        // places
-    std::vector<std::pair<uint32_t, double>> found;  // (object in the dataset, probability)
+    std::vector<uint32_t> within, candidates, later;  // places
+    std::vector<std::pair<uint32_t, double>> found;   // (object in the dataset, probability)
     std::vector<uint32_t> near;
     std::vector<double> probabilities;
     AtLeastCount atLeast;
@@ -409,6 +409,23 @@ Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const Density
         // count in dataset order.
         const double countMargin = 0x1p-49 * (static_cast<double>(count) + 8.0);
         bool sureCore = others == 0;
+        if (!sureCore) {
+          // The candidates within half their reach first, each part in cell order: the
+          // likeliest neighbours make a core object sure after few of them, and the rest
+          // need only the threshold test.
+          if (later.size() < count) later.resize(count);
+          uint32_t nearer = 0, further = 0;
+          for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t b = candidates[k];
+            const double reach = settings.epsilon + objects.radius(a) + objects.radius(b);
+            const bool close = 4.0 * squaredExpectedPointDistance(objects, a, b) <= reach * reach;
+            candidates[nearer] = b;
+            later[further] = b;
+            nearer += static_cast<uint32_t>(close);
+            further += static_cast<uint32_t>(!close);
+          }
+          std::copy(later.begin(), later.begin() + further, candidates.begin() + nearer);
+        }
         atLeast.reset(std::max(others, 1u));
         found.clear();
         near.clear();
