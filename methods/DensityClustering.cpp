@@ -8,6 +8,10 @@
 
 #include "ThreadTeam.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t mostGridAxes = 3;
@@ -209,19 +213,34 @@ double weightNearBox(const UncertainObjects& objects, const ObjectBounds& bounds
   const double* low = bounds.low.data() + size_t{other} * dimension;
   const double* high = bounds.high.data() + size_t{other} * dimension;
   double near = 0.0;
-  for (uint32_t from = 0; from < samples; from += sampleChunk) {
-    const uint32_t count = std::min(sampleChunk, samples - from);
-    std::array<double, sampleChunk> boxGap{};
+  uint32_t t = 0;
+#if defined(__SSE2__)
+  // Two samples at a time: the compiler leaves this loop one sample at a time, and it is
+  // asked of every candidate pair of a core object.
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d far = _mm_set1_pd(reach.squaredFar);
+  for (; t + 2 <= samples; t += 2) {
+    __m128d boxGap = zero;
     for (uint32_t l = 0; l < dimension; ++l) {
-      const double* v = column + size_t{l} * samples + from;
-      for (uint32_t t = 0; t < count; ++t) {
-        const double gap = std::max(std::max(low[l] - v[t], v[t] - high[l]), 0.0);
-        boxGap[t] = boxGap[t] + gap * gap;
-      }
+      const __m128d v = _mm_loadu_pd(column + size_t{l} * samples + t);
+      const __m128d gap = _mm_max_pd(
+          _mm_max_pd(_mm_sub_pd(_mm_set1_pd(low[l]), v), _mm_sub_pd(v, _mm_set1_pd(high[l]))),
+          zero);
+      boxGap = _mm_add_pd(boxGap, _mm_mul_pd(gap, gap));
     }
-    for (uint32_t t = 0; t < count; ++t) {
-      if (boxGap[t] <= reach.squaredFar) near = near + objects.weight(first + from + t);
+    const int within = _mm_movemask_pd(_mm_cmple_pd(boxGap, far));
+    if (within & 1) near = near + objects.weight(first + t);
+    if (within & 2) near = near + objects.weight(first + t + 1);
+  }
+#endif
+  for (; t < samples; ++t) {
+    double boxGap = 0.0;
+    for (uint32_t l = 0; l < dimension; ++l) {
+      const double v = column[size_t{l} * samples + t];
+      const double gap = std::max(std::max(low[l] - v, v - high[l]), 0.0);
+      boxGap = boxGap + gap * gap;
     }
+    if (boxGap <= reach.squaredFar) near = near + objects.weight(first + t);
   }
   return near;
 }
