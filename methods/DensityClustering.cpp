@@ -198,9 +198,6 @@ struct SumStop {
   double threshold = 0.0;
 };
 
-// Samples of an object are taken this many at a time into arrays on the stack.
-constexpr uint32_t sampleChunk = 16;
-
 // The weight of the samples of `object` that lie within epsilon (and the tolerance) of the
 // box of `other`, by the test the sum applies to each sample: only they can have a sample
 // of `other` within epsilon. A bound, so summed in any order.
@@ -288,20 +285,30 @@ double neighbourProbability(const UncertainObjects& objects, const ObjectBounds&
     // The squared distances to b's samples side by side, each summed over the coordinates
     // in order; the weights of those within epsilon added in sample order.
     double inner = 0.0;
-    for (uint32_t from = 0; from < samplesB; from += sampleChunk) {
-      const uint32_t count = std::min(sampleChunk, samplesB - from);
-      std::array<double, sampleChunk> squared{};
+    uint32_t t = 0;
+#if defined(__SSE2__)
+    // Two of b's samples at a time, as the compiler does not; each lane does the scalar
+    // operations of its sample in their order.
+    const __m128d squaredEpsilon = _mm_set1_pd(reach.squaredEpsilon);
+    for (; t + 2 <= samplesB; t += 2) {
+      __m128d squared = _mm_setzero_pd();
       for (uint32_t l = 0; l < dimension; ++l) {
-        const double v = static_cast<double>(x[l]);
-        const double* y = columnB + size_t{l} * samplesB + from;
-        for (uint32_t t = 0; t < count; ++t) {
-          const double d = v - y[t];
-          squared[t] = squared[t] + d * d;
-        }
+        const __m128d d = _mm_sub_pd(_mm_set1_pd(static_cast<double>(x[l])),
+                                     _mm_loadu_pd(columnB + size_t{l} * samplesB + t));
+        squared = _mm_add_pd(squared, _mm_mul_pd(d, d));
       }
-      for (uint32_t t = 0; t < count; ++t) {
-        if (squared[t] <= reach.squaredEpsilon) inner = inner + objects.weight(firstB + from + t);
+      const int within = _mm_movemask_pd(_mm_cmple_pd(squared, squaredEpsilon));
+      if (within & 1) inner = inner + objects.weight(firstB + t);
+      if (within & 2) inner = inner + objects.weight(firstB + t + 1);
+    }
+#endif
+    for (; t < samplesB; ++t) {
+      double squared = 0.0;
+      for (uint32_t l = 0; l < dimension; ++l) {
+        const double d = static_cast<double>(x[l]) - columnB[size_t{l} * samplesB + t];
+        squared = squared + d * d;
       }
+      if (squared <= reach.squaredEpsilon) inner = inner + objects.weight(firstB + t);
     }
     total = total + objects.weight(firstA + s) * inner;
   }
