@@ -8,6 +8,10 @@
 
 #include "ThreadTeam.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t mostGridAxes = 3;
@@ -107,9 +111,15 @@ class Grid {
 // Each object's bounding box (the least and largest of each coordinate over its samples),
 // and per sample the weight of it and the samples after it in its object: the mass a sum
 // over the object has still to add.
+//
+// Alongside, each object's samples in double by coordinate: coordinate l of its sample t
+// at columns[first * dimension + l * samples + t] (first: its first sample), so that the
+// distances of one point to all of an object's samples are computed side by side; the
+// values are the samples' own, converted exactly.
 struct ObjectBounds {
   std::vector<double> low, high;  // object x dimension
   std::vector<double> weightFrom;
+  std::vector<double> columns;
   bool weightsNonNegative = true;
 
   explicit ObjectBounds(const UncertainObjects& objects) {
@@ -117,16 +127,19 @@ struct ObjectBounds {
     low.assign(size_t{objects.size()} * dimension, INFINITY);
     high.assign(size_t{objects.size()} * dimension, -INFINITY);
     weightFrom.resize(objects.sampleCount());
+    columns.resize(objects.sampleCount() * dimension);
     for (uint32_t i = 0; i < objects.size(); ++i) {
       double* lowest = low.data() + size_t{i} * dimension;
       double* highest = high.data() + size_t{i} * dimension;
       const uint64_t first = objects.firstSampleOf(i);
+      const uint32_t samples = objects.samplesOf(i);
       double mass = 0.0;
-      for (uint64_t s = first + objects.samplesOf(i); s-- > first;) {
+      for (uint64_t s = first + samples; s-- > first;) {
         const float* x = objects.sample(s);
         for (uint32_t l = 0; l < dimension; ++l) {
           lowest[l] = std::min(lowest[l], static_cast<double>(x[l]));
           highest[l] = std::max(highest[l], static_cast<double>(x[l]));
+          columns[first * dimension + size_t{l} * samples + (s - first)] = x[l];
         }
         weightsNonNegative = weightsNonNegative && objects.weight(s) >= 0.0;
         mass = mass + objects.weight(s);
@@ -177,11 +190,57 @@ double squaredBoxGap(const double* lowA, const double* highA, const double* lowB
 // In the second case the sum stops as soon as that is settled: its terms are not negative,
 // so a partial sum at the threshold stays there, and one that cannot reach it with all
 // the weight still to come (raised well past the rounding of the sum) never will; the
-// value returned is then on the same side of the threshold as the whole sum.
+// value returned is then on the same side of the threshold as the whole sum. The weight
+// still to come counts of the other object only its samples near this one's box, which
+// in a dense set settles most pairs before their first sample.
 struct SumStop {
   bool early = false;
   double threshold = 0.0;
 };
+
+// The weight of the samples of `object` that lie within epsilon (and the tolerance) of the
+// box of `other`, by the test the sum applies to each sample: only they can have a sample
+// of `other` within epsilon. A bound, so summed in any order.
+double weightNearBox(const UncertainObjects& objects, const ObjectBounds& bounds, uint32_t object,
+                     uint32_t other, const SampleReach& reach) {
+  const uint32_t dimension = objects.getDimension();
+  const uint64_t first = objects.firstSampleOf(object);
+  const uint32_t samples = objects.samplesOf(object);
+  const double* column = bounds.columns.data() + first * dimension;
+  const double* low = bounds.low.data() + size_t{other} * dimension;
+  const double* high = bounds.high.data() + size_t{other} * dimension;
+  double near = 0.0;
+  uint32_t t = 0;
+#if defined(__SSE2__)
+  // Two samples at a time: the compiler leaves this loop one sample at a time, and it is
+  // asked of every candidate pair of a core object.
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d far = _mm_set1_pd(reach.squaredFar);
+  for (; t + 2 <= samples; t += 2) {
+    __m128d boxGap = zero;
+    for (uint32_t l = 0; l < dimension; ++l) {
+      const __m128d v = _mm_loadu_pd(column + size_t{l} * samples + t);
+      const __m128d gap = _mm_max_pd(
+          _mm_max_pd(_mm_sub_pd(_mm_set1_pd(low[l]), v), _mm_sub_pd(v, _mm_set1_pd(high[l]))),
+          zero);
+      boxGap = _mm_add_pd(boxGap, _mm_mul_pd(gap, gap));
+    }
+    const int within = _mm_movemask_pd(_mm_cmple_pd(boxGap, far));
+    if (within & 1) near = near + objects.weight(first + t);
+    if (within & 2) near = near + objects.weight(first + t + 1);
+  }
+#endif
+  for (; t < samples; ++t) {
+    double boxGap = 0.0;
+    for (uint32_t l = 0; l < dimension; ++l) {
+      const double v = column[size_t{l} * samples + t];
+      const double gap = std::max(std::max(low[l] - v, v - high[l]), 0.0);
+      boxGap = boxGap + gap * gap;
+    }
+    if (boxGap <= reach.squaredFar) near = near + objects.weight(first + t);
+  }
+  return near;
+}
 
 double neighbourProbability(const UncertainObjects& objects, const ObjectBounds& bounds, uint32_t a,
                             uint32_t b, const SampleReach& reach, SumStop stop) {
@@ -189,17 +248,23 @@ double neighbourProbability(const UncertainObjects& objects, const ObjectBounds&
   const uint64_t firstA = objects.firstSampleOf(a);
   const uint64_t firstB = objects.firstSampleOf(b);
   const uint32_t samplesA = objects.samplesOf(a);
+  const uint32_t samplesB = objects.samplesOf(b);
+  const double* columnB = bounds.columns.data() + firstB * dimension;
   const double radiusB = objects.radius(b);
   const double* lowB = bounds.low.data() + size_t{b} * dimension;
   const double* highB = bounds.high.data() + size_t{b} * dimension;
   // Above the growth of a sum of this many terms by its rounding.
   const double rounding = 1.0 + 0x1p-50 * (samplesA + objects.samplesOf(b) + 4.0);
+  // In an early stop, the weight a sample of a can still add is at most that of b's
+  // samples near a's box: a sample pair within epsilon has its sample of b there.
+  const double reachOfB =
+      stop.early ? weightNearBox(objects, bounds, b, a, reach) : objects.weightSum(b);
   double total = 0.0;
   for (uint32_t s = 0; s < samplesA; ++s) {
     const float* x = objects.sample(firstA + s);
-    if (stop.early && s > 0) {
+    if (stop.early) {
       if (total >= stop.threshold) return total;
-      const double toCome = bounds.weightFrom[firstA + s] * objects.weightSum(b) * rounding;
+      const double toCome = bounds.weightFrom[firstA + s] * reachOfB * rounding;
       if ((total + toCome) * rounding < stop.threshold) return total;
     }
     double boxGap = 0.0;
@@ -217,12 +282,30 @@ double neighbourProbability(const UncertainObjects& objects, const ObjectBounds&
         continue;
       }
     }
+    // The squared distances to b's samples side by side, each summed over the coordinates
+    // in order; the weights of those within epsilon added in sample order.
     double inner = 0.0;
-    for (uint32_t t = 0; t < objects.samplesOf(b); ++t) {
-      const float* y = objects.sample(firstB + t);
+    uint32_t t = 0;
+#if defined(__SSE2__)
+    // Two of b's samples at a time, as the compiler does not; each lane does the scalar
+    // operations of its sample in their order.
+    const __m128d squaredEpsilon = _mm_set1_pd(reach.squaredEpsilon);
+    for (; t + 2 <= samplesB; t += 2) {
+      __m128d squared = _mm_setzero_pd();
+      for (uint32_t l = 0; l < dimension; ++l) {
+        const __m128d d = _mm_sub_pd(_mm_set1_pd(static_cast<double>(x[l])),
+                                     _mm_loadu_pd(columnB + size_t{l} * samplesB + t));
+        squared = _mm_add_pd(squared, _mm_mul_pd(d, d));
+      }
+      const int within = _mm_movemask_pd(_mm_cmple_pd(squared, squaredEpsilon));
+      if (within & 1) inner = inner + objects.weight(firstB + t);
+      if (within & 2) inner = inner + objects.weight(firstB + t + 1);
+    }
+#endif
+    for (; t < samplesB; ++t) {
       double squared = 0.0;
       for (uint32_t l = 0; l < dimension; ++l) {
-        const double d = static_cast<double>(x[l]) - static_cast<double>(y[l]);
+        const double d = static_cast<double>(x[l]) - columnB[size_t{l} * samplesB + t];
         squared = squared + d * d;
       }
       if (squared <= reach.squaredEpsilon) inner = inner + objects.weight(firstB + t);
@@ -274,7 +357,8 @@ struct Neighbourhoods {
 
 // The objects are visited, and their samples read, in the grid's cell order, so that the
 // candidates of an object lie side by side in memory; every sum still runs in dataset
-// order (the candidates sorted by their place in the dataset).
+// order (the pair's object first in the dataset as the outer loop, the core count over the
+// candidates sorted by their place in the dataset).
 //
 // An object is known to be core once the probabilities of some of its candidates alone
 // make it so by a margin above the rounding of the count: adding events never lowers the
@@ -306,8 +390,8 @@ Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const Density
   std::atomic<uint32_t> next{0};
   team.run([&](uint32_t t) {
     std::vector<std::pair<uint32_t, uint32_t>> runs;
-    std::vector<uint32_t> candidates;
-    std::vector<std::pair<uint32_t, double>> found;  // (object in the dataset, probability)
+    std::vector<uint32_t> within, candidates, later;  // places
+    std::vector<std::pair<uint32_t, double>> found;   // (object in the dataset, probability)
     std::vector<uint32_t> near;
     std::vector<double> probabilities;
     AtLeastCount atLeast;
@@ -316,32 +400,63 @@ Neighbourhoods findNeighbourhoods(const UncertainObjects& dataset, const Density
       const uint32_t to = std::min(n, from + block);
       for (uint32_t a = from; a < to; ++a) {
         grid.runsAround(a, runs);
-        candidates.clear();
-        const double* lowA = bounds.low.data() + size_t{a} * dimension;
-        const double* highA = bounds.high.data() + size_t{a} * dimension;
+        // Branch-free passes: most objects of the cells around are beyond reach, in no
+        // order a branch could foresee. First those within epsilon plus both radii of a's
+        // expected point, then those whose box lies within epsilon of a's.
+        uint32_t visited = 0;
+        for (const auto& [first, last] : runs) visited += last - first;
+        if (within.size() < visited) within.resize(visited);
+        uint32_t kept = 0;
         for (const auto& [first, last] : runs) {
           for (uint32_t b = first; b < last; ++b) {
-            if (b == a) continue;
             const double reach =
                 (settings.epsilon + objects.radius(a) + objects.radius(b)) * (1.0 + boundMargin);
-            if (squaredExpectedPointDistance(objects, a, b) > reach * reach) continue;
-            const double* lowB = bounds.low.data() + size_t{b} * dimension;
-            const double* highB = bounds.high.data() + size_t{b} * dimension;
-            if (squaredBoxGap(lowA, highA, lowB, highB, dimension) > sampleReach.squaredFar) {
-              continue;  // no sample pair within epsilon
-            }
-            candidates.push_back(b);
+            const double squaredApart = squaredExpectedPointDistance(objects, a, b);
+            within[kept] = b;
+            kept += static_cast<uint32_t>(squaredApart <= reach * reach) &
+                    static_cast<uint32_t>(b != a);
           }
         }
-        compared[t] += candidates.size();
+        if (candidates.size() < kept) candidates.resize(kept);
+        const double* lowA = bounds.low.data() + size_t{a} * dimension;
+        const double* highA = bounds.high.data() + size_t{a} * dimension;
+        uint32_t count = 0;
+        for (uint32_t k = 0; k < kept; ++k) {
+          const uint32_t b = within[k];
+          const double* lowB = bounds.low.data() + size_t{b} * dimension;
+          const double* highB = bounds.high.data() + size_t{b} * dimension;
+          candidates[count] = b;
+          // Else no sample pair within epsilon.
+          count += static_cast<uint32_t>(squaredBoxGap(lowA, highA, lowB, highB, dimension) <=
+                                         sampleReach.squaredFar);
+        }
+        compared[t] += count;
         // The count of the candidates' probabilities in any order is within this of the
         // count in dataset order.
-        const double countMargin = 0x1p-49 * (static_cast<double>(candidates.size()) + 8.0);
+        const double countMargin = 0x1p-49 * (static_cast<double>(count) + 8.0);
         bool sureCore = others == 0;
+        if (!sureCore) {
+          // The candidates within half their reach first, each part in cell order: the
+          // likeliest neighbours make a core object sure after few of them, and the rest
+          // need only the threshold test.
+          if (later.size() < count) later.resize(count);
+          uint32_t nearer = 0, further = 0;
+          for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t b = candidates[k];
+            const double reach = settings.epsilon + objects.radius(a) + objects.radius(b);
+            const bool close = 4.0 * squaredExpectedPointDistance(objects, a, b) <= reach * reach;
+            candidates[nearer] = b;
+            later[further] = b;
+            nearer += static_cast<uint32_t>(close);
+            further += static_cast<uint32_t>(!close);
+          }
+          std::copy(later.begin(), later.begin() + further, candidates.begin() + nearer);
+        }
         atLeast.reset(std::max(others, 1u));
         found.clear();
         near.clear();
-        for (const uint32_t b : candidates) {
+        for (uint32_t k = 0; k < count; ++k) {
+          const uint32_t b = candidates[k];
           const bool aFirst = original[a] < original[b];
           const uint32_t outer = aFirst ? a : b;
           const uint32_t inner = aFirst ? b : a;
