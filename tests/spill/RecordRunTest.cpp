@@ -229,10 +229,11 @@ void fillSpillFile(UData& reader) {
 // cluster 1 first, last and in the middle of its list, then one back and one of cluster 2
 // to cluster 0, and the last moves nothing, so every cluster keeps its sums. After every
 // pass each cluster's sums and count are those of summing its members from the start.
-template <class Passes>
+template <class Rule = ScriptedRule, class Passes>
 void expectResumedSumsFromScratch(Passes& passes, const RecordStore& store,
                                   std::vector<uint32_t>& script, uint32_t k) {
-  ScriptedRule rule{&script};
+  Rule rule;
+  rule.script = &script;
   std::vector<UCluster> clusters(k);
   std::vector<UTuple> sums(k, UTuple(store.getDimension(), 0));
   std::vector<uint64_t> counts(k);
@@ -324,8 +325,15 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
   }
 }
 
+// The script's rule, as a rule that assigns from the row alone: its passes from the spill
+// file list the members without reading a record.
+struct RowAloneScriptedRule : ScriptedRule {
+  static constexpr bool assignsFromRowAlone = true;
+};
+
 // From the spill file in place, a pass adds a cluster's members again only from the block
-// in which it first changed, on any number of threads.
+// in which it first changed, on any number of threads, more or fewer than the clusters,
+// whether or not its rule reads the records.
 TEST(RecordRun, ResumedSumsFromTheSpillFileEqualSummingEveryMember) {
   DatasetShape shape;  // compact, so that the spill file is read in place; several blocks
   shape.objects = 9000;
@@ -338,16 +346,31 @@ TEST(RecordRun, ResumedSumsFromTheSpillFileEqualSummingEveryMember) {
   ASSERT_NE(inMemory.records(), nullptr);
   UData reader(inMemory.getFileName(), withoutRecordMemory());
   fillSpillFile(reader);
-  const uint32_t k = 3;
+  struct Case {
+    const char* name;
+    uint32_t k;
+    std::function<uint32_t(uint32_t)> scriptOf;
+  };
+  const std::vector<Case> cases = {
+      {"scattered", 3, [](uint32_t i) { return (i * 7 + i / 5) % 3; }},
+      {"runs across blocks", 3, [](uint32_t i) { return (i / 37 + i / 3000) % 3; }},
+      // More clusters than most thread counts; cluster 11 has members in the first and the
+      // last block only, and cluster 12 none at all.
+      {"many clusters, some absent from blocks", 13,
+       [](uint32_t i) { return i < 2048 || i >= 8500 ? i % 12 : i % 11; }},
+  };
   std::vector<uint32_t> script(shape.objects);
-  for (const auto& scriptOf :
-       {std::function<uint32_t(uint32_t)>([](uint32_t i) { return (i * 7 + i / 5) % 3; }),
-        std::function<uint32_t(uint32_t)>([](uint32_t i) { return (i / 37 + i / 3000) % 3; })}) {
+  for (const Case& c : cases) {
     for (uint32_t threads : {1u, 3u, 16u}) {
-      for (uint32_t i = 0; i < shape.objects; ++i) script[i] = scriptOf(i);
+      SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+      for (uint32_t i = 0; i < shape.objects; ++i) script[i] = c.scriptOf(i);
       StreamedPasses<ScriptedRule> passes(reader, threads);
       ASSERT_TRUE(passes.readsInPlace());
-      expectResumedSumsFromScratch(passes, *inMemory.records(), script, k);
+      expectResumedSumsFromScratch(passes, *inMemory.records(), script, c.k);
+      for (uint32_t i = 0; i < shape.objects; ++i) script[i] = c.scriptOf(i);
+      StreamedPasses<RowAloneScriptedRule> rowAlone(reader, threads);
+      expectResumedSumsFromScratch<RowAloneScriptedRule>(rowAlone, *inMemory.records(), script,
+                                                         c.k);
     }
   }
 }
