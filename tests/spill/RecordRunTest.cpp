@@ -276,9 +276,6 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
   const RecordStore* store = reader.records();
   ASSERT_NE(store, nullptr);
   const uint32_t k = 3;
-  std::vector<UCluster> clusters(k);
-  std::vector<UTuple> sums(k, UTuple(shape.dimension, 0));
-  std::vector<uint64_t> counts;
   // Members scattered one by one, and members in runs of neighbours that straddle blocks
   // (added as one stretch of samples).
   const auto scattered = [](uint32_t i) { return (i * 7 + i / 5) % 3; };
@@ -286,41 +283,11 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
   std::vector<uint32_t> script(shape.objects);
   for (const auto& scriptOf :
        {std::function<uint32_t(uint32_t)>(scattered), std::function<uint32_t(uint32_t)>(runs)}) {
-    for (uint32_t i = 0; i < shape.objects; ++i) script[i] = scriptOf(i);
-    // Cluster 0's members in file order.
-    std::vector<uint32_t> members;
-    for (uint32_t i = 0; i < shape.objects; ++i) {
-      if (script[i] == 0) members.push_back(i);
-    }
-    ScriptedRule rule{&script};
     for (uint32_t threads : {1u, 3u, 4u, 16u}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      for (uint32_t i = 0; i < shape.objects; ++i) script[i] = scriptOf(i);
       InMemoryPasses<ScriptedRule> passes(*store, k, threads);
-      const std::vector<uint32_t> original = script;
-      // Pass 0 assigns the script; each later one moves one object: a member of cluster 0
-      // to cluster 1 first, last and in the middle of its list, then one back and one of
-      // cluster 2 to cluster 0, and the last moves nothing, so every cluster keeps its sums.
-      const uint32_t ofCluster2 =
-          static_cast<uint32_t>(std::find(script.begin(), script.end(), 2u) - script.begin());
-      const std::vector<std::pair<uint32_t, uint32_t>> moves = {
-          {0, original[0]},    {members.front(), 1},
-          {members.back(), 1}, {members[members.size() / 2], 1},
-          {members.back(), 0}, {ofCluster2, 0},
-          {ofCluster2, 0}};
-      for (size_t pass = 0; pass < moves.size(); ++pass) {
-        script[moves[pass].first] = moves[pass].second;
-        passes.computeSums(rule, clusters, sums, counts);
-        for (uint32_t j = 0; j < k; ++j) {
-          uint64_t expectedCount = 0;
-          const std::vector<float> expected = sumsFromScratch(*store, script, j, expectedCount);
-          EXPECT_EQ(counts[j], expectedCount) << "pass " << pass << ", cluster " << j;
-          for (uint32_t l = 0; l < shape.dimension; ++l) {
-            EXPECT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
-                      std::bit_cast<uint32_t>(expected[l]))
-                << "pass " << pass << ", cluster " << j << ", coordinate " << l;
-          }
-        }
-      }
-      script = original;
+      expectResumedSumsFromScratch(passes, *store, script, k);
     }
   }
 }
