@@ -225,6 +225,20 @@ void fillSpillFile(UData& reader) {
   for (reader.rewind(); reader.hasNext();) reader.readNextRecord();
 }
 
+// A generated dataset's records in memory, and a reader of the same file whose spill file
+// holds every object.
+struct SpilledInPlace {
+  explicit SpilledInPlace(const DatasetShape& shape)
+      : inMemory(readerInMemory(dir, shape)),
+        reader(inMemory.getFileName(), withoutRecordMemory()) {
+    inMemory.loadRecords(1);
+    fillSpillFile(reader);
+  }
+  ScratchDir dir;
+  UData inMemory;
+  UData reader;
+};
+
 // Pass 0 assigns the script; each later one moves one object: a member of cluster 0 to
 // cluster 1 first, last and in the middle of its list, then one back and one of cluster 2
 // to cluster 0, and the last moves nothing, so every cluster keeps its sums. After every
@@ -307,12 +321,10 @@ TEST(RecordRun, ResumedSumsFromTheSpillFileEqualSummingEveryMember) {
   shape.dimension = 3;
   shape.maxSamples = 4;
   shape.plain = true;
-  ScratchDir dir;
-  UData inMemory = readerInMemory(dir, shape);
-  inMemory.loadRecords(1);
-  ASSERT_NE(inMemory.records(), nullptr);
-  UData reader(inMemory.getFileName(), withoutRecordMemory());
-  fillSpillFile(reader);
+  SpilledInPlace set(shape);
+  ASSERT_NE(set.inMemory.records(), nullptr);
+  UData& reader = set.reader;
+  const RecordStore& store = *set.inMemory.records();
   struct Case {
     const char* name;
     uint32_t k;
@@ -333,11 +345,10 @@ TEST(RecordRun, ResumedSumsFromTheSpillFileEqualSummingEveryMember) {
       for (uint32_t i = 0; i < shape.objects; ++i) script[i] = c.scriptOf(i);
       StreamedPasses<ScriptedRule> passes(reader, threads);
       ASSERT_TRUE(passes.readsInPlace());
-      expectResumedSumsFromScratch(passes, *inMemory.records(), script, c.k);
+      expectResumedSumsFromScratch(passes, store, script, c.k);
       for (uint32_t i = 0; i < shape.objects; ++i) script[i] = c.scriptOf(i);
       StreamedPasses<RowAloneScriptedRule> rowAlone(reader, threads);
-      expectResumedSumsFromScratch<RowAloneScriptedRule>(rowAlone, *inMemory.records(), script,
-                                                         c.k);
+      expectResumedSumsFromScratch<RowAloneScriptedRule>(rowAlone, store, script, c.k);
     }
   }
 }
@@ -388,12 +399,10 @@ TEST(RecordRun, APassFromTheSpillFileAfterAFailedOneEqualsSummingEveryMember) {
   shape.objects = 9000;
   shape.maxSamples = 4;
   shape.plain = true;
-  ScratchDir dir;
-  UData inMemory = readerInMemory(dir, shape);
-  inMemory.loadRecords(1);
-  ASSERT_NE(inMemory.records(), nullptr);
-  UData reader(inMemory.getFileName(), withoutRecordMemory());
-  fillSpillFile(reader);
+  SpilledInPlace set(shape);
+  ASSERT_NE(set.inMemory.records(), nullptr);
+  UData& reader = set.reader;
+  const RecordStore& store = *set.inMemory.records();
   const uint32_t k = 3;
   std::vector<UCluster> clusters(k);
   std::vector<UTuple> sums(k, UTuple(shape.dimension, 0));
@@ -416,8 +425,7 @@ TEST(RecordRun, APassFromTheSpillFileAfterAFailedOneEqualsSummingEveryMember) {
       passes.computeSums(rule, clusters, sums, counts);
       for (uint32_t j = 0; j < k; ++j) {
         uint64_t expectedCount = 0;
-        const std::vector<float> expected =
-            sumsFromScratch(*inMemory.records(), script, j, expectedCount);
+        const std::vector<float> expected = sumsFromScratch(store, script, j, expectedCount);
         EXPECT_EQ(counts[j], expectedCount) << threads << " threads, failing at " << failAt;
         for (uint32_t l = 0; l < shape.dimension; ++l) {
           EXPECT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
