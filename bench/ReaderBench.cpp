@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -71,10 +72,17 @@ void passFromSpill(benchmark::State& state) {
   setBytesProcessed(state, path);
 }
 
+// The dataset RAVLEK_BENCH_DATASET names, else the benchmark dataset: the parse's speed
+// depends on the shape of the objects (100 samples each parse unlike 10).
+std::string loadedDataset() {
+  const char* path = std::getenv("RAVLEK_BENCH_DATASET");
+  return path != nullptr && *path != '\0' ? std::string(path) : benchmarkDataset();
+}
+
 // Every record into memory, as a run loads them before seeding: on one thread the serial
 // reader's pass, on more the parallel load.
 void loadRecords(benchmark::State& state) {
-  const std::string path = benchmarkDataset();
+  const std::string path = loadedDataset();
   UData::Settings settings = spillOff();
   settings.recordMemory = uint64_t{1} << 30;
   for (auto _ : state) {
