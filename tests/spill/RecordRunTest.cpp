@@ -348,6 +348,7 @@ TEST(RecordRun, ResumedSumsFromTheSpillFileEqualSummingEveryMember) {
       expectResumedSumsFromScratch(passes, store, script, c.k);
       for (uint32_t i = 0; i < shape.objects; ++i) script[i] = c.scriptOf(i);
       StreamedPasses<RowAloneScriptedRule> rowAlone(reader, threads);
+      ASSERT_TRUE(rowAlone.readsInPlace());
       expectResumedSumsFromScratch<RowAloneScriptedRule>(rowAlone, store, script, c.k);
     }
   }
