@@ -297,6 +297,14 @@ void OutputFile::failNotRegular() const {
 }
 
 void OutputFile::put(std::string_view text) {
+  // A long text (the result file's object lines come in pieces of a few hundred kilobytes)
+  // goes out from where it lies: through the buffer it would be copied once more.
+  if (text.size() >= directLength) {
+    flushBuffer();
+    writeOut(text.data(), text.size());
+    startWriteback();
+    return;
+  }
   while (!text.empty()) {
     if (used == capacity) flushBuffer();
     const size_t part = std::min(text.size(), capacity - used);
@@ -317,10 +325,16 @@ std::streamsize OutputFile::xsputn(const char* data, std::streamsize count) {
 }
 
 void OutputFile::flushBuffer() {
-  if (checksummed) checksum.add(buffer.get(), used);
+  writeOut(buffer.get(), used);
+  used = 0;
+  startWriteback();
+}
+
+void OutputFile::writeOut(const char* data, size_t size) {
+  if (checksummed) checksum.add(data, size);
   size_t written = 0;
-  while (written < used) {
-    const ssize_t part = ::write(descriptor, buffer.get() + written, used - written);
+  while (written < size) {
+    const ssize_t part = ::write(descriptor, data + written, size - written);
     if (part < 0 && errno == EINTR) continue;
     if (part <= 0) {
       if (part == 0) errno = EIO;
@@ -331,7 +345,23 @@ void OutputFile::flushBuffer() {
     }
     written += static_cast<size_t>(part);
   }
-  used = 0;
+  bytesWritten += size;
+}
+
+// A result file of a large dataset runs to gigabytes, all of it still to reach the disk
+// when close() syncs it: the sync then took as long as the formatting before it. Asked to
+// go out window by window as it is written, the data reaches the disk while the rest is
+// formatted, and the sync waits for the last window only. Only a file that is synced at
+// the end asks: a stream or device is written as it comes. A failure here is the sync's
+// to report.
+void OutputFile::startWriteback() {
+#ifdef __linux__
+  if (direct) return;
+  if (bytesWritten - writebackStart < writebackWindow) return;
+  ::sync_file_range(descriptor, static_cast<off_t>(writebackStart),
+                    static_cast<off_t>(bytesWritten - writebackStart), SYNC_FILE_RANGE_WRITE);
+  writebackStart = bytesWritten;
+#endif
 }
 
 void OutputFile::finish() {

@@ -92,6 +92,10 @@ class OutputFile : private std::streambuf {
 
  private:
   static constexpr size_t capacity = size_t{1} << 20;
+  // Texts of this length or more are written without the buffer.
+  static constexpr size_t directLength = size_t{64} << 10;
+  // What is written is sent to the disk in windows of this size (startWriteback).
+  static constexpr uint64_t writebackWindow = uint64_t{8} << 20;
   // Longer than any shortest-form float, double or 64-bit integer.
   static constexpr size_t longestNumber = 32;
 
@@ -99,6 +103,8 @@ class OutputFile : private std::streambuf {
   bool openDirectly();
   void createTemporary();
   void flushBuffer();
+  void writeOut(const char* data, size_t size);
+  void startWriteback();
   void abandon();
   [[noreturn]] void fail(const char* action) const;
   [[noreturn]] void failNotRegular() const;
@@ -118,6 +124,8 @@ class OutputFile : private std::streambuf {
   PosixChecksum checksum;
   std::unique_ptr<char[]> buffer;
   size_t used = 0;
+  uint64_t bytesWritten = 0;    // through the descriptor, so far
+  uint64_t writebackStart = 0;  // what lies before is on its way to the disk
   bool finished = false;
   std::ostream out;
 };

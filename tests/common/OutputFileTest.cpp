@@ -20,6 +20,7 @@
 #include "ExpectFailure.h"
 #include "Failure.h"
 #include "OutputFile.h"
+#include "PosixChecksum.h"
 #include "ScratchDir.h"
 
 namespace {
@@ -56,6 +57,37 @@ TEST(OutputFile, KeepsEveryByteAcrossManyBufferFills) {
   }
   ASSERT_GT(expected.size(), size_t{3} << 20);
   EXPECT_TRUE(dir.read("out") == expected);
+}
+
+// Long texts go out without the buffer, and what is written is sent to the disk window by
+// window as it comes: the file and its checksum still hold every byte in order.
+TEST(OutputFile, LongTextsBesideShortOnesKeepTheirOrderAndChecksum) {
+  ScratchDir dir;
+  std::string expected;
+  PosixChecksum checksum;
+  {
+    OutputFile file(dir.path("out"));
+    file.keepChecksum();
+    for (uint32_t i = 0; i < 300; ++i) {
+      // Pieces just below, at and above the length written directly, and short ones
+      // between them that a direct write must not overtake.
+      const std::string piece((64 << 10) - 1 + i % 3, static_cast<char>('a' + i % 26));
+      file.put(piece);
+      file.putNumber(i);
+      file.put('\n');
+      expected += piece;
+      appendNumber(expected, i);
+      expected += '\n';
+    }
+    file.close();
+    checksum = file.getChecksum();
+  }
+  ASSERT_GT(expected.size(), size_t{16} << 20);
+  EXPECT_TRUE(dir.read("out") == expected);
+  PosixChecksum whole;
+  whole.add(expected.data(), expected.size());
+  EXPECT_EQ(checksum.getByteCount(), whole.getByteCount());
+  EXPECT_EQ(checksum.value(), whole.value());
 }
 
 TEST(OutputFile, FailsWithStatusThreeNamingTheFile) {
