@@ -125,8 +125,10 @@ ResultLine& ResultLine::number(uint64_t value) {
 ResultLine& ResultLine::number(double value) {
   char* start = room(longestNumber);
   const uint64_t bits = std::bit_cast<uint64_t>(value);
+  // Copies of the whole room rather than of the text's length: a fixed size is two vector
+  // moves, where a variable one calls the library for every number of the file.
   if (repeatedLength > 0 && bits == repeatedBits) {
-    std::memcpy(start, repeatedText, repeatedLength);
+    std::memcpy(start, repeatedText, sizeof repeatedText);
     used += repeatedLength;
     return *this;
   }
@@ -138,8 +140,8 @@ ResultLine& ResultLine::number(double value) {
     end = start + std::snprintf(start, longestNumber, "%g", value);
   }
   const size_t length = static_cast<size_t>(end - start);
-  static_assert(sizeof repeatedText >= longestNumber);
-  std::memcpy(repeatedText, start, length);
+  static_assert(sizeof repeatedText == longestNumber);
+  std::memcpy(repeatedText, start, sizeof repeatedText);
   repeatedBits = bits;
   repeatedLength = length;
   used += length;
