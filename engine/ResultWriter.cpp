@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Failure.h"
 #include "MemberCursor.h"
+#include "SpinWait.h"
 #include "ThreadBudget.h"
 #include "ThreadTeam.h"
 
@@ -96,34 +98,98 @@ void formatObject(const UObject& object, MemberCursor& members, uint32_t k, Resu
 
 }  // namespace
 
-// Each round formats one chunk of objects per thread; while the other threads format a
-// round, the caller writes the one before it, in order.
+// The chunks are formatted by every thread into a ring of slots and written in file order
+// by the caller, each as soon as it and every chunk before it are formatted; a chunk takes
+// its slot once the chunk that held it before is written. The caller formats chunks too
+// while the next one to write is not ready, so that it alone would do all of it. (Rounds of
+// one chunk per thread, each waiting for its slowest chunk and for the writing of the round
+// before, took half as long again on 15 threads at a million objects.)
 template <class FormatChunk>
 void ResultWriter::writeChunks(std::ostream& out, uint32_t chunks, FormatChunk formatChunk) {
   const uint32_t count = budgetThreads(threads);
   std::optional<ThreadTeam> ownTeam;
   ThreadTeam& workers = team != nullptr ? *team : ownTeam.emplace(count);
-  std::vector<ResultLine> rounds[2] = {std::vector<ResultLine>(count),
-                                       std::vector<ResultLine>(count)};
-  auto writeRound = [&](std::vector<ResultLine>& lines) {
-    for (ResultLine& chunk : lines) chunk.writeKeptTo(out);
+  const uint32_t slotCount = 3 * count;
+  // A slot's line is written at every character: on cache lines of its own, or the threads
+  // writing neighbouring slots take the line from each other for every one.
+  struct alignas(64) Slot {
+    ResultLine lines;
   };
-  for (uint32_t first = 0, round = 0; first < chunks; first += count, ++round) {
-    std::vector<ResultLine>& lines = rounds[round % 2];
-    std::vector<ResultLine>& previous = rounds[(round + 1) % 2];
-    std::atomic<uint32_t> next{0};
-    workers.run(count, [&](uint32_t t) {
-      if (t == 0 && round > 0) writeRound(previous);
-      for (uint32_t c; (c = next.fetch_add(1)) < count;) {
-        if (first + c < chunks) formatChunk(first + c, lines[c]);
-      }
-    });
-    if (first + count >= chunks) {
-      // As a pass would see it on reading the last object.
-      reader.requireUnchangedFile();
-      writeRound(lines);
+  std::vector<Slot> slots(slotCount);
+  // Per slot: 1 + the chunk formatted in it; `stopped` once a thread failed.
+  constexpr uint32_t stopped = ~uint32_t{0};
+  std::vector<std::atomic<uint32_t>> formatted(slotCount);
+  for (std::atomic<uint32_t>& slot : formatted) slot.store(0, std::memory_order_relaxed);
+  std::atomic<uint32_t> written{0};
+  std::atomic<uint32_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto format = [&](uint32_t chunk) {
+    formatChunk(chunk, slots[chunk % slotCount].lines);
+    formatted[chunk % slotCount].store(chunk + 1, std::memory_order_release);
+    formatted[chunk % slotCount].notify_all();
+  };
+  // Wakes every thread that waits, for it to give up.
+  const auto stopAll = [&] {
+    failed.store(true);
+    for (std::atomic<uint32_t>& slot : formatted) {
+      slot.store(stopped);
+      slot.notify_all();
     }
-  }
+    written.store(stopped);
+    written.notify_all();
+  };
+  const auto writeInOrder = [&] {
+    for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
+      std::atomic<uint32_t>& ready = formatted[chunk % slotCount];
+      const auto isReady = [&] { return ready.load(std::memory_order_acquire) == chunk + 1; };
+      while (!isReady()) {
+        if (failed.load()) return;
+        // A chunk whose slot is free is formatted here rather than waited for.
+        uint32_t free = next.load();
+        if (free < chunks && free < chunk + slotCount &&
+            next.compare_exchange_strong(free, free + 1)) {
+          format(free);
+          continue;
+        }
+        if (spinUntil(isReady, std::chrono::microseconds(50))) break;
+        const uint32_t seen = ready.load(std::memory_order_acquire);
+        if (seen != chunk + 1) ready.wait(seen, std::memory_order_acquire);
+      }
+      // As a pass would see it on reading the last object.
+      if (chunk + 1 == chunks) reader.requireUnchangedFile();
+      slots[chunk % slotCount].lines.writeKeptTo(out);
+      written.store(chunk + 1, std::memory_order_release);
+      written.notify_all();
+    }
+  };
+  const auto formatWhileFree = [&] {
+    for (uint32_t chunk; (chunk = next.fetch_add(1)) < chunks;) {
+      // The slot is free once the chunk slotCount before this one is written.
+      const auto slotFree = [&](uint32_t done) {
+        return done == stopped || done + slotCount > chunk;
+      };
+      const auto slotFreeNow = [&] { return slotFree(written.load(std::memory_order_acquire)); };
+      while (!slotFreeNow()) {
+        if (spinUntil(slotFreeNow, std::chrono::microseconds(50))) break;
+        const uint32_t seen = written.load(std::memory_order_acquire);
+        if (!slotFree(seen)) written.wait(seen, std::memory_order_acquire);
+      }
+      if (failed.load()) return;
+      format(chunk);
+    }
+  };
+  workers.run(count, [&](uint32_t t) {
+    try {
+      if (t == 0) {
+        writeInOrder();
+      } else {
+        formatWhileFree();
+      }
+    } catch (...) {
+      stopAll();
+      throw;
+    }
+  });
 }
 
 void ResultWriter::writeRecords(std::ostream& out, const RecordStore& records) {

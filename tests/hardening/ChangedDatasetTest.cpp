@@ -141,21 +141,27 @@ class ChangeAfterLines : public std::streambuf {
 
 // The result writer's pass is the last one, with no rewind after it: a change during it
 // would go into the result file unseen.
+// Of a large dataset, the object lines are formatted on every thread in chunks.
+std::string largeDataset(uint32_t objects);
+
 TEST(ChangedDataset, AChangeWhileTheResultIsWrittenStopsTheWriter) {
-  for (const bool spill : {false, true}) {
-    for (const Change& change : changes) {
-      SCOPED_TRACE(std::string(change.what) + (spill ? ", spill file on" : ", spill file off"));
-      ScratchDir dir;
-      const std::string name = dir.write("set.txt", twoPairs);
-      UData reader(name, spillSetting(spill));
-      UKMeans run(2);
-      loadDataset(reader, 0);
-      runVariantOf('A').cluster(run, reader, RunSettings());
-      // The header, two cluster lines and the first object's line.
-      ChangeAfterLines buffer(4, [&] { change.apply(dir, "set.txt"); });
-      std::ostream out(&buffer);
-      expectFailure([&] { ResultWriter(run, reader).write(out); }, Failure::badInput,
-                    std::string(changedMessage) + ": " + name);
+  for (const bool large : {false, true}) {
+    for (const bool spill : {false, true}) {
+      for (const Change& change : changes) {
+        SCOPED_TRACE(std::string(change.what) + (spill ? ", spill file on" : ", spill file off") +
+                     (large ? ", large" : ""));
+        ScratchDir dir;
+        const std::string name = dir.write("set.txt", large ? largeDataset(20000) : twoPairs);
+        UData reader(name, spillSetting(spill));
+        UKMeans run(2);
+        loadDataset(reader, 0);
+        runVariantOf(large ? 'D' : 'A').cluster(run, reader, RunSettings());
+        // The header, two cluster lines and the first object's line.
+        ChangeAfterLines buffer(4, [&] { change.apply(dir, "set.txt"); });
+        std::ostream out(&buffer);
+        expectFailure([&] { ResultWriter(run, reader, 4).write(out); }, Failure::badInput,
+                      std::string(changedMessage) + ": " + name);
+      }
     }
   }
 }

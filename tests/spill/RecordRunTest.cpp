@@ -4,8 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -389,6 +391,75 @@ TEST(RecordRun, AFailureInAPassReachesTheCallerWhateverTheThreadsWaitFor) {
       rule.failAt = failAt;
       EXPECT_THROW(passes.computeSums(rule, clusters, sums, counts), std::runtime_error)
           << threads << " threads, failing at " << failAt;
+    }
+  }
+}
+
+// The object lines of a result file come from many chunks, formatted on every thread and
+// written in order through a ring of fewer slots than chunks: the same bytes for any thread
+// count, from the records or from the spill file in place, as from the text.
+TEST(RecordRun, TheResultFileIsTheSameWhateverThreadsFormatIt) {
+  DatasetShape shape;  // about 40 chunks of objects
+  shape.objects = 20000;
+  shape.dimension = 2;
+  ScratchDir dir;
+  const std::string file = dir.write("set", generatedDataset(shape));
+  const auto resultOf = [&](const Mode& mode) {
+    UData::Settings settings;
+    settings.spill.enabled = mode.spill;
+    settings.recordMemory = mode.recordMemory;
+    UData reader(file, settings);
+    UKMeans run(5);
+    RunSettings runSettings;
+    runSettings.threads = mode.threads;
+    if (mode.loaded) loadDataset(reader, mode.threads);
+    runVariantOf('D').cluster(run, reader, runSettings);
+    std::ostringstream text;
+    ResultWriter(run, reader, mode.threads).write(text);
+    return text.str();
+  };
+  const std::string expected = resultOf(textOnly);
+  const Mode writers[] = {
+      {"records, 1 thread", false, 1 << 30, 1},  {"records, 2 threads", false, 1 << 30, 2},
+      {"records, 5 threads", false, 1 << 30, 5}, {"records, 16 threads", false, 1 << 30, 16},
+      {"spill file, 3 threads", true, 0, 3},     {"spill file, 16 threads", true, 0, 16},
+  };
+  for (const Mode& mode : writers) EXPECT_TRUE(resultOf(mode) == expected) << mode.name;
+}
+
+// A stream that refuses its nth piece, as a full disk does.
+class FailingStream : public std::streambuf {
+ public:
+  explicit FailingStream(int pieces) : piecesLeft(pieces) {}
+
+ protected:
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize count) override {
+    if (--piecesLeft == 0) throw Failure(Failure::cannotWrite, "disk full", "out");
+    return count;
+  }
+
+ private:
+  int piecesLeft;
+};
+
+// A write that fails while the other threads format or wait for a free slot reaches the
+// caller, and no thread is left waiting.
+TEST(RecordRun, AFailedWriteOfTheResultEndsEveryThread) {
+  DatasetShape shape;
+  shape.objects = 20000;
+  ScratchDir dir;
+  UData reader(dir.write("set", generatedDataset(shape)));
+  loadDataset(reader, 4);
+  UKMeans run(3);
+  runVariantOf('D').cluster(run, reader, RunSettings());
+  for (const uint32_t threads : {1u, 2u, 4u, 16u}) {
+    for (const int failAt : {1, 6, 39}) {
+      FailingStream buffer(failAt);
+      std::ostream out(&buffer);
+      out.exceptions(std::ios::badbit);
+      EXPECT_THROW(ResultWriter(run, reader, threads).writeObjects(out), Failure)
+          << threads << " threads, failing at piece " << failAt;
     }
   }
 }
