@@ -118,8 +118,7 @@ void ResultWriter::writeChunks(std::ostream& out, uint32_t chunks, FormatChunk f
   std::vector<Slot> slots(slotCount);
   // Per slot: 1 + the chunk formatted in it; `stopped` once a thread failed.
   constexpr uint32_t stopped = ~uint32_t{0};
-  std::vector<std::atomic<uint32_t>> formatted(slotCount);
-  for (std::atomic<uint32_t>& slot : formatted) slot.store(0, std::memory_order_relaxed);
+  std::vector<std::atomic<uint32_t>> formatted(slotCount);  // zero: none yet
   std::atomic<uint32_t> written{0};
   std::atomic<uint32_t> next{0};
   std::atomic<bool> failed{false};

@@ -300,7 +300,8 @@ void OutputFile::put(std::string_view text) {
   // A long text (the result file's object lines come in pieces of a few hundred kilobytes)
   // goes out from where it lies: through the buffer it would be copied once more.
   if (text.size() >= directLength) {
-    flushBuffer();
+    writeOut(buffer.get(), used);
+    used = 0;
     writeOut(text.data(), text.size());
     startWriteback();
     return;
@@ -348,9 +349,9 @@ void OutputFile::writeOut(const char* data, size_t size) {
   bytesWritten += size;
 }
 
-// A result file of a large dataset runs to gigabytes, all of it still to reach the disk
-// when close() syncs it: the sync then took as long as the formatting before it. Asked to
-// go out window by window as it is written, the data reaches the disk while the rest is
+// A result file of a large dataset runs to gigabytes; left to the kernel, most of it is
+// still to reach the disk when close() syncs it, and the sync waits for all of it. Asked
+// to go out window by window as it is written, the data reaches the disk while the rest is
 // formatted, and the sync waits for the last window only. Only a file that is synced at
 // the end asks: a stream or device is written as it comes. A failure here is the sync's
 // to report.
