@@ -139,10 +139,12 @@ class ChangeAfterLines : public std::streambuf {
   std::function<void()> change;
 };
 
-// The result writer's pass is the last one, with no rewind after it: a change during it
-// would go into the result file unseen.
-// Of a large dataset, the object lines are formatted on every thread in chunks.
+// Two clusters of many objects (defined below).
 std::string largeDataset(uint32_t objects);
+
+// The result writer's pass is the last one, with no rewind after it: a change during it
+// would go into the result file unseen; of a large dataset the object lines are formatted
+// on several threads, in chunks.
 
 TEST(ChangedDataset, AChangeWhileTheResultIsWrittenStopsTheWriter) {
   for (const bool large : {false, true}) {

@@ -50,8 +50,9 @@ const Mode modes[] = {
     {"records, every core", false, 1 << 30, 0},
 };
 
-// Everything a run shows: the result file, the console's prune count, the passes and how
-// the run ended, the total cost's bits; or the failure it ended with.
+// Everything a run shows: the result file (written by the mode's threads), the console's
+// prune count, the passes and how the run ended, the total cost's bits; or the failure it
+// ended with.
 std::string outcome(const RunVariant& variant, const std::string& file, uint32_t k,
                     const Mode& mode, uint32_t maxPasses = 0) {
   UData::Settings spill;
@@ -66,7 +67,7 @@ std::string outcome(const RunVariant& variant, const std::string& file, uint32_t
     if (mode.loaded) loadDataset(reader, settings.threads);
     const RunReport report = variant.cluster(run, reader, settings);
     std::ostringstream text;
-    ResultWriter(run, reader).write(text);
+    ResultWriter(run, reader, mode.threads).write(text);
     text << "passes " << report.passes << " cycle " << report.stoppedOnCycle << " limit "
          << report.stoppedAtPassLimit << " total " << std::bit_cast<uint64_t>(run.getTotalCost());
     if (report.pruneCount) text << " prun:" << *report.pruneCount;
@@ -404,27 +405,15 @@ TEST(RecordRun, TheResultFileIsTheSameWhateverThreadsFormatIt) {
   shape.dimension = 2;
   ScratchDir dir;
   const std::string file = dir.write("set", generatedDataset(shape));
-  const auto resultOf = [&](const Mode& mode) {
-    UData::Settings settings;
-    settings.spill.enabled = mode.spill;
-    settings.recordMemory = mode.recordMemory;
-    UData reader(file, settings);
-    UKMeans run(5);
-    RunSettings runSettings;
-    runSettings.threads = mode.threads;
-    if (mode.loaded) loadDataset(reader, mode.threads);
-    runVariantOf('D').cluster(run, reader, runSettings);
-    std::ostringstream text;
-    ResultWriter(run, reader, mode.threads).write(text);
-    return text.str();
-  };
-  const std::string expected = resultOf(textOnly);
+  const std::string expected = outcome(runVariantOf('D'), file, 5, textOnly);
   const Mode writers[] = {
       {"records, 1 thread", false, 1 << 30, 1},  {"records, 2 threads", false, 1 << 30, 2},
       {"records, 5 threads", false, 1 << 30, 5}, {"records, 16 threads", false, 1 << 30, 16},
       {"spill file, 3 threads", true, 0, 3},     {"spill file, 16 threads", true, 0, 16},
   };
-  for (const Mode& mode : writers) EXPECT_TRUE(resultOf(mode) == expected) << mode.name;
+  for (const Mode& mode : writers) {
+    EXPECT_TRUE(outcome(runVariantOf('D'), file, 5, mode) == expected) << mode.name;
+  }
 }
 
 // A stream that refuses its nth piece, as a full disk does.
