@@ -33,11 +33,13 @@
 // samples. Beside its sorted units, a block that has settled keeps a copy of their samples'
 // coordinates in that order: a cluster's members in the block are one stretch of that
 // copy, which its sums read from end to end, instead of picking the members' samples out
-// of the records one unit after another. A sample-level rule moves a few samples in most
-// blocks in pass after pass, and copying a block costs more than reading it: there a block
-// reordered in two passes in a row is read from the records until a pass leaves it as it
-// is, and copied then. (For object-level rules copying every reordered block measured
-// faster at a million objects: reading the records' scattered members waits on memory.)
+// of the records one unit after another; one or two objects that move in a block move
+// their samples in the copy as well, more and the block is copied again. A sample-level
+// rule moves a few samples in most blocks in pass after pass, and copying a block costs
+// more than reading it: there a block reordered in two passes in a row is read from the
+// records until a pass leaves it as it is, and copied then. (For object-level rules copying every
+// reordered block measured faster at a million objects: reading the records' scattered members
+// waits on memory.)
 //
 // A pass is one step on every thread: blocks are assigned (and sorted where they
 // changed) in file order by whichever thread is free, and the sums of each cluster follow
@@ -116,22 +118,35 @@ class InMemoryPasses {
   // Up to this many moves in a block are made in its sorted units one by one; more, and
   // the block is sorted again.
   static constexpr uint32_t movesInPlace = 16;
+  // Up to this many moves of objects are made in the block's copy of its samples too, each
+  // shifting the samples between the object's old and new places: about a third of the
+  // block at most clusters, where copying the block again reads all of its samples from
+  // the records and writes them all.
+  static constexpr uint32_t movesInCopy = 2;
 
   // Assigns the units of one block, notes which clusters gained or lost one and keeps the
   // first moves; returns how many units changed their cluster.
   uint32_t assignBlock(Rule& rule, const std::vector<UCluster>& clusters, uint32_t block,
                        typename Rule::Scratch& own, Move* moves);
   // Brings the block's sorted units up to its moves: sorts it again, or moves each unit
-  // from its old cluster's group to its new one's.
-  void reorderBlock(uint32_t block, const Move* moves, uint32_t moved, uint64_t* cursor);
+  // from its old cluster's group to its new one's. Returns whether the block's copy of its
+  // samples was brought up to them too.
+  bool reorderBlock(uint32_t block, const Move* moves, uint32_t moved, uint64_t* cursor);
   // After the block's assignment in this pass: copies its samples in the order of its
-  // sorted units if it has settled, else marks its copy out of date.
-  void keepGroupedSamples(uint32_t block, uint32_t moved, uint64_t* cursor);
+  // sorted units if it has settled and its copy is not in step, else marks its copy out of
+  // date.
+  void keepGroupedSamples(uint32_t block, uint32_t moved, bool copyInStep, uint64_t* cursor);
   // The samples of the block's sorted units, copied in that order, and where each
   // cluster's start.
   void copyGroupedSamples(uint32_t block, uint64_t* cursor);
   // False, changing nothing, when the unit is not where its old cluster's group holds it.
-  bool moveWithinBlock(uint32_t block, const Move& move);
+  // With `inCopy`, the unit's samples move in the block's copy as well.
+  bool moveWithinBlock(uint32_t block, const Move& move, bool inCopy);
+  // Where, in the block's copy, the samples of the member at `member` (an index into
+  // `members`) of the cluster's group start, or would start. For objects' moves only.
+  uint64_t groupedSampleAt(uint32_t block, uint32_t cluster, const uint64_t* member);
+  void moveGroupedSamples(uint32_t block, const Move& move, const uint64_t* at,
+                          const uint64_t* place);
   // Marks the block assigned and moves the frontier over every assigned block in a row.
   void finishBlock(uint32_t block);
   // Takes the first free cluster from `start` on whose sums lag at least `lag` blocks
@@ -332,19 +347,25 @@ InMemoryPasses<Rule>::assignBlock(Rule& rule, const std::vector<UCluster>& clust
 
 template <class Rule>
 requires AssignsInPasses<Rule>
-void InMemoryPasses<Rule>::reorderBlock(uint32_t block, const Move* moves, uint32_t moved,
+bool InMemoryPasses<Rule>::reorderBlock(uint32_t block, const Move* moves, uint32_t moved,
                                         uint64_t* cursor) {
+  // A sample-level rule's blocks keep their copies by the rule of keepGroupedSamples.
+  const bool inCopy = !bySample && moved <= movesInCopy && !copyOutOfDate[block];
   uint32_t done = 0;
   if (moved <= movesInPlace) {
-    while (done < moved && moves[done].from != noCluster && moveWithinBlock(block, moves[done]))
+    while (done < moved && moves[done].from != noCluster &&
+           moveWithinBlock(block, moves[done], inCopy))
       ++done;
   }
-  if (done != moved) sortBlock(block, cursor);
+  if (done == moved) return inCopy;
+  sortBlock(block, cursor);
+  return false;
 }
 
 template <class Rule>
 requires AssignsInPasses<Rule>
-void InMemoryPasses<Rule>::keepGroupedSamples(uint32_t block, uint32_t moved, uint64_t* cursor) {
+void InMemoryPasses<Rule>::keepGroupedSamples(uint32_t block, uint32_t moved, bool copyInStep,
+                                              uint64_t* cursor) {
   if (moved == 0) {
     if (copyOutOfDate[block]) copyGroupedSamples(block, cursor);
     copyOutOfDate[block] = 0;
@@ -354,7 +375,7 @@ void InMemoryPasses<Rule>::keepGroupedSamples(uint32_t block, uint32_t moved, ui
   // the next.
   const bool settled = !bySample || reorderedIn[block] + 1 < pass;
   reorderedIn[block] = pass;
-  if (settled) copyGroupedSamples(block, cursor);
+  if (settled && !copyInStep) copyGroupedSamples(block, cursor);
   copyOutOfDate[block] = !settled;
 }
 
@@ -398,7 +419,7 @@ void InMemoryPasses<Rule>::copyGroupedSamples(uint32_t block, uint64_t* cursor) 
 // result is what sorting the block again gives.
 template <class Rule>
 requires AssignsInPasses<Rule>
-bool InMemoryPasses<Rule>::moveWithinBlock(uint32_t block, const Move& move) {
+bool InMemoryPasses<Rule>::moveWithinBlock(uint32_t block, const Move& move, bool inCopy) {
   uint64_t* starts = blockMembers(block);
   uint64_t* const first = members.data();
   uint64_t* at =
@@ -406,6 +427,7 @@ bool InMemoryPasses<Rule>::moveWithinBlock(uint32_t block, const Move& move) {
   if (at == first + starts[move.from + 1] || *at != move.unit) return false;
   uint64_t* place =
       std::lower_bound(first + starts[move.to], first + starts[move.to + 1], move.unit);
+  if (inCopy) moveGroupedSamples(block, move, at, place);
   if (move.from < move.to) {
     std::move(at + 1, place, at);
     *(place - 1) = move.unit;
@@ -416,6 +438,47 @@ bool InMemoryPasses<Rule>::moveWithinBlock(uint32_t block, const Move& move) {
     for (uint32_t j = move.to + 1; j <= move.from; ++j) ++starts[j];
   }
   return true;
+}
+
+template <class Rule>
+requires AssignsInPasses<Rule> uint64_t
+InMemoryPasses<Rule>::groupedSampleAt(uint32_t block, uint32_t cluster, const uint64_t* member) {
+  uint64_t sample = blockGroups(block)[cluster];
+  for (const uint64_t* m = members.data() + blockMembers(block)[cluster]; m != member; ++m) {
+    const uint32_t object = static_cast<uint32_t>(*m);
+    sample += store.firstSampleOf(object + 1) - store.firstSampleOf(object);
+  }
+  return sample;
+}
+
+// As moveWithinBlock moves the unit among the block's sorted units, before it does: the
+// object's samples leave their place in the copy for the one its new group gives them,
+// the samples between shift by as many, and so do the starts of the groups between.
+template <class Rule>
+requires AssignsInPasses<Rule>
+void InMemoryPasses<Rule>::moveGroupedSamples(uint32_t block, const Move& move, const uint64_t* at,
+                                              const uint64_t* place) {
+  uint64_t* groups = blockGroups(block);
+  const uint32_t object = static_cast<uint32_t>(move.unit);
+  const uint64_t firstOfObject = store.firstSampleOf(object);
+  const uint64_t samples = store.firstSampleOf(object + 1) - firstOfObject;
+  const uint64_t from = groupedSampleAt(block, move.from, at);
+  const uint64_t to = groupedSampleAt(block, move.to, place);
+  float* const copy = groupedSamples.data();
+  const size_t width = dimension;
+  uint64_t landing;
+  if (move.from < move.to) {
+    landing = to - samples;
+    std::memmove(copy + from * width, copy + (from + samples) * width,
+                 (to - from - samples) * width * sizeof(float));
+    for (uint32_t j = move.from + 1; j <= move.to; ++j) groups[j] -= samples;
+  } else {
+    landing = to;
+    std::memmove(copy + (to + samples) * width, copy + to * width,
+                 (from - to) * width * sizeof(float));
+    for (uint32_t j = move.to + 1; j <= move.from; ++j) groups[j] += samples;
+  }
+  std::copy_n(store.sampleCoordinates(firstOfObject), samples * width, copy + landing * width);
 }
 
 // A counting sort of the block's units by cluster, which keeps file order within each.
@@ -543,8 +606,9 @@ void InMemoryPasses<Rule>::passShare(Rule& rule, const std::vector<UCluster>& cl
   for (uint32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
     try {
       const uint32_t moved = assignBlock(rule, clusters, block, own.scratch, own.moves);
-      if (moved > 0) reorderBlock(block, own.moves, moved, own.sortCursors.data());
-      keepGroupedSamples(block, moved, own.sortCursors.data());
+      const bool copyInStep =
+          moved > 0 && reorderBlock(block, own.moves, moved, own.sortCursors.data());
+      keepGroupedSamples(block, moved, copyInStep, own.sortCursors.data());
     } catch (...) {
       // The pass is lost, but the threads following the frontier must not wait for this
       // block for ever: its member lists are still those of an earlier sort, which lie

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -305,6 +306,58 @@ TEST(RecordRun, ResumedSumsEqualSummingEveryMemberAfterAChangeFirstLastOrInTheMi
       for (uint32_t i = 0; i < shape.objects; ++i) script[i] = scriptOf(i);
       InMemoryPasses<ScriptedRule> passes(*store, k, threads);
       expectResumedSumsFromScratch(passes, *store, script, k);
+    }
+  }
+}
+
+// Passes in which a few objects move within a block: one or two at a time, whose samples
+// are moved in the block's copy too, or three, after which the block is copied again;
+// between neighbouring and distant clusters, into a cluster that has no members in the
+// block yet and out of its last one, and objects without samples among them. After every
+// pass each cluster's sums and count are those of summing its members from the start.
+TEST(RecordRun, SumsAfterAFewMovesWithinBlocksEqualSummingEveryMember) {
+  DatasetShape shape;  // six blocks of objects of 0 to 4 samples
+  shape.objects = 3000;
+  shape.dimension = 3;
+  shape.maxSamples = 4;
+  shape.emptyObjects = true;
+  ScratchDir dir;
+  UData reader = readerInMemory(dir, shape);
+  reader.loadRecords(1);
+  const RecordStore& store = *reader.records();
+  const uint32_t k = 5;  // cluster 4 starts empty
+  const uint32_t blockObjects = 512;
+  for (uint32_t threads : {1u, 3u, 16u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::vector<uint32_t> script(shape.objects);
+    for (uint32_t i = 0; i < shape.objects; ++i) script[i] = (i * 7 + i / 5) % 4;
+    std::mt19937 random(threads);
+    ScriptedRule rule;
+    rule.script = &script;
+    std::vector<UCluster> clusters(k);
+    std::vector<UTuple> sums(k, UTuple(store.getDimension(), 0));
+    std::vector<uint64_t> counts(k);
+    InMemoryPasses<ScriptedRule> passes(store, k, threads);
+    for (uint32_t pass = 0; pass < 40; ++pass) {
+      for (uint32_t block = 0; pass > 0 && block * blockObjects < shape.objects; ++block) {
+        const uint32_t end = std::min(shape.objects, (block + 1) * blockObjects);
+        const uint32_t moves = (pass + block) % 4;  // none in some blocks
+        for (uint32_t m = 0; m < moves; ++m) {
+          const uint32_t object = block * blockObjects + random() % (end - block * blockObjects);
+          script[object] = (script[object] + 1 + random() % (k - 1)) % k;
+        }
+      }
+      passes.computeSums(rule, clusters, sums, counts);
+      for (uint32_t j = 0; j < k; ++j) {
+        uint64_t expectedCount = 0;
+        const std::vector<float> expected = sumsFromScratch(store, script, j, expectedCount);
+        ASSERT_EQ(counts[j], expectedCount) << "pass " << pass << ", cluster " << j;
+        for (uint32_t l = 0; l < store.getDimension(); ++l) {
+          ASSERT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
+                    std::bit_cast<uint32_t>(expected[l]))
+              << "pass " << pass << ", cluster " << j << ", coordinate " << l;
+        }
+      }
     }
   }
 }
