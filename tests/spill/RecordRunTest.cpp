@@ -209,6 +209,23 @@ std::vector<float> sumsFromScratch(const RecordStore& store, const std::vector<u
   return sum;
 }
 
+// Every cluster's sums (their bits) and sample count after a pass are those of summing its
+// members under the script from the start.
+void expectSumsFromScratch(const RecordStore& store, const std::vector<uint32_t>& script,
+                           const std::vector<UTuple>& sums, const std::vector<uint64_t>& counts,
+                           size_t pass) {
+  for (uint32_t j = 0; j < sums.size(); ++j) {
+    uint64_t expectedCount = 0;
+    const std::vector<float> expected = sumsFromScratch(store, script, j, expectedCount);
+    EXPECT_EQ(counts[j], expectedCount) << "pass " << pass << ", cluster " << j;
+    for (uint32_t l = 0; l < store.getDimension(); ++l) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
+                std::bit_cast<uint32_t>(expected[l]))
+          << "pass " << pass << ", cluster " << j << ", coordinate " << l;
+    }
+  }
+}
+
 // A reader of a generated dataset that holds its records in memory once loaded.
 UData readerInMemory(ScratchDir& dir, const DatasetShape& shape) {
   UData::Settings settings;
@@ -270,16 +287,7 @@ void expectResumedSumsFromScratch(Passes& passes, const RecordStore& store,
     script[moves[pass].first] = moves[pass].second;
     for (UTuple& sum : sums) std::fill_n(sum.coordinateData(), store.getDimension(), 0.0f);
     passes.computeSums(rule, clusters, sums, counts);
-    for (uint32_t j = 0; j < k; ++j) {
-      uint64_t expectedCount = 0;
-      const std::vector<float> expected = sumsFromScratch(store, script, j, expectedCount);
-      EXPECT_EQ(counts[j], expectedCount) << "pass " << pass << ", cluster " << j;
-      for (uint32_t l = 0; l < store.getDimension(); ++l) {
-        EXPECT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
-                  std::bit_cast<uint32_t>(expected[l]))
-            << "pass " << pass << ", cluster " << j << ", coordinate " << l;
-      }
-    }
+    expectSumsFromScratch(store, script, sums, counts, pass);
   }
 }
 
@@ -348,16 +356,7 @@ TEST(RecordRun, SumsAfterAFewMovesWithinBlocksEqualSummingEveryMember) {
         }
       }
       passes.computeSums(rule, clusters, sums, counts);
-      for (uint32_t j = 0; j < k; ++j) {
-        uint64_t expectedCount = 0;
-        const std::vector<float> expected = sumsFromScratch(store, script, j, expectedCount);
-        ASSERT_EQ(counts[j], expectedCount) << "pass " << pass << ", cluster " << j;
-        for (uint32_t l = 0; l < store.getDimension(); ++l) {
-          ASSERT_EQ(std::bit_cast<uint32_t>(sums[j].coordinate(l)),
-                    std::bit_cast<uint32_t>(expected[l]))
-              << "pass " << pass << ", cluster " << j << ", coordinate " << l;
-        }
-      }
+      expectSumsFromScratch(store, script, sums, counts, pass);
     }
   }
 }
